@@ -1,0 +1,67 @@
+// platform/files.h: the DOS file and directory services, provided on POSIX.
+// Directory searches report DOS error codes as results (they never stop the program);
+// DeleteFile and the file opens of platform/file_io.h throw RunTimeError instead.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Attribute bits of a directory entry and of a search attribute.
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrHidden = 0x02;
+constexpr uint8_t kAttrSystem = 0x04;
+constexpr uint8_t kAttrVolume = 0x08;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+constexpr uint8_t kAttrAnyEntry = 0x3F;
+
+// DOS error codes the searches and the current-directory service report.
+constexpr int kDosOk = 0;
+constexpr int kDosFileNotFound = 2;
+constexpr int kDosPathNotFound = 3;
+constexpr int kDosAccessDenied = 5;
+constexpr int kDosInvalidDrive = 15;
+constexpr int kDosNoMoreFiles = 18;
+
+struct DirEntry {
+  std::string name;   // as on disk
+  uint8_t attr = 0;
+  uint16_t time = 0;  // DOS packed: hours << 11 | minutes << 5 | seconds / 2
+  uint16_t date = 0;  // DOS packed: (year - 1980) << 9 | month << 5 | day
+  uint64_t size = 0;
+};
+
+// The state of one find-first/find-next search; owns the open directory.
+struct FindSearch {
+  FindSearch();
+  ~FindSearch();
+  FindSearch(const FindSearch&) = delete;
+  FindSearch& operator=(const FindSearch&) = delete;
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
+// `spec` is a directory part (up to its last "/") and a DOS mask. Entries are admitted as DOS
+// admits them for `search_attr`. Returns kDosOk with `entry` filled, or kDosNoMoreFiles,
+// kDosPathNotFound, kDosAccessDenied, kDosInvalidDrive (a spec with a drive part "X:").
+int FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, DirEntry* entry);
+int FindNext(FindSearch* search, DirEntry* entry);
+
+// DOS mask matching, case-insensitive: "*" and "?" as DOS matches them in 8.3 names, with the
+// name split at its last dot ("*.*" also matches a name without a dot).
+bool DosMaskMatch(std::string_view name, std::string_view mask);
+
+// The process's current directory: no trailing "/" except at the root "/".
+std::string CurrentDirectory();
+// The current directory of the drive a text names ("" or no drive part: the current one).
+// Returns kDosOk or kDosInvalidDrive for any text with a drive part.
+int CurrentDirectoryOf(std::string_view drive_text, std::string* dir);
+
+// Deletes a file; a file the process may not write fails with error 5, as DOS refuses to delete
+// a read-only file. Throws RunTimeError.
+void DeleteFile(const std::string& path);
+
+// Packs a time as DOS does, in local time, clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
+void PackDosTime(int64_t unix_seconds, uint16_t* date, uint16_t* time);

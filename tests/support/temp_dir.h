@@ -1,0 +1,16 @@
+// tests/support/temp_dir.h: a fresh directory under $TMPDIR for one test, removed with its contents.
+#pragma once
+
+#include <string>
+
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path;  // no trailing "/"
+  std::string File(const std::string& name) const { return path + "/" + name; }
+};
+
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string ReadFileBytes(const std::string& path);  // "" when missing

@@ -1,0 +1,20 @@
+// toolkit/console.h: the driver's standard output. In plain mode the lines go to stdout and
+// clears are ignored; in screen mode (installed by the terminal session) they are written into
+// the screen at the cursor, with line ends and scrolling. Callers never know which.
+#pragma once
+
+#include <string_view>
+
+struct ConsoleBackend {
+  virtual ~ConsoleBackend() = default;
+  virtual void Write(std::string_view text) = 0;
+  virtual void Clear() = 0;
+};
+
+void ConsoleWrite(std::string_view text);
+void ConsoleWriteLine(std::string_view text = {});
+void ConsoleClear();
+// Installs a backend; null restores the plain one. The backend must outlive its use.
+void SetConsoleBackend(ConsoleBackend* backend);
+// True when dialogs can be shown (screen mode).
+bool ConsoleHasScreen();

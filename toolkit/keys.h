@@ -1,0 +1,72 @@
+// toolkit/keys.h: the keyboard and the mouse as one stream of one-byte key codes.
+// Ordinary keys come as typed, extended keys as 128 + the PC scan code, and the mouse is a
+// relative device: moves give 128-131, the right and left buttons 132 and 133.
+// ReadKeyCode blocks until there is a code; Ctrl-C at a read ends the program (exit 255).
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+using KeyCode = uint8_t;
+using KeySet = std::bitset<256>;
+
+constexpr KeyCode kKeyBackspace = 8;
+constexpr KeyCode kKeyTab = 9;
+constexpr KeyCode kKeyEnter = 13;
+constexpr KeyCode kKeyEsc = 27;
+constexpr KeyCode kKeySpace = 32;
+constexpr KeyCode kMouseUp = 128;
+constexpr KeyCode kMouseDown = 129;
+constexpr KeyCode kMouseLeft = 130;
+constexpr KeyCode kMouseRight = 131;
+constexpr KeyCode kMouseRightButton = 132;
+constexpr KeyCode kMouseLeftButton = 133;
+constexpr KeyCode kKeyShiftTab = 143;
+constexpr KeyCode kKeyAltE = 146;
+constexpr KeyCode kKeyAltT = 148;
+constexpr KeyCode kKeyAltO = 152;
+constexpr KeyCode kKeyAltS = 159;
+constexpr KeyCode kKeyAltD = 160;
+constexpr KeyCode kKeyAltZ = 172;
+constexpr KeyCode kKeyAltC = 174;
+constexpr KeyCode kKeyAltB = 176;
+constexpr KeyCode kKeyAltN = 177;
+constexpr KeyCode kKeyF1 = 187;
+constexpr KeyCode kKeyHome = 199;
+constexpr KeyCode kKeyUp = 200;
+constexpr KeyCode kKeyPgUp = 201;
+constexpr KeyCode kKeyLeft = 203;
+constexpr KeyCode kKeyRight = 205;
+constexpr KeyCode kKeyEnd = 207;
+constexpr KeyCode kKeyDown = 208;
+constexpr KeyCode kKeyPgDn = 209;
+constexpr KeyCode kKeyIns = 210;
+constexpr KeyCode kKeyDel = 211;
+constexpr KeyCode kKeyCtrlEnd = 245;
+constexpr KeyCode kKeyCtrlHome = 247;
+
+struct KeySettingsRecord {
+  bool MousePresent = false;
+  int16_t MouseColumnThreshold = 0;
+  std::function<void()> KeyIdleHook = [] {};
+  std::function<void(KeyCode&)> KeyResultHook = [](KeyCode&) {};
+  bool KeyClick = false;
+};
+extern KeySettingsRecord KeySettings;
+
+// The text cell of the last left click (1-based; 0, 0 before any), for the dialogs that move their
+// bar to a clicked entry.
+struct ClickCell {
+  int column = 0;
+  int row = 0;
+};
+extern ClickCell KeyLastClick;
+
+KeyCode ReadKeyCode();
+
+// Tests: ReadKeyCode returns these codes in order (hooks applied) and throws
+// KeyScriptExhausted when they run out, so a dialog that wants more keys fails instead of hanging.
+struct KeyScriptExhausted {};
+void ScriptKeyCodes(std::vector<KeyCode> codes);

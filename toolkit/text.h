@@ -1,0 +1,32 @@
+// toolkit/text.h: the small text and file helpers every subsystem shares.
+// Texts are byte strings in code page 437. Every operation returns a new text and never
+// changes its input; widths and positions are 1-based as in the rest of the system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Exactly `width` characters: the text at the left, cut or filled with `fill` on the right.
+std::string FitLeft(std::string_view text, int width, char fill);
+// Exactly `width` characters: the text right-aligned when it fits, else its first `width` characters.
+std::string FitRight(std::string_view text, int width, char fill);
+// a-z become A-Z; every other byte (code page letters above 127 too) stays.
+std::string UpperText(std::string_view text);
+// Removes `ch` at the start ("L"), the end ("R"), both ends ("B") or everywhere ("A").
+// The mode is case-insensitive; any other mode returns the text unchanged.
+std::string StripChar(char mode, char ch, std::string_view text);
+// 1-based position of the last `ch` in the text, 0 when there is none.
+int LastIndexOf(char ch, std::string_view text);
+std::string LongToText(int64_t n);
+// Fixed-point text of `x` with `decimals` digits (above 11 counts as 11), halves rounded away from
+// zero, leading blanks removed; 255 means up to 11 decimals without trailing zeros.
+std::string RealToText(double x, int decimals);
+// Reads the whole text as a 32-bit integer: leading blanks, optional sign, decimal digits or "$"
+// and hex digits. False (value untouched) for anything else, a decimal magnitude of 2^31 or more,
+// or a hex value of more than 32 significant bits.
+bool ParseLongText(std::string_view text, int32_t* value);
+// The low 16 bits of ParseLongText's value, or 0 when the text is not a good number.
+int16_t TextToInt(std::string_view text);
+// True when a directory entry of any kind matches the name or DOS mask.
+bool FileExists(const std::string& name);
