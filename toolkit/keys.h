@@ -70,3 +70,7 @@ KeyCode ReadKeyCode();
 // KeyScriptExhausted when they run out, so a dialog that wants more keys fails instead of hanging.
 struct KeyScriptExhausted {};
 void ScriptKeyCodes(std::vector<KeyCode> codes);
+
+// When Ctrl-C was pressed since the last check: writes "^C" and a line end to the console and
+// throws ProgramExit{255} (the work directory is not emptied). Long loops call it now and then.
+void CheckBreak();

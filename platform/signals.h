@@ -1,0 +1,16 @@
+// platform/signals.h: the process's signal handling, installed once by main.
+// Ctrl-C (SIGINT) is Ctrl-Break: it only sets a flag, which the key reader and the long loops
+// turn into "^C" and exit code 255 (CheckBreak in toolkit/keys.h). SIGTERM and SIGHUP restore the
+// terminal (signal-safe) and end the process with 128 + the signal. SIGXFSZ is ignored, so a write
+// past the file-size limit fails with EFBIG (error 101) instead of killing the process.
+#pragma once
+
+struct SignalGuard {
+  SignalGuard();   // installs the handlers
+  ~SignalGuard();  // puts the old ones back
+  SignalGuard(const SignalGuard&) = delete;
+  SignalGuard& operator=(const SignalGuard&) = delete;
+};
+
+// True once per Ctrl-C: reading it clears it.
+bool TakeBreakRequest();
