@@ -52,6 +52,11 @@ int FindNext(FindSearch* search, DirEntry* entry);
 // DOS mask matching, case-insensitive: "*" and "?" as DOS matches them in 8.3 names, with the
 // name split at its last dot ("*.*" also matches a name without a dot).
 bool DosMaskMatch(std::string_view name, std::string_view mask);
+// A name's DOS name and extension, split at its last dot; "." and ".." are all name. A name that
+// begins with a dot has an empty `base`. base + "." + ext rebuilds the name when ext is not empty.
+void SplitDosName(std::string_view name, std::string_view* base, std::string_view* ext);
+// True for a text that begins with a drive part ("D:", "D:*.*"); there are no drives here.
+bool HasDrivePart(std::string_view text);
 
 // The process's current directory: no trailing "/" except at the root "/".
 std::string CurrentDirectory();

@@ -1,0 +1,199 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <vector>
+
+#include "platform/run_time_error.h"
+
+struct FindSearch::Impl {
+  DIR* dir = nullptr;
+  std::string mask;
+  uint8_t search_attr = 0;
+  bool at_root = false;
+  ~Impl() {
+    if (dir) closedir(dir);
+  }
+};
+
+FindSearch::FindSearch() = default;
+FindSearch::~FindSearch() = default;
+
+namespace {
+
+char FoldCase(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// One part (name or extension) against one mask part. As in the DOS 8.3 match, "*" fills the rest of
+// the part with "?", and "?" also matches the blank padding after the end of the name.
+bool MatchPart(std::string_view name, std::string_view mask) {
+  size_t i = 0;
+  for (char m : mask) {
+    if (m == '*') return true;
+    if (i == name.size()) {
+      if (m != '?') return false;
+      continue;
+    }
+    if (m != '?' && FoldCase(m) != FoldCase(name[i])) return false;
+    ++i;
+  }
+  return i == name.size();
+}
+
+int DosErrorOfOpendir(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return kDosAccessDenied;
+    default:
+      return kDosPathNotFound;  // ENOENT, ENOTDIR, ENAMETOOLONG, ELOOP, ...
+  }
+}
+
+uint8_t AttributeOf(DIR* dir, const char* name, const struct stat& st) {
+  uint8_t attr;
+  if (S_ISDIR(st.st_mode))
+    attr = kAttrDirectory;
+  else if (S_ISREG(st.st_mode))
+    attr = kAttrArchive;
+  else
+    attr = kAttrSystem;
+  if (faccessat(dirfd(dir), name, W_OK, AT_EACCESS) != 0) attr |= kAttrReadOnly;
+  std::string_view n(name);
+  if (n.size() > 0 && n[0] == '.' && n != "." && n != "..") attr |= kAttrHidden;
+  return attr;
+}
+
+// Normal files (read-only and archive bits only) are always admitted; hidden, system and directory
+// entries only when the search attribute holds their bit.
+bool Admitted(uint8_t attr, uint8_t search_attr) {
+  uint8_t special = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
+  return (special & ~search_attr) == 0;
+}
+
+int ReadMatching(FindSearch::Impl* s, DirEntry* entry) {
+  if (!s || !s->dir) return kDosNoMoreFiles;
+  while (dirent* d = readdir(s->dir)) {
+    std::string_view name(d->d_name);
+    // The root lists neither "." nor "..", as a DOS root directory.
+    if (s->at_root && (name == "." || name == "..")) continue;
+    if (!DosMaskMatch(name, s->mask)) continue;
+    struct stat st;
+    if (fstatat(dirfd(s->dir), d->d_name, &st, 0) != 0) continue;  // dangling link, or gone
+    uint8_t attr = AttributeOf(s->dir, d->d_name, st);
+    if (!Admitted(attr, s->search_attr)) continue;
+    entry->name = std::string(name);
+    entry->attr = attr;
+    entry->size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    PackDosTime(st.st_mtime, &entry->date, &entry->time);
+    return kDosOk;
+  }
+  return kDosNoMoreFiles;
+}
+
+}  // namespace
+
+bool HasDrivePart(std::string_view text) {
+  return text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]));
+}
+
+void SplitDosName(std::string_view name, std::string_view* base, std::string_view* ext) {
+  size_t dot = name.rfind('.');
+  if (name == "." || name == ".." || dot == std::string_view::npos) {
+    *base = name;
+    *ext = {};
+    return;
+  }
+  *base = name.substr(0, dot);
+  *ext = name.substr(dot + 1);
+}
+
+bool DosMaskMatch(std::string_view name, std::string_view mask) {
+  std::string_view name_base, name_ext, mask_base, mask_ext;
+  SplitDosName(name, &name_base, &name_ext);
+  size_t dot = mask.rfind('.');
+  if (dot == std::string_view::npos) {
+    mask_base = mask;
+  } else {
+    mask_base = mask.substr(0, dot);
+    mask_ext = mask.substr(dot + 1);
+  }
+  return MatchPart(name_base, mask_base) && MatchPart(name_ext, mask_ext);
+}
+
+int FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, DirEntry* entry) {
+  search->impl.reset();
+  if (HasDrivePart(spec)) return kDosInvalidDrive;
+  size_t slash = spec.rfind('/');
+  std::string dir_path = slash == std::string::npos ? "." : spec.substr(0, slash + 1);
+  auto impl = std::make_unique<FindSearch::Impl>();
+  impl->mask = slash == std::string::npos ? spec : spec.substr(slash + 1);
+  impl->search_attr = search_attr;
+  impl->dir = opendir(dir_path.c_str());
+  if (!impl->dir) return DosErrorOfOpendir(errno);
+  struct stat dir_st, root_st;
+  impl->at_root = fstat(dirfd(impl->dir), &dir_st) == 0 && stat("/", &root_st) == 0 &&
+                  dir_st.st_dev == root_st.st_dev && dir_st.st_ino == root_st.st_ino;
+  search->impl = std::move(impl);
+  return ReadMatching(search->impl.get(), entry);
+}
+
+int FindNext(FindSearch* search, DirEntry* entry) { return ReadMatching(search->impl.get(), entry); }
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return ".";  // the directory was removed under us
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string dir(buffer.data());
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+int CurrentDirectoryOf(std::string_view drive_text, std::string* dir) {
+  if (HasDrivePart(drive_text)) return kDosInvalidDrive;
+  *dir = CurrentDirectory();
+  return kDosOk;
+}
+
+void DeleteFile(const std::string& path) {
+  struct stat st;
+  // DOS refuses to delete a read-only file; a link itself is removed whatever it points to.
+  if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+      access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    ThrowRunTimeError(kErrAccessDenied, path);
+  if (unlink(path.c_str()) != 0) ThrowErrno(errno, IoOp::kDelete, path);
+}
+
+void PackDosTime(int64_t unix_seconds, uint16_t* date, uint16_t* time) {
+  time_t t = static_cast<time_t>(unix_seconds);
+  struct tm tm {};
+  int year;
+  if (!localtime_r(&t, &tm)) {
+    year = unix_seconds < 0 ? 1980 : 2108;
+  } else {
+    year = tm.tm_year + 1900;
+  }
+  if (year < 1980) {
+    tm = {};
+    tm.tm_year = 80;
+    tm.tm_mday = 1;
+  } else if (year > 2107) {
+    tm = {};
+    tm.tm_year = 2107 - 1900;
+    tm.tm_mon = 11;
+    tm.tm_mday = 31;
+    tm.tm_hour = 23;
+    tm.tm_min = 59;
+    tm.tm_sec = 59;
+  }
+  *date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  *time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
