@@ -1,0 +1,154 @@
+#include "platform/unpack.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/run_time_error.h"
+
+namespace {
+
+constexpr size_t kBlockSize = 64 * 1024;
+
+struct ReaderDeleter {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int f) : fd(f) {}
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// Thrown inside the unpacker when the packet cannot be read; caught by UnpackPacket.
+struct Unreadable {
+  std::string reason;
+};
+
+[[noreturn]] void ThrowArchiveError(archive* a, const char* fallback) {
+  if (archive_errno(a) == ENOMEM) throw std::bad_alloc();
+  const char* text = archive_error_string(a);
+  throw Unreadable{text && *text ? text : fallback};
+}
+
+// The name a member is written under: its last path part, lower-cased; "" when the member is
+// not one of ours.
+std::string WorkName(archive_entry* entry) {
+  const char* raw = archive_entry_pathname(entry);
+  if (!raw) raw = archive_entry_pathname_utf8(entry);
+  if (!raw) return "";
+  std::string_view path(raw);
+  size_t cut = path.find_last_of("/\\");
+  std::string name(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (name.empty() || name == "." || name == "..") return "";
+  if (!DosMaskMatch(name, "*.dat") && !DosMaskMatch(name, "*.ndx")) return "";
+  return name;
+}
+
+bool IsPlainFile(archive_entry* entry) {
+  return archive_entry_filetype(entry) == AE_IFREG && !archive_entry_hardlink(entry) &&
+         !archive_entry_symlink(entry);
+}
+
+// Streams the current member's data into a new file `name` of the work directory.
+void WriteMember(archive* a, int dir_fd, const std::string& name, const std::string& shown,
+                 std::string* block) {
+  if (unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT)
+    ThrowErrno(errno, IoOp::kOpen, shown);
+  Descriptor out(openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0666));
+  if (out.fd < 0) ThrowErrno(errno, IoOp::kOpen, shown);
+  try {
+    for (;;) {
+      la_ssize_t n = archive_read_data(a, block->data(), block->size());
+      if (n == 0) break;
+      if (n < 0) ThrowArchiveError(a, "damaged member");
+      const char* data = block->data();
+      size_t left = static_cast<size_t>(n);
+      while (left > 0) {
+        ssize_t w = write(out.fd, data, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) ThrowErrno(errno, IoOp::kWrite, shown);
+        if (w == 0) ThrowRunTimeError(kErrWriteFault, shown);
+        data += w;
+        left -= static_cast<size_t>(w);
+      }
+    }
+    int fd = out.fd;
+    out.fd = -1;
+    if (close(fd) != 0) ThrowErrno(errno, IoOp::kClose, shown);
+  } catch (...) {
+    // A half-written member would pass for a whole one: it goes.
+    unlinkat(dir_fd, name.c_str(), 0);
+    throw;
+  }
+}
+
+void Unpack(const std::string& packet_path, const std::string& work_dir, int* written) {
+  // Non-blocking open, so that a fifo named as the packet cannot hang the program.
+  Descriptor packet(open(packet_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (packet.fd < 0) throw Unreadable{std::strerror(errno)};
+  struct stat st;
+  if (fstat(packet.fd, &st) != 0 || !S_ISREG(st.st_mode)) throw Unreadable{"not a regular file"};
+  fcntl(packet.fd, F_SETFL, fcntl(packet.fd, F_GETFL) & ~O_NONBLOCK);
+
+  Descriptor dir(open(work_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0)
+    ThrowRunTimeError(errno == ENOENT ? kErrPathNotFound : DosErrorOfErrno(errno, IoOp::kOpen),
+                      work_dir);
+  std::string prefix = work_dir.empty() || work_dir.back() == '/' ? work_dir : work_dir + "/";
+
+  std::unique_ptr<archive, ReaderDeleter> a(archive_read_new());
+  if (!a) throw std::bad_alloc();
+  archive_read_support_format_all(a.get());
+  archive_read_support_filter_all(a.get());
+  if (archive_read_open_fd(a.get(), packet.fd, kBlockSize) != ARCHIVE_OK)
+    ThrowArchiveError(a.get(), "not an archive");
+
+  std::string block(kBlockSize, '\0');
+  int entries = 0;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    int status = archive_read_next_header(a.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) ThrowArchiveError(a.get(), "damaged archive");
+    ++entries;
+    std::string name = WorkName(entry);
+    if (name.empty() || !IsPlainFile(entry)) continue;
+    if (archive_entry_is_data_encrypted(entry))
+      throw Unreadable{"encrypted member " + name};
+    WriteMember(a.get(), dir.fd, name, prefix + name, &block);
+    ++*written;
+  }
+  if (entries == 0) throw Unreadable{"the archive is empty"};
+}
+
+}  // namespace
+
+UnpackResult UnpackPacket(const std::string& packet_path, const std::string& work_dir) {
+  UnpackResult result;
+  try {
+    Unpack(packet_path, work_dir, &result.members_written);
+  } catch (const Unreadable& e) {
+    result.status = UnpackStatus::kUnreadable;
+    result.message = "qwkx: cannot unpack " + packet_path + ": " + e.reason;
+  } catch (const std::bad_alloc&) {
+    result.status = UnpackStatus::kOutOfMemory;
+  }
+  return result;
+}

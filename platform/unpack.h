@@ -1,0 +1,32 @@
+// platform/unpack.h: unpacks a packet's *.dat and *.ndx members into the work directory,
+// in-process with libarchive (every format it reads: ZIP, LHA, ARJ, RAR, 7z, tar...).
+// libarchive only reads; our own code writes, so nothing is ever written outside the work
+// directory and a link planted there is never followed.
+#pragma once
+
+#include <string>
+
+enum class UnpackStatus {
+  kDone,         // every member read; those named *.dat / *.ndx are in the work directory
+  kUnreadable,   // the packet is missing, not an archive, empty, damaged, truncated or encrypted
+  kOutOfMemory,  // memory ran out while unpacking (DOS error 8 of the unpack step)
+};
+
+struct UnpackResult {
+  UnpackStatus status = UnpackStatus::kDone;
+  // For kUnreadable: one line naming the packet and the reason, without a line end, e.g.
+  // "qwkx: cannot unpack qwk/DEMO.QWK: truncated archive".
+  std::string message;
+  int members_written = 0;
+};
+
+// Writes each member whose name matches "*.dat" or "*.ndx" (any case), directory part ("/" or "\")
+// dropped and name lower-cased, into `work_dir` as `work_dir`/name: an entry of that name there is
+// removed first and the file is created anew (O_EXCL, O_NOFOLLOW, mode 0666 less the umask); a
+// later member of the same name replaces an earlier one. Links, devices, directories, other names
+// and names that are empty, "." or ".." once the directory is dropped are skipped. On a read
+// failure the members written before it stay and the one being written is removed. Errors writing
+// into `work_dir` throw RunTimeError (101 for a full disk or the process's file-size limit; 5 when
+// the name is taken by a directory or access is denied). Memory stays bounded whatever a member
+// expands to.
+UnpackResult UnpackPacket(const std::string& packet_path, const std::string& work_dir);
