@@ -3,6 +3,8 @@
 // turn into "^C" and exit code 255 (CheckBreak in toolkit/keys.h). SIGTERM and SIGHUP restore the
 // terminal (signal-safe) and end the process with 128 + the signal. SIGXFSZ is ignored, so a write
 // past the file-size limit fails with EFBIG (error 101) instead of killing the process.
+// SIGWINCH sets a flag. Ctrl-C and SIGWINCH also write a byte to a pipe, so a key wait that
+// polls SignalWakeFd() wakes up. Crash signals restore the terminal and then re-raise.
 #pragma once
 
 struct SignalGuard {
@@ -14,3 +16,9 @@ struct SignalGuard {
 
 // True once per Ctrl-C: reading it clears it.
 bool TakeBreakRequest();
+// True once per terminal resize: reading it clears it.
+bool TakeResizeRequest();
+// The read end of the wake pipe (non-blocking), -1 before a SignalGuard exists. DrainSignalWake
+// empties it.
+int SignalWakeFd();
+void DrainSignalWake();
