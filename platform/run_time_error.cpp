@@ -1,5 +1,7 @@
 #include "platform/run_time_error.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 int DosErrorOfErrno(int err, IoOp op) {
@@ -37,6 +39,14 @@ int DosErrorOfErrno(int err, IoOp op) {
 void ThrowRunTimeError(int code, const std::string& file) { throw RunTimeError{code, file}; }
 
 void ThrowErrno(int err, IoOp op, const std::string& file) {
+  // DOS tells a missing directory (3) from a missing file in an existing one (2).
+  if (err == ENOENT) {
+    size_t slash = file.rfind('/');
+    struct stat st;
+    if (slash != std::string::npos && slash > 0 &&
+        stat(file.substr(0, slash).c_str(), &st) != 0)
+      ThrowRunTimeError(kErrPathNotFound, file);
+  }
   ThrowRunTimeError(DosErrorOfErrno(err, op), file);
 }
 

@@ -29,6 +29,7 @@ enum class IoOp { kOpen, kRead, kWrite, kClose, kDelete };
 // ENOSPC, EDQUOT, EFBIG 101; others 5 for opens and deletes, 101 for writes and closes, 100 for reads.
 int DosErrorOfErrno(int err, IoOp op);
 [[noreturn]] void ThrowRunTimeError(int code, const std::string& file);
+// `file` is the path the call used: ENOENT with its directory part missing gives 3, as in DOS.
 [[noreturn]] void ThrowErrno(int err, IoOp op, const std::string& file);
 // The plain words for an error number ("read past end of file").
 std::string RunTimeErrorReason(int code);
