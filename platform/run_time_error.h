@@ -19,8 +19,10 @@ struct RunTimeError {
 };
 
 // The program's own ends that are not errors of the run-time: main unwinds and exits with `code`.
+// A `message` is printed on stderr as one line once the terminal is restored.
 struct ProgramExit {
   int code;
+  std::string message = {};
 };
 
 enum class IoOp { kOpen, kRead, kWrite, kClose, kDelete };
