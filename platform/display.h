@@ -13,4 +13,6 @@ struct Display {
   virtual void WriteCell(int column, int row, uint8_t ch, uint8_t attr) = 0;
   virtual void PlaceCursor(int column, int row, CursorShape shape) = 0;
   virtual void Flush() = 0;
+  // Rings the terminal bell, the nearest thing to the PC speaker here; a display without one is silent.
+  virtual void Bell() {}
 };

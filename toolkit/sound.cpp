@@ -1,0 +1,14 @@
+#include "toolkit/sound.h"
+
+#include "toolkit/screen.h"
+
+namespace {
+int tones_sounded = 0;
+}
+
+void SoundTone(int hertz, int milliseconds) {
+  ++tones_sounded;
+  if (Display* display = ScreenDisplay()) display->Bell();
+}
+
+int SoundToneCount() { return tones_sounded; }
