@@ -1,0 +1,36 @@
+#include "extract/control_file.h"
+
+#include "extract/text_reader.h"
+#include "toolkit/text.h"
+
+namespace {
+constexpr size_t kNumberWidth = 4;
+constexpr size_t kNameWidth = 12;
+}  // namespace
+
+ControlFile ParseControlFile(TextReader* reader, bool read_pairs) {
+  ControlFile control;
+  for (int line = 1; line <= 4; ++line) reader->ReadLine();
+  std::string line5 = reader->ReadLine();
+  size_t comma = line5.find(',');
+  control.BbsId = comma == std::string::npos ? line5 : line5.substr(comma + 1);
+  for (int line = 6; line <= 10; ++line) reader->ReadLine();
+  control.count = static_cast<int16_t>(static_cast<uint16_t>(reader->ReadInteger()));
+  reader->SkipLine();
+  if (!read_pairs) return control;
+  // The loop runs to N + 1 in 16-bit arithmetic, as the count is held: N = 32767 gives no pair.
+  int last = static_cast<int16_t>(static_cast<uint16_t>(control.count + 1));
+  for (int i = 1; i <= last; ++i) {
+    ConferencePair pair;
+    pair.number = StripChar('A', ' ', reader->ReadLine(kNumberWidth));
+    pair.name = FitLeft(reader->ReadLine(kNameWidth), kNameWidth, ' ');
+    control.pairs.push_back(std::move(pair));
+  }
+  return control;
+}
+
+std::string ConferenceNumberOf(std::string_view number_text) {
+  std::string_view last_three = number_text.size() > 3 ? number_text.substr(number_text.size() - 3)
+                                                       : number_text;
+  return FitRight(StripChar('A', ' ', last_three), 3, '0');
+}

@@ -1,0 +1,181 @@
+#include "extract/driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "extract/extract_conference.h"
+#include "extract/file_names.h"
+#include "extract/host_config.h"
+#include "extract/text_reader.h"
+#include "platform/file_io.h"
+#include "platform/files.h"
+#include "platform/run_time_error.h"
+#include "platform/unpack.h"
+#include "toolkit/console.h"
+#include "toolkit/keys.h"
+#include "toolkit/text.h"
+#include "toolkit/winkit.h"
+
+namespace {
+
+constexpr char kWorkDir[] = "/q-work/";
+constexpr char kEndMark = 26;
+constexpr uint64_t kEndMarkWindow = 128;
+
+// A text as it can be shown in a message line: control bytes as \xNN.
+std::string Shown(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || c == '"' || c == '\\') {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", u);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return "\"" + out + "\"";
+}
+
+// Choosing the packet or the conference is a dialog; without a terminal it cannot be shown.
+[[noreturn]] void NeedDialog(const std::string& what, const std::string& instead) {
+  throw ProgramExit{1, "qwkx: " + what + " needs a terminal (stdin and stdout); " + instead};
+}
+
+std::string ChoosePacket(const DriverState& state) {
+  std::string what = state.args.empty()
+                         ? "choosing the packet in the Directory Menu"
+                         : "there is no packet " + Shown(state.args[0]) + " in the packet directory " +
+                               Shown(state.PacketDir) + ", and choosing one in the Directory Menu";
+  NeedDialog(what, "name a packet of the packet directory: qwkx PACKET CONFERENCE");
+}
+
+void Unpack(const DriverState& state) {
+  UnpackResult result = UnpackPacket(state.PacketPath, state.StartDir + "/q-work");
+  switch (result.status) {
+    case UnpackStatus::kDone:
+      break;
+    case UnpackStatus::kUnreadable:
+      // The run goes on: a packet that gave nothing fails at control.dat in the first pass.
+      std::fprintf(stderr, "%s\n", result.message.c_str());
+      break;
+    case UnpackStatus::kOutOfMemory:
+      ConsoleWriteLine();
+      ConsoleWriteLine("Sorry, not enough memory to uncommpress the .QWK");
+      // What was left of the dynamic memory: nothing, as it ran out.
+      ConsoleWriteLine("0 Bytes Available");
+      throw ProgramExit{0};
+  }
+}
+
+// The number text of this pass's conference: argument 2, or the choice in the pick list.
+std::string ChooseConference(DriverState* state) {
+  bool conference_given = state->args.size() >= 2;
+  if (state->FirstChoice) {
+    InputFile file(state->StartDir + kWorkDir + "control.dat");
+    TextReader reader(&file);
+    state->control = ParseControlFile(&reader, !conference_given);
+    state->BbsId = state->control.BbsId;
+    state->FirstChoice = false;
+  }
+  if (conference_given) return state->args[1];
+  NeedDialog("choosing the conference in the pick list",
+             "give the conference number too: qwkx PACKET CONFERENCE");
+}
+
+void RefuseUnsafe(const std::string& what, const std::string& part) {
+  std::string reason = UnsafeNamePartReason(part);
+  if (reason.empty()) return;
+  throw ProgramExit{1, "qwkx: the " + what + " " + Shown(part) +
+                           " cannot be part of an output file name: " + reason +
+                           "; nothing was written"};
+}
+
+// How much of an existing output file a pass keeps: all of it but the end-of-file marks (bytes
+// 26) that end it, looked for among its last 128 bytes only. Text that qwkx copied may hold byte
+// 26 anywhere, so a mark that is followed by anything else stays.
+uint64_t KeptLengthOf(const std::string& path) {
+  std::unique_ptr<InputFile> old;
+  try {
+    old = std::make_unique<InputFile>(path);
+  } catch (const RunTimeError& error) {
+    if (error.code == kErrFileNotFound) return 0;  // a new file
+    throw;
+  }
+  uint64_t size = old->Size();
+  size_t tail_size = static_cast<size_t>(std::min(size, kEndMarkWindow));
+  std::string tail(tail_size, '\0');
+  old->ReadAt(size - tail_size, tail.data(), tail_size);
+  size_t last_text = tail.find_last_not_of(kEndMark);
+  size_t marks = last_text == std::string::npos ? tail.size() : tail.size() - last_text - 1;
+  return size - marks;
+}
+
+}  // namespace
+
+void EmptyWorkDir(const std::string& start_dir) {
+  std::string work_dir = start_dir + kWorkDir;
+  FindSearch search;
+  DirEntry entry;
+  int rc = FindFirst(work_dir + "*.*", 0, &search, &entry);
+  if (rc == kDosPathNotFound) {
+    ConsoleWriteLine("I'm sorry, I can't find the correct path.");
+    throw ProgramExit{0};
+  }
+  // A work directory that cannot be listed cannot be emptied: files of an earlier packet
+  // would be taken for this one's.
+  if (rc == kDosAccessDenied) ThrowRunTimeError(kErrAccessDenied, work_dir);
+  for (; rc == kDosOk; rc = FindNext(&search, &entry)) DeleteFile(work_dir + entry.name);
+}
+
+void RunConferencePass(DriverState* state) {
+  state->ConferenceNumber = ConferenceNumberOf(ChooseConference(state));
+  state->OutputDir = StripChar('A', ' ', state->OutputDir);
+  RefuseUnsafe("BBS id", state->BbsId);
+  RefuseUnsafe("conference number", state->ConferenceNumber);
+  std::string output_path = state->OutputDir + "/" + state->BbsId + "." + state->ConferenceNumber;
+  ConsoleClear();
+  std::string index_path =
+      FindFileIgnoringCase(state->StartDir + kWorkDir + state->ConferenceNumber + ".ndx");
+  if (index_path.empty()) {
+    ConsoleWriteLine("I'm sorry, there are no messages in this conference.");
+    state->SkipExtraction = true;
+  }
+  if (!state->SkipExtraction) {
+    RemoveStaleTemporaries(state->OutputDir.empty() ? "/" : state->OutputDir);
+    // The pass writes a new copy of the output file and puts it in place only when it is complete.
+    ReplacingFile output(output_path, KeptLengthOf(output_path));
+    InputFile index(index_path);
+    ConsoleWriteLine("Working!!!");
+    ExtractConference(&index, state->StartDir + kWorkDir + "messages.dat",
+                      [&output](std::string_view text) { output.Write(text); });
+    output.Commit();
+  }
+  if (state->args.empty()) {
+    KeyCode answer = 0;
+    WinMessageKey(5, 6, 14, 4, 1, " Is there more I can do for you? (Y/N) ", &answer);
+    state->Finished = answer != 'Y' && answer != 'y';
+  } else {
+    state->Finished = true;
+  }
+}
+
+void RunDriver(const std::vector<std::string>& args) {
+  DriverState state;
+  state.args = args;
+  state.StartDir = CurrentDirectory();
+  ConsoleClear();
+  HostConfig config = ReadHostConfig();
+  state.PacketDir = config.PacketDir;
+  state.OutputDir = config.OutputDir;
+  EmptyWorkDir(state.StartDir);
+  ConsoleClear();
+  if (!args.empty()) state.PacketPath = FindFileIgnoringCase(state.PacketDir + args[0]);
+  if (state.PacketPath.empty()) state.PacketPath = ChoosePacket(state);
+  Unpack(state);
+  while (!state.Finished) RunConferencePass(&state);
+  EmptyWorkDir(state.StartDir);
+  ConsoleWriteLine("Done.");
+}

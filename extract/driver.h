@@ -1,0 +1,34 @@
+// extract/driver.h: the program's main sequence: host configuration, work directory, packet,
+// unpacking, the conference passes, and the work directory emptied again.
+// The run ends by returning after "Done." (exit code 0), by ProgramExit for the program's own
+// stops, or by RunTimeError for a file error; the work directory is then left as it is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "extract/control_file.h"
+
+struct DriverState {
+  std::vector<std::string> args;  // the command line without the program name
+  std::string StartDir;           // the current directory at start
+  std::string PacketDir;
+  std::string OutputDir;
+  std::string PacketPath;
+  std::string BbsId;
+  std::string ConferenceNumber;
+  ControlFile control;            // control.dat as the first pass read it
+  bool FirstChoice = true;
+  bool SkipExtraction = false;
+  bool Finished = false;
+};
+
+void RunDriver(const std::vector<std::string>& args);
+
+// Deletes the normal files of StartDir + "/q-work/" (read-only ones end the program with error 5).
+// A missing work directory writes "I'm sorry, I can't find the correct path." and exits with 0.
+void EmptyWorkDir(const std::string& start_dir);
+
+// One pass of the conference loop: the choice, the output file and the extraction. A failed pass
+// leaves the output file exactly as it was.
+void RunConferencePass(DriverState* state);

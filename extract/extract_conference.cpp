@@ -1,0 +1,97 @@
+#include "extract/extract_conference.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "extract/message_output.h"
+#include "extract/record_number.h"
+#include "platform/file_io.h"
+#include "platform/run_time_error.h"
+#include "toolkit/keys.h"
+
+namespace {
+constexpr size_t kWindowSize = 256 * 1024;  // a multiple of the block size
+constexpr size_t kOutputPiece = 1024 * 1024;
+constexpr size_t kIndexChunkRecords = 4096;
+
+// A window of messages.dat: messages mostly follow one another, so most reads are served from
+// the window and the file is read in large pieces.
+class MessageFile {
+ public:
+  explicit MessageFile(const std::string& path) : file_(path), size_(file_.Size()) {
+    window_.resize(kWindowSize);
+  }
+
+  // `count` (at most the window size) bytes at `offset`; throws 100 when the file ends before.
+  const char* Bytes(uint64_t offset, size_t count) {
+    if (offset < window_offset_ || offset + count > window_offset_ + window_length_) {
+      if (offset >= size_ || size_ - offset < count) ThrowRunTimeError(kErrReadPastEnd, file_.path());
+      window_offset_ = offset;
+      window_length_ = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - offset));
+      file_.ReadAt(offset, window_.data(), window_length_);
+    }
+    return window_.data() + (offset - window_offset_);
+  }
+
+ private:
+  InputFile file_;
+  uint64_t size_;
+  std::string window_;
+  uint64_t window_offset_ = 0;
+  size_t window_length_ = 0;
+};
+
+class Extraction {
+ public:
+  Extraction(const std::string& messages_path, const OutputSink& write)
+      : messages_path_(messages_path), write_(write) {}
+
+  void Message(int32_t record_number) {
+    CheckBreak();
+    if (!messages_) messages_ = std::make_unique<MessageFile>(messages_path_);
+    uint64_t block = record_number < 1 ? 0 : static_cast<uint64_t>(record_number) - 1;
+    uint64_t offset = block * kMessageBlockSize;
+    int32_t blocks = AppendMessageHeader(messages_->Bytes(offset, kMessageBlockSize), &out_);
+    offset += kMessageBlockSize;
+    uint64_t text_left = blocks > 1 ? static_cast<uint64_t>(blocks - 1) * kMessageBlockSize : 0;
+    while (text_left > 0) {
+      size_t piece = static_cast<size_t>(std::min<uint64_t>(text_left, kWindowSize));
+      AppendMessageText(messages_->Bytes(offset, piece), piece, &out_);
+      offset += piece;
+      text_left -= piece;
+      if (out_.size() >= kOutputPiece) Flush();
+      if (text_left > 0) CheckBreak();
+    }
+    AppendMessageEnd(&out_);
+    if (out_.size() >= kOutputPiece) Flush();
+  }
+
+  void Flush() {
+    if (!out_.empty()) write_(out_);
+    out_.clear();
+  }
+
+ private:
+  const std::string& messages_path_;
+  const OutputSink& write_;
+  std::unique_ptr<MessageFile> messages_;
+  std::string out_;
+};
+}  // namespace
+
+void ExtractConference(InputFile* index, const std::string& messages_path, const OutputSink& write) {
+  Extraction extraction(messages_path, write);
+  uint64_t size = index->Size();
+  std::vector<uint8_t> records(kIndexChunkRecords * kIndexRecordSize);
+  for (uint64_t position = 0; position < size;) {
+    // Whole records only: a partial last record is read alone and ends the pass with error 100.
+    uint64_t whole = (size - position) / kIndexRecordSize;
+    size_t count = static_cast<size_t>(std::clamp<uint64_t>(whole, 1, kIndexChunkRecords));
+    index->ReadAt(position, records.data(), count * kIndexRecordSize);
+    for (size_t i = 0; i < count; ++i)
+      extraction.Message(RecordNumberOf(records.data() + i * kIndexRecordSize));
+    position += count * kIndexRecordSize;
+  }
+  extraction.Flush();
+}

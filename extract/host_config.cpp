@@ -1,0 +1,40 @@
+#include "extract/host_config.h"
+
+#include "extract/file_names.h"
+#include "extract/text_reader.h"
+#include "platform/file_io.h"
+#include "platform/run_time_error.h"
+#include "toolkit/console.h"
+#include "toolkit/text.h"
+
+namespace {
+constexpr size_t kFieldWidth = 40;
+constexpr int kSkipBeforeField1 = 1629;
+constexpr int kSkipBeforePacketDir = 1258;
+
+void SkipChars(TextReader* reader, int count) {
+  for (int i = 0; i < count; ++i) reader->ReadChar();
+}
+}  // namespace
+
+HostConfig ParseHostConfig(TextReader* reader) {
+  HostConfig config;
+  SkipChars(reader, kSkipBeforeField1);
+  reader->ReadField(kFieldWidth);  // field 1: read only to move on
+  SkipChars(reader, kSkipBeforePacketDir);
+  config.PacketDir = StripChar('A', ' ', reader->ReadField(kFieldWidth));
+  reader->ReadField(kFieldWidth);  // field 3
+  config.OutputDir = reader->ReadField(kFieldWidth);
+  return config;
+}
+
+HostConfig ReadHostConfig() {
+  std::string name = FindFileIgnoringCase("marbex2.cfg");
+  if (name.empty()) {
+    ConsoleWriteLine("I'm sorry I can't find MARBEX2.CFG");
+    throw ProgramExit{0};
+  }
+  InputFile file(name);
+  TextReader reader(&file);
+  return ParseHostConfig(&reader);
+}

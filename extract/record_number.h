@@ -1,0 +1,16 @@
+// extract/record_number.h: the conference index NNN.ndx. Each 5-byte record holds the block of
+// messages.dat where a message's header starts, as a Microsoft binary format (MBF) single real in
+// its first four bytes; the fifth byte is not used.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kIndexRecordSize = 5;
+
+// The value of MBF bytes b0..b3 (b3 the exponent biased by 129, 0 meaning 0; bit 7 of b2 the
+// sign; 23 mantissa bits with an implied leading 1). Exact.
+double MbfToReal(const uint8_t bytes[4]);
+
+// The block number of a record: its value taken to the nearest whole number and read back as an
+// integer, 0 when that is not a 32-bit integer. Blocks above 32767 work (packets over 4 MiB).
+int32_t RecordNumberOf(const uint8_t record[kIndexRecordSize]);

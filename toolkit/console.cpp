@@ -1,0 +1,35 @@
+#include "toolkit/console.h"
+
+#include <cstdio>
+
+namespace {
+
+// Plain mode: the lines go to stdout as they come; there is no screen to clear. Flushed at once so
+// that stdout and the error lines on stderr keep their order when both go to one file.
+struct PlainConsole : ConsoleBackend {
+  void Write(std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+  void Clear() override {}
+};
+
+PlainConsole plain_console;
+ConsoleBackend* console_backend = &plain_console;
+
+}  // namespace
+
+void ConsoleWrite(std::string_view text) { console_backend->Write(text); }
+
+void ConsoleWriteLine(std::string_view text) {
+  console_backend->Write(text);
+  console_backend->Write("\n");
+}
+
+void ConsoleClear() { console_backend->Clear(); }
+
+void SetConsoleBackend(ConsoleBackend* backend) {
+  console_backend = backend ? backend : &plain_console;
+}
+
+bool ConsoleHasScreen() { return console_backend != &plain_console; }
