@@ -37,8 +37,9 @@ extern LineSettingsRecord LineSettings;
 extern KeyCode LineLastKey;
 
 // Field types, the number that says which characters EditField accepts. Letters are A-Z and a-z
-// and the blank; the capitals N and Y are a class of their own; "other" are the printable characters 33-126 that
-// are neither letters, digits, +, - nor the point. Any other type accepts no characters.
+// and the blank; the capitals N and Y are a class of their own; "other" are the printable
+// characters 33-126 that are neither letters, digits, +, - nor the point. Any other type accepts
+// no characters.
 //   1  every printable character, as typed        2  the same, letters upper-cased
 //   3  N or Y (upper-cased), which also ends the input; Ins does nothing
 //   4  letters, N, Y and the blank
