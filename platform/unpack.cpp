@@ -38,10 +38,12 @@ struct Unreadable {
   std::string reason;
 };
 
-[[noreturn]] void ThrowArchiveError(archive* a, const char* fallback) {
+// `member`: the member being read, named in the reason; "" between members.
+[[noreturn]] void ThrowArchiveError(archive* a, const std::string& member) {
   if (archive_errno(a) == ENOMEM) throw std::bad_alloc();
   const char* text = archive_error_string(a);
-  throw Unreadable{text && *text ? text : fallback};
+  std::string reason = text && *text ? text : "damaged archive";
+  throw Unreadable{member.empty() ? reason : "member " + member + ": " + reason};
 }
 
 // The name a member is written under: its last path part, lower-cased; "" when the member is
@@ -77,7 +79,7 @@ void WriteMember(archive* a, int dir_fd, const std::string& name, const std::str
     for (;;) {
       la_ssize_t n = archive_read_data(a, block->data(), block->size());
       if (n == 0) break;
-      if (n < 0) ThrowArchiveError(a, "damaged member");
+      if (n < 0) ThrowArchiveError(a, name);
       const char* data = block->data();
       size_t left = static_cast<size_t>(n);
       while (left > 0) {
@@ -118,7 +120,7 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, int* wr
   archive_read_support_format_all(a.get());
   archive_read_support_filter_all(a.get());
   if (archive_read_open_fd(a.get(), packet.fd, kBlockSize) != ARCHIVE_OK)
-    ThrowArchiveError(a.get(), "not an archive");
+    ThrowArchiveError(a.get(), "");
 
   std::string block(kBlockSize, '\0');
   int entries = 0;
@@ -126,7 +128,7 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, int* wr
     archive_entry* entry = nullptr;
     int status = archive_read_next_header(a.get(), &entry);
     if (status == ARCHIVE_EOF) break;
-    if (status < ARCHIVE_WARN) ThrowArchiveError(a.get(), "damaged archive");
+    if (status < ARCHIVE_WARN) ThrowArchiveError(a.get(), "");
     ++entries;
     std::string name = WorkName(entry);
     if (name.empty() || !IsPlainFile(entry)) continue;

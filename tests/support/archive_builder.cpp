@@ -81,6 +81,13 @@ ArchiveMember SymlinkMember(std::string name, std::string target) {
   return m;
 }
 
+ArchiveMember HardlinkMember(std::string name, std::string target) {
+  ArchiveMember m = SymlinkMember(std::move(name), std::move(target));
+  m.kind = MemberKind::kHardlink;
+  m.mode = 0644;
+  return m;
+}
+
 std::string BuildArchive(const std::vector<ArchiveMember>& members, const ArchiveOptions& options) {
   std::unique_ptr<archive, WriterDeleter> a(archive_write_new());
   if (!a) throw std::bad_alloc();
@@ -104,6 +111,10 @@ std::string BuildArchive(const std::vector<ArchiveMember>& members, const Archiv
       case MemberKind::kSymlink:
         archive_entry_set_filetype(e.get(), AE_IFLNK);
         archive_entry_copy_symlink(e.get(), m.link_target.c_str());
+        break;
+      case MemberKind::kHardlink:
+        archive_entry_set_filetype(e.get(), AE_IFREG);
+        archive_entry_copy_hardlink(e.get(), m.link_target.c_str());
         break;
     }
     archive_entry_set_perm(e.get(), static_cast<mode_t>(m.mode));

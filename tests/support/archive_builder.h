@@ -16,19 +16,20 @@ enum class ArchiveFormat {
   kSevenZip,
 };
 
-enum class MemberKind { kFile, kDirectory, kSymlink };
+enum class MemberKind { kFile, kDirectory, kSymlink, kHardlink };
 
 struct ArchiveMember {
   std::string name;
   std::string data;         // file contents
   MemberKind kind = MemberKind::kFile;
-  std::string link_target;  // for kSymlink
+  std::string link_target;  // for kSymlink and kHardlink (tar formats only)
   int mode = 0644;          // permission bits
 };
 
 ArchiveMember FileMember(std::string name, std::string data);
 ArchiveMember DirectoryMember(std::string name);
 ArchiveMember SymlinkMember(std::string name, std::string target);
+ArchiveMember HardlinkMember(std::string name, std::string target);
 
 struct ArchiveOptions {
   ArchiveFormat format = ArchiveFormat::kZipDeflate;

@@ -1,0 +1,232 @@
+#include "platform/unpack.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "platform/run_time_error.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/process_helpers.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string Noise(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string s(size, '\0');
+  for (char& c : s) c = static_cast<char>(random());
+  return s;
+}
+
+// A start directory with an empty work directory "q-work" in it.
+struct UnpackTest : ::testing::Test {
+  UnpackTest() : work(root.File("q-work")), packet(root.File("PACKET.QWK")) {
+    mkdir(work.c_str(), 0755);
+  }
+  // Name → contents of every entry in the work directory; links show as "-> target".
+  std::map<std::string, std::string> Work() const { return Listing(work); }
+  static std::map<std::string, std::string> Listing(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (auto& e : std::filesystem::directory_iterator(dir)) {
+      std::string name = e.path().filename();
+      if (e.is_symlink())
+        files[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+      else if (e.is_directory())
+        files[name] = "<dir>";
+      else
+        files[name] = ReadFileBytes(e.path());
+    }
+    return files;
+  }
+  UnpackResult Unpack(const std::vector<ArchiveMember>& members, ArchiveOptions options = {}) {
+    WriteArchive(packet, members, options);
+    return UnpackPacket(packet, work);
+  }
+  TempDir root;
+  std::string work;
+  std::string packet;
+};
+
+using Files = std::map<std::string, std::string>;
+
+const std::vector<ArchiveMember> kPacket = {
+    FileMember("CONTROL.DAT", "Demo BBS\r\n"),
+    FileMember("MESSAGES.DAT", std::string(128, ' ') + Noise(128 * 40, 1)),
+    FileMember("001.NDX", "\x01\x02\x03\x04\x05"),
+    DirectoryMember("sub/"),
+    FileMember("sub/002.ndx", "ndx2"),
+    FileMember("pkt/Extra.Ndx", ""),
+    FileMember("README.TXT", "not ours"),
+    FileMember("DOOR.ID", "not ours"),
+    FileMember("dat", "no dot: not ours"),
+};
+
+const Files kPacketFiles = {
+    {"control.dat", "Demo BBS\r\n"},
+    {"messages.dat", std::string(128, ' ') + Noise(128 * 40, 1)},
+    {"001.ndx", "\x01\x02\x03\x04\x05"},
+    {"002.ndx", "ndx2"},
+    {"extra.ndx", ""},
+};
+
+TEST_F(UnpackTest, EveryFormatGivesTheDatAndNdxMembersFlattenedAndLowerCased) {
+  for (ArchiveFormat format : {ArchiveFormat::kZipDeflate, ArchiveFormat::kZipStore,
+                               ArchiveFormat::kTar, ArchiveFormat::kTarGzip,
+                               ArchiveFormat::kSevenZip}) {
+    std::filesystem::remove_all(work);
+    mkdir(work.c_str(), 0755);
+    UnpackResult result = Unpack(kPacket, {format, ""});
+    EXPECT_EQ(UnpackStatus::kDone, result.status) << static_cast<int>(format) << result.message;
+    EXPECT_EQ(5, result.members_written);
+    EXPECT_EQ(kPacketFiles, Work()) << static_cast<int>(format);
+  }
+}
+
+TEST_F(UnpackTest, RealPacketFixture) {
+  const char* source = std::getenv("QWKX_SOURCE_DIR");
+  std::string fixture = std::string(source ? source : ".") + "/tests/fixtures/door-news.qwk";
+  if (!std::filesystem::exists(fixture)) GTEST_SKIP() << "no fixture at " << fixture;
+  UnpackResult result = UnpackPacket(fixture, work);
+  ASSERT_EQ(UnpackStatus::kDone, result.status) << result.message;
+  Files files = Work();
+  EXPECT_EQ(1u, files.count("control.dat"));
+  EXPECT_EQ(1u, files.count("messages.dat"));
+  for (auto& [name, bytes] : files) EXPECT_TRUE(name.ends_with(".dat") || name.ends_with(".ndx"));
+}
+
+TEST_F(UnpackTest, ReplacesWhatIsThereAndLaterMembersWin) {
+  WriteFileBytes(work + "/control.dat", std::string(1000, 'o'));
+  WriteFileBytes(work + "/keep.txt", "other");
+  UnpackResult result = Unpack({FileMember("control.dat", "first"), FileMember("CONTROL.DAT", "second")});
+  EXPECT_EQ(UnpackStatus::kDone, result.status);
+  EXPECT_EQ((Files{{"control.dat", "second"}, {"keep.txt", "other"}}), Work());
+}
+
+TEST_F(UnpackTest, HostileNamesNeverLeaveTheWorkDirectory) {
+  std::string escape = "qwkx-escape-" + std::to_string(getpid()) + ".ndx";
+  UnpackResult result = Unpack({
+      FileMember("../x.dat", "1"),
+      FileMember("/tmp/" + escape, "2"),
+      FileMember("a/../../b.dat", "3"),
+      FileMember("..\\..\\c.dat", "4"),  // DOS separators
+      FileMember("../", "5"),
+      FileMember("..", "6"),
+      FileMember("sub/.", "7"),
+      FileMember("sub/", "8"),
+      DirectoryMember("d.dat"),
+      DirectoryMember("../up.dat/"),
+      FileMember("\x8e\x99\xe4.DAT", "9"),  // code page 437 bytes stay as they are
+      FileMember("x.dat/../../../y.dat", "10"),
+  });
+  EXPECT_EQ(UnpackStatus::kDone, result.status) << result.message;
+  EXPECT_EQ((Files{{"x.dat", "1"}, {escape, "2"}, {"b.dat", "3"}, {"c.dat", "4"},
+                   {"\x8e\x99\xe4.dat", "9"}, {"y.dat", "10"}}),
+            Work());
+  EXPECT_EQ((Files{{"q-work", "<dir>"}, {"PACKET.QWK", ReadFileBytes(packet)}}), Listing(root.path));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/" + escape));
+}
+
+TEST_F(UnpackTest, LinksAreNeverFollowedNorWritten) {
+  WriteFileBytes(root.File("outside"), "secret");
+  symlink(root.File("outside").c_str(), (work + "/messages.dat").c_str());
+  symlink(root.path.c_str(), (work + "/dir.dat").c_str());
+  UnpackResult result = Unpack({
+      SymlinkMember("control.dat", "../outside"),
+      FileMember("MESSAGES.DAT", "member"),
+      SymlinkMember("evil.ndx", "/etc/passwd"),
+      FileMember("dir.dat/x.dat", "into the link?"),
+  });
+  EXPECT_EQ(UnpackStatus::kDone, result.status) << result.message;
+  EXPECT_EQ("secret", ReadFileBytes(root.File("outside")));
+  EXPECT_EQ((Files{{"messages.dat", "member"}, {"x.dat", "into the link?"},
+                   {"dir.dat", "-> " + root.path}}),
+            Work());
+  EXPECT_EQ(3u, Listing(root.path).size());  // outside, PACKET.QWK, q-work
+
+  std::filesystem::remove_all(work);
+  mkdir(work.c_str(), 0755);
+  result = Unpack({FileMember("control.dat", "c"), HardlinkMember("hard.dat", "control.dat"),
+                   HardlinkMember("out.dat", "../outside")},
+                  {ArchiveFormat::kTar, ""});
+  EXPECT_EQ(UnpackStatus::kDone, result.status) << result.message;
+  EXPECT_EQ((Files{{"control.dat", "c"}}), Work());
+}
+
+// The reason line names the packet; what was written before the failure stays.
+TEST_F(UnpackTest, UnreadablePacketsFailWithAReason) {
+  std::string zip = BuildArchive({FileMember("CONTROL.DAT", "control"),
+                                  FileMember("MESSAGES.DAT", Noise(200'000, 2))});
+  std::string stored = BuildArchive({FileMember("CONTROL.DAT", "control"),
+                                     FileMember("MESSAGES.DAT", Noise(200'000, 2))},
+                                    {ArchiveFormat::kZipStore, ""});
+  const struct {
+    const char* what;
+    std::string bytes;
+    Files left;
+  } kCases[] = {
+      {"not an archive", std::string(5000, 'x') + "\r\nplain text\r\n", {}},
+      {"empty file", "", {}},
+      {"archive without members", BuildArchive({}), {}},
+      {"truncated", TruncatedArchive(zip, 100'000), {{"control.dat", "control"}}},
+      {"damaged deflate data", DamagedArchive(zip, 100'000, 64), {{"control.dat", "control"}}},
+      {"damaged stored data", DamagedArchive(stored, 100'000, 1), {{"control.dat", "control"}}},
+      {"encrypted", BuildArchive({FileMember("CONTROL.DAT", "c")}, {ArchiveFormat::kZipDeflate, "pw"}),
+       {}},
+  };
+  for (const auto& c : kCases) {
+    std::filesystem::remove_all(work);
+    mkdir(work.c_str(), 0755);
+    WriteFileBytes(packet, c.bytes);
+    UnpackResult result = UnpackPacket(packet, work);
+    EXPECT_EQ(UnpackStatus::kUnreadable, result.status) << c.what;
+    EXPECT_TRUE(result.message.starts_with("qwkx: cannot unpack " + packet + ": "))
+        << c.what << ": " << result.message;
+    EXPECT_GT(result.message.size(), ("qwkx: cannot unpack " + packet + ": ").size()) << c.what;
+    EXPECT_EQ(std::string::npos, result.message.find('\n')) << c.what;
+    EXPECT_EQ(c.left, Work()) << c.what << ": " << result.message;
+  }
+  UnpackResult missing = UnpackPacket(root.File("NONE.QWK"), work);
+  EXPECT_EQ(UnpackStatus::kUnreadable, missing.status);
+  EXPECT_EQ("qwkx: cannot unpack " + root.File("NONE.QWK") + ": No such file or directory",
+            missing.message);
+  EXPECT_EQ(UnpackStatus::kUnreadable, UnpackPacket(root.path, work).status);  // a directory
+}
+
+int ErrorOf(const std::function<void()>& action, std::string* file = nullptr) {
+  try {
+    action();
+  } catch (const RunTimeError& e) {
+    if (file) *file = e.file;
+    return e.code;
+  }
+  return 0;
+}
+
+TEST_F(UnpackTest, AMemberPastTheFileSizeLimitIsAWriteError) {
+  // 64 MiB of zeros deflate to about 64 KiB: the limit, not the disk, stops it.
+  WriteArchive(packet, {FileMember("CONTROL.DAT", "control"),
+                        FileMember("MESSAGES.DAT", std::string(64 << 20, '\0'))});
+  std::string file;
+  {
+    FileSizeLimit limit(1 << 20);
+    EXPECT_EQ(kErrWriteFault, ErrorOf([&] { UnpackPacket(packet, work); }, &file));
+  }
+  EXPECT_EQ(work + "/messages.dat", file);
+  EXPECT_EQ((Files{{"control.dat", "control"}}), Work());  // the cut member is gone
+}
+
+TEST_F(UnpackTest, WorkDirectoryProblemsAreRunTimeErrors) {
+  mkdir((work + "/control.dat").c_str(), 0755);
+  WriteArchive(packet, {FileMember("CONTROL.DAT", "control")});
+  EXPECT_EQ(kErrAccessDenied, ErrorOf([&] { UnpackPacket(packet, work); }));
+  EXPECT_EQ(kErrPathNotFound, ErrorOf([&] { UnpackPacket(packet, root.File("nowhere")); }));
+  std::string file;
+  EXPECT_EQ(kErrAccessDenied, ErrorOf([&] { UnpackPacket(packet, work + "/"); }, &file));
+  EXPECT_EQ(work + "/control.dat", file);  // no doubled separator
+}
+
+}  // namespace
