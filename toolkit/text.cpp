@@ -64,7 +64,9 @@ std::string RealToText(double x, int decimals) {
   if (decimals < 0) decimals = 0;
   // Halves go away from zero; printf would round them to even.
   double scale = std::pow(10.0, decimals);
-  double rounded = std::round(std::fabs(x) * scale) / scale;
+  double scaled = std::fabs(x) * scale;
+  // A magnitude too large to scale has no fraction left to round.
+  double rounded = std::isfinite(scaled) ? std::round(scaled) / scale : std::fabs(x);
   char buf[400];
   std::snprintf(buf, sizeof buf, "%s%.*f", (x < 0 && rounded != 0) ? "-" : "", decimals, rounded);
   std::string out = StripChar('L', ' ', buf);
