@@ -87,15 +87,20 @@ TEST_F(UnpackTest, EveryFormatGivesTheDatAndNdxMembersFlattenedAndLowerCased) {
 }
 
 TEST_F(UnpackTest, RealPacketFixture) {
-  const char* source = std::getenv("QWKX_SOURCE_DIR");
-  std::string fixture = std::string(source ? source : ".") + "/tests/fixtures/door-news.qwk";
-  if (!std::filesystem::exists(fixture)) GTEST_SKIP() << "no fixture at " << fixture;
+  std::string source = std::filesystem::path(__FILE__).parent_path().parent_path();
+  if (const char* dir = std::getenv("QWKX_SOURCE_DIR")) source = dir;
+  std::string fixture = source + "/tests/fixtures/door-news.qwk";
+  ASSERT_TRUE(std::filesystem::exists(fixture)) << fixture;
   UnpackResult result = UnpackPacket(fixture, work);
   ASSERT_EQ(UnpackStatus::kDone, result.status) << result.message;
-  Files files = Work();
-  EXPECT_EQ(1u, files.count("control.dat"));
-  EXPECT_EQ(1u, files.count("messages.dat"));
-  for (auto& [name, bytes] : files) EXPECT_TRUE(name.ends_with(".dat") || name.ends_with(".ndx"));
+  std::map<std::string, size_t> sizes;
+  for (auto& [name, bytes] : Work()) sizes[name] = bytes.size();
+  // 124 blocks of messages; 5-byte index records for 3, 4, 2 and 13 messages.
+  EXPECT_EQ((std::map<std::string, size_t>{{"control.dat", 226}, {"messages.dat", 124 * 128},
+                                           {"000.ndx", 15}, {"001.ndx", 20}, {"003.ndx", 10},
+                                           {"personal.ndx", 65}}),
+            sizes);
+  EXPECT_EQ(6, result.members_written);
 }
 
 TEST_F(UnpackTest, ReplacesWhatIsThereAndLaterMembersWin) {
