@@ -1,0 +1,46 @@
+#include "dirmenu/arena.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr size_t kChunkBytes = size_t{64} << 10;
+}
+
+ArenaMark Arena::Mark() const { return ArenaMark{used_, chunks_.size(), offset_, destructors_.size()}; }
+
+void Arena::Release(const ArenaMark& mark) {
+  if (mark.used > used_) return;  // already released below it
+  while (destructors_.size() > mark.destructors) {
+    destructors_.back().destroy(destructors_.back().object);
+    destructors_.pop_back();
+  }
+  chunks_.resize(mark.chunks);
+  offset_ = mark.offset;
+  used_ = mark.used;
+}
+
+void* Arena::Take(size_t charge, size_t size, size_t align) {
+  if (charge > LargestFreeBlock()) return nullptr;
+  size_t start = chunks_.empty() ? 0 : (offset_ + align - 1) / align * align;
+  if (chunks_.empty() || start + size > chunks_.back().size) {
+    size_t chunk_size = std::max(kChunkBytes, size + align);
+    chunks_.push_back(Chunk{std::make_unique<std::byte[]>(chunk_size), chunk_size});
+    start = 0;  // new[] storage is aligned for every ordinary type
+  }
+  offset_ = start + size;
+  used_ += charge;
+  return chunks_.back().bytes.get() + start;
+}
+
+bool Arena::CopyText(std::string_view text, std::string_view* copy) {
+  if (text.empty()) {
+    *copy = {};
+    return true;
+  }
+  void* place = Take(text.size(), text.size(), 1);
+  if (!place) return false;
+  std::memcpy(place, text.data(), text.size());
+  *copy = std::string_view(static_cast<const char*>(place), text.size());
+  return true;
+}

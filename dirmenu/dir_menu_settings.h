@@ -1,0 +1,69 @@
+// dirmenu/dir_menu_settings.h: what callers of the Directory Menu may set before a call, and the
+// unit-level state that outlives one call: the settings, the key labels, the heap and OutOfMemory.
+// DirMenuStart fills the settings with the colour or monochrome defaults (by VideoSegment).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dirmenu/arena.h"
+
+// Colours are colour numbers 0-15; "byte" fields keep their documented ranges.
+struct DirMenuSettingsRecord {
+  uint8_t LeftColumn = 0;     // 1-80 places the box (kept inside column 80), else centred
+  uint8_t TopRow = 0;         // 1..WinScreenRows-2, else row 5
+  uint8_t ListRows = 0;       // 1-23, else 8
+  uint8_t SearchAttr = 0x31;  // 0x10 lists directories; 0x01, 0x02, 0x04, 0x20 go to the file search
+  uint8_t FrameStyle = 1;     // BoxStyle; 5-9 draw style - 5 with a shadow
+  uint8_t FrameFg = 7;
+  uint8_t FrameBg = 1;
+  uint8_t KeyFg = 14;
+  uint8_t ListBg = 0;
+  uint8_t FileFg = 15;
+  uint8_t DirFg = 14;
+  uint8_t BarFg = 0;
+  uint8_t BarBg = 3;
+  bool LongFormat = true;
+  uint8_t ShortColumns = 5;  // 1-5 entries a row in the short format
+  bool ShowHeader = true;
+  bool RestoreOnExit = true;
+  bool AllowHelp = true;
+  bool AllowFormatToggle = true;
+  bool AllowZoom = true;
+  uint8_t ZoomBottom = 25;
+  bool AllowSort = true;
+  uint8_t SortBy = 1;     // 1 DOS order, 2 name, 3 extension, 4 size, 5 date and time
+  uint8_t SortOrder = 1;  // 1 ascending, anything else descending
+  bool AllowDirChange = true;
+  bool PickDirectory = false;
+  bool AllowTyping = true;
+};
+extern DirMenuSettingsRecord DirMenuSettings;
+
+// Names of keys as the header and the help box show them; the keys themselves never change.
+// The box is laid out for HelpLabel up to 3 characters and the others up to 5.
+struct DirMenuLabelsRecord {
+  std::string HelpLabel = "F1";
+  std::string FormatLabel = "Space";
+  std::string ZoomLabel = "Alt-Z";
+  std::string ParentLabel = "Alt-B";
+  std::string ChangeLabel = "Alt-C";
+  std::string OrderLabel = "Alt-O";
+  std::string SizeLabel = "Alt-S";
+  std::string NameLabel = "Alt-N";
+  std::string ExtLabel = "Alt-E";
+  std::string TimeLabel = "Alt-T";
+  std::string DosLabel = "Alt-D";
+};
+extern DirMenuLabelsRecord DirMenuLabels;
+
+// Set when a heap request of the menu could not be met; cleared at the start of each call.
+extern bool OutOfMemory;
+
+// The heap every call takes its memory from (budget 64 MiB; tests set smaller ones). A call gives
+// all of it back before it returns.
+extern Arena DirMenuHeap;
+
+// Every setting to its default (monochrome colours when VideoSegment is B000h), and the mouse's
+// column threshold to 3.
+void DirMenuStart();

@@ -1,0 +1,273 @@
+#include "dirmenu/dir_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dirmenu/dir_menu_hooks.h"
+#include "dirmenu/file_list.h"
+#include "tests/support/temp_dir.h"
+#include "toolkit/keys.h"
+#include "toolkit/screen.h"
+#include "toolkit/winkit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DirMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScreenStart(nullptr);
+    WinStart();
+    DirMenuStart();
+    DirMenuHooks = DirMenuHooksRecord{};
+    // A stand-in for the box layout and frame: the default long box on a 25-row screen.
+    DirMenuHooks.ComputeLayout = [this](DirMenuState& s) {
+      calls_.push_back("layout");
+      s.BoxLeft = 13, s.BoxRight = 67, s.BoxTop = 5, s.SeparatorRow = 9, s.BoxBottom = 18;
+      s.VisibleRows = 8;
+    };
+    DirMenuHooks.DrawFrame = [this](DirMenuState& s) {
+      calls_.push_back("frame");
+      BlankArea(s.BoxLeft, s.BoxTop, s.BoxRight, s.BoxBottom, 7, 1);
+    };
+    DirMenuHooks.DrawStatus = [this](DirMenuState&) { calls_.push_back("status"); };
+    DirMenuHooks.RedrawList = [this](DirMenuState&) { calls_.push_back("redraw"); };
+    for (int offset = 0; offset < WinScreenRows * kScreenColumns; ++offset)
+      SetScreenCell(offset, Cell{static_cast<uint8_t>('a' + offset % 26), static_cast<uint8_t>(offset)});
+    WinCursorPlace(7, 9);
+    WinCursorShape(4, 7);
+    picture_ = CopyScreenCells(0, WinScreenRows * kScreenColumns);
+    used_before_ = DirMenuHeap.Used();
+  }
+  void TearDown() override {
+    DirMenuHeap.SetBudget(kDefaultArenaBudget);
+    DirMenuHooks = DirMenuHooksRecord{};
+  }
+
+  void SetFreeHeap(size_t bytes) { DirMenuHeap.SetBudget(DirMenuHeap.Used() + bytes); }
+  static size_t ScreenCopyBytes() { return static_cast<size_t>(WinScreenRows) * 160; }
+
+  void Call(const std::string& spec) {
+    chosen_ = "kept";
+    code_ = -1;
+    DirectoryMenu(&chosen_, spec, &code_);
+  }
+
+  void ExpectScreenAsBefore() const {
+    EXPECT_TRUE(CopyScreenCells(0, WinScreenRows * kScreenColumns) == picture_) << "screen changed";
+  }
+  void ExpectCursorAsBefore() const {
+    int column, row, top, bottom;
+    WinCursorRead(&column, &row, &top, &bottom);
+    EXPECT_EQ(std::vector<int>({column, row, top, bottom}), std::vector<int>({7, 9, 4, 7}));
+  }
+  void ExpectHeapGivenBack() const { EXPECT_EQ(DirMenuHeap.Used(), used_before_); }
+
+  // Chooses the entry under the bar, as Enter on a file does, after drawing into the box.
+  static void ChooseCurrent(DirMenuState& s) {
+    PutText(20, 12, 15, 0, "PICTURE");
+    s.ResultName = s.Dir + EntryName(s, s.Current);
+    s.Done = true;
+  }
+
+  std::vector<std::string> calls_;
+  std::vector<Cell> picture_;
+  size_t used_before_ = 0;
+  std::string chosen_;
+  int16_t code_ = -1;
+};
+
+TEST_F(DirMenuTest, StartUpDefaultsByAdapter) {
+  KeySettings.MouseColumnThreshold = 0;
+  DirMenuSettings.SortBy = 4;
+  DirMenuStart();
+  EXPECT_EQ(KeySettings.MouseColumnThreshold, 3);
+  const DirMenuSettingsRecord& s = DirMenuSettings;
+  EXPECT_EQ(s.SortBy, 1);
+  EXPECT_EQ(std::vector<int>({s.FrameFg, s.FrameBg, s.KeyFg, s.ListBg, s.FileFg, s.DirFg, s.BarFg, s.BarBg}),
+            std::vector<int>({7, 1, 14, 0, 15, 14, 0, 3}));
+  EXPECT_EQ(std::vector<int>({s.LeftColumn, s.TopRow, s.ListRows, s.SearchAttr, s.FrameStyle,
+                              s.ShortColumns, s.ZoomBottom, s.SortOrder}),
+            std::vector<int>({0, 0, 0, 0x31, 1, 5, 25, 1}));
+  EXPECT_EQ(std::vector<bool>({s.LongFormat, s.ShowHeader, s.RestoreOnExit, s.AllowHelp,
+                               s.AllowFormatToggle, s.AllowZoom, s.AllowSort, s.AllowDirChange,
+                               s.PickDirectory, s.AllowTyping}),
+            std::vector<bool>({true, true, true, true, true, true, true, true, false, true}));
+
+  uint16_t segment = VideoSegment;
+  VideoSegment = kMonoSegment;
+  DirMenuStart();
+  VideoSegment = segment;
+  EXPECT_EQ(std::vector<int>({s.FrameFg, s.FrameBg, s.KeyFg, s.ListBg, s.FileFg, s.DirFg, s.BarFg, s.BarBg}),
+            std::vector<int>({15, 0, 15, 0, 15, 7, 0, 7}));
+  EXPECT_EQ(DirMenuLabels.HelpLabel, "F1");
+  EXPECT_EQ(DirMenuLabels.DosLabel, "Alt-D");
+}
+
+TEST_F(DirMenuTest, AChosenFileComesBackWithTheScreenAndCursorAsBefore) {
+  TempDir tmp;
+  WriteFileBytes(tmp.File("b.qwk"), "x");
+  WriteFileBytes(tmp.File("a.qwk"), "x");
+  DirMenuSettings.SearchAttr = 0x21;
+  DirMenuSettings.SortBy = 2;
+  bool cursor_hidden = false;
+  DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
+    calls_.push_back("keys");
+    int column, row, top, bottom;
+    WinCursorRead(&column, &row, &top, &bottom);
+    cursor_hidden = (top & 0x20) != 0;
+    ChooseCurrent(s);
+  };
+  Call(tmp.path + "/*.qwk");
+  EXPECT_EQ(code_, kDirMenuChosen);
+  EXPECT_EQ(chosen_, tmp.path + "/a.qwk");
+  EXPECT_EQ(calls_, (std::vector<std::string>{"layout", "frame", "status", "redraw", "keys"}));
+  EXPECT_TRUE(cursor_hidden);
+  ExpectScreenAsBefore();
+  ExpectCursorAsBefore();
+  ExpectHeapGivenBack();
+  EXPECT_FALSE(OutOfMemory);
+}
+
+TEST_F(DirMenuTest, WithoutRestoreOnExitTheLastPictureStays) {
+  TempDir tmp;
+  WriteFileBytes(tmp.File("a.qwk"), "x");
+  DirMenuSettings.RestoreOnExit = false;
+  DirMenuHooks.KeyLoop = ChooseCurrent;
+  Call(tmp.path + "/");
+  EXPECT_EQ(code_, kDirMenuChosen);
+  EXPECT_EQ(ScreenRowText(12).substr(19, 7), "PICTURE");
+  EXPECT_EQ(ScreenCellAt(13, 5).attr, 0x17);  // the frame's blanks
+  EXPECT_EQ(ScreenCellAt(1, 1), picture_[0]);  // outside the box nothing changed
+  ExpectCursorAsBefore();
+  ExpectHeapGivenBack();
+}
+
+TEST_F(DirMenuTest, EscapeGivesCode1AndAnEmptyName) {
+  TempDir tmp;
+  WriteFileBytes(tmp.File("a.qwk"), "x");
+  Call(tmp.path + "/*.qwk");  // the stand-in key loop ends as Esc does
+  EXPECT_EQ(code_, kDirMenuEscaped);
+  EXPECT_EQ(chosen_, "");
+  ExpectScreenAsBefore();
+  ExpectCursorAsBefore();
+}
+
+TEST_F(DirMenuTest, NoRoomForTheScreenCopyChangesNothing) {
+  SetFreeHeap(ScreenCopyBytes() - 1);
+  bool ran = false;
+  DirMenuHooks.KeyLoop = [&](DirMenuState&) { ran = true; };
+  Call("*.*");
+  EXPECT_EQ(code_, kDirMenuNoMemory);
+  EXPECT_EQ(chosen_, "kept");
+  EXPECT_TRUE(OutOfMemory);
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(calls_.empty());
+  ExpectScreenAsBefore();
+  ExpectCursorAsBefore();  // never hidden
+  ExpectHeapGivenBack();
+}
+
+TEST_F(DirMenuTest, TheFirstReadingRunningOutGivesCode2AndPutsAllBack) {
+  TempDir tmp;
+  for (int i = 1; i <= 9; ++i) WriteFileBytes(tmp.File("f" + std::to_string(i) + ".dat"), "x");
+  DirMenuSettings.SearchAttr = 0x21;
+  DirMenuSettings.RestoreOnExit = false;  // a failed call leaves no picture all the same
+  const struct {
+    const char* what;
+    size_t free_after_copy;
+  } kCases[] = {
+      {"no room for a pass", kPassCheckBytes - 1},
+      {"room for three entries", 3 * (kEntryBlockBytes + 6)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SetFreeHeap(ScreenCopyBytes() + c.free_after_copy);
+    bool ran = false;
+    DirMenuHooks.KeyLoop = [&](DirMenuState&) { ran = true; };
+    Call(tmp.path + "/*.dat");
+    EXPECT_EQ(code_, kDirMenuNoMemory);
+    EXPECT_EQ(chosen_, "kept");
+    EXPECT_TRUE(OutOfMemory);
+    EXPECT_FALSE(ran);
+    ExpectScreenAsBefore();
+    ExpectCursorAsBefore();
+    ExpectHeapGivenBack();
+  }
+}
+
+TEST_F(DirMenuTest, ALaterReadingRunningOutKeepsAShortenedListAndGoesOn) {
+  TempDir tmp;
+  fs::create_directory(tmp.File("small"));
+  fs::create_directory(tmp.File("big"));
+  for (int i = 1; i <= 2; ++i) WriteFileBytes(tmp.File("small/s" + std::to_string(i) + ".dat"), "x");
+  for (int i = 10; i < 40; ++i) WriteFileBytes(tmp.File("big/f" + std::to_string(i) + ".dat"), "x");
+  DirMenuSettings.SearchAttr = 0x21;
+  SetFreeHeap(ScreenCopyBytes() + 8 * (kEntryBlockBytes + 7));
+  int first_count = 0, later_count = 0;
+  bool truncated = false;
+  DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
+    first_count = s.EntryCount;
+    ReleaseList(s);
+    s.Dir = tmp.path + "/big/";
+    ReloadList(s);
+    later_count = s.EntryCount;
+    truncated = s.ListTruncated;
+    ChooseCurrent(s);
+  };
+  Call(tmp.path + "/small/*.dat");
+  EXPECT_EQ(first_count, 2);
+  EXPECT_EQ(later_count, 8);
+  EXPECT_TRUE(truncated);
+  EXPECT_TRUE(OutOfMemory);
+  EXPECT_EQ(code_, kDirMenuChosen);
+  EXPECT_TRUE(fs::exists(chosen_)) << chosen_;
+  ExpectScreenAsBefore();
+  ExpectHeapGivenBack();
+}
+
+TEST_F(DirMenuTest, EveryCallStartsFromTheSettings) {
+  TempDir tmp;
+  WriteFileBytes(tmp.File("a.qwk"), "x");
+  DirMenuSettings.SortBy = 4;
+  DirMenuSettings.SortOrder = 2;
+  DirMenuSettings.LongFormat = false;
+  DirMenuSettings.ShortColumns = 3;
+  std::vector<std::vector<int>> seen;
+  DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
+    seen.push_back({s.SortKey, s.Ascending, s.LongView, s.Columns, s.Zoomed});
+    s.SortKey = 2, s.Ascending = true, s.LongView = true, s.Columns = 1, s.Zoomed = true;
+    ChooseCurrent(s);
+  };
+  Call(tmp.path + "/");
+  Call(tmp.path + "/");
+  const std::vector<int> want = {4, false, false, 3, false};
+  EXPECT_EQ(seen, (std::vector<std::vector<int>>{want, want}));
+}
+
+TEST_F(DirMenuTest, ABareMaskListsTheCurrentDirectoryAndLongSpecsAreUsedWhole) {
+  TempDir tmp;
+  const std::string deep = tmp.File(std::string(90, 'd'));
+  fs::create_directory(deep);
+  WriteFileBytes(deep + "/one.dat", "x");
+  WriteFileBytes(tmp.File("here.qwk"), "x");
+  DirMenuSettings.SearchAttr = 0x21;
+  DirMenuHooks.KeyLoop = ChooseCurrent;
+
+  Call(deep + "/*.dat");  // more than 80 characters
+  EXPECT_EQ(code_, kDirMenuChosen);
+  EXPECT_EQ(chosen_, deep + "/one.dat");
+
+  const fs::path cwd = fs::current_path();
+  fs::current_path(tmp.path);
+  Call("*.qwk");
+  const std::string here = fs::current_path().string() + "/here.qwk";
+  fs::current_path(cwd);
+  EXPECT_EQ(chosen_, here);
+}
+
+}  // namespace

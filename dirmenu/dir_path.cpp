@@ -1,0 +1,37 @@
+#include "dirmenu/dir_path.h"
+
+std::string AddBackslash(std::string_view path) {
+  std::string out(path);
+  if (out.empty() || out.back() != kDirSeparator) out += kDirSeparator;
+  return out;
+}
+
+std::string StripBackslash(std::string_view path) {
+  if (!path.empty() && path.back() == kDirSeparator) path.remove_suffix(1);
+  return std::string(path);
+}
+
+std::string ParentDir(std::string_view dir) {
+  std::string stripped = StripBackslash(dir);
+  size_t last = stripped.rfind(kDirSeparator);
+  if (last == std::string::npos) return {};
+  stripped.resize(last + 1);
+  return stripped;
+}
+
+std::string JoinDir(std::string_view dir, std::string_view name) {
+  std::string joined(dir);
+  joined += name;
+  return AddBackslash(joined);
+}
+
+void SplitEntryName(std::string_view name, std::string_view* base, std::string_view* ext) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size()) {
+    *base = name;
+    *ext = {};
+    return;
+  }
+  *base = name.substr(0, dot);
+  *ext = name.substr(dot + 1);
+}

@@ -1,0 +1,34 @@
+// dirmenu/sort.h: the Directory Menu's five orders. The list is always kept sorted ascending by
+// SortKey; descending order only counts positions from the other end, so Alt-O never sorts.
+// Sorting exchanges entry contents between list places and never relinks.
+#pragma once
+
+#include <string_view>
+
+#include "dirmenu/dir_menu_state.h"
+#include "toolkit/keys.h"
+
+constexpr int kSortDos = 1;
+constexpr int kSortName = 2;
+constexpr int kSortExt = 3;
+constexpr int kSortSize = 4;
+constexpr int kSortTime = 5;
+
+// True when `a` must come after `b` under sort_key: 1 Order, 2 Name then Ext, 3 Ext then Name,
+// 4 Size, 5 Time (date and time). Texts compare as unsigned bytes, a prefix first, no case
+// folding. False for equal entries and for a key outside 1-5.
+bool EntryGreater(int sort_key, const FileEntry& a, const FileEntry& b);
+// Sorts the list ascending by SortKey (Shell's gaps over the list places).
+void SortList(DirMenuState& state);
+// After a change of SortKey: "Sorting files" in the blanked list area, SortList, the first page.
+void Resort(DirMenuState& state);
+
+// The sort commands of the key loop (Alt-D, Alt-N, Alt-E, Alt-S, Alt-T, Alt-O): false for any
+// other key. They do nothing when AllowSort is false; choosing the present key does nothing
+// either. Alt-O flips Ascending and shows the first page of the new order.
+bool SortCommand(DirMenuState& state, KeyCode key);
+
+// The help box's names of the sort state: " DOS", " NAME", " EXT", " SIZE", " TIME" ("" outside
+// 1-5), and " in ASCENDING order" / " in DESCENDING order".
+std::string_view SortKeyText(int sort_key);
+std::string_view SortOrderText(bool ascending);
