@@ -3,6 +3,7 @@
 #include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_state.h"
 #include "dirmenu/file_list.h"
+#include "dirmenu/screen_copy.h"
 #include "platform/files.h"
 #include "toolkit/winkit.h"
 
@@ -15,7 +16,7 @@ struct HeapGiveBack {
 };
 
 void PutBack(DirMenuState& state, bool restore_screen) {
-  if (restore_screen) WinCopyToScreen(0, *state.ScreenCopy);
+  if (restore_screen) PutScreenCopyBack(*state.ScreenCopy);
   const SavedCursorRecord& cursor = state.SavedCursor;
   WinCursorPlace(cursor.column, cursor.row);
   WinCursorShape(cursor.top, cursor.bottom);
@@ -38,15 +39,12 @@ void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, int16
   state.SortKey = settings.SortBy;
   state.Columns = state.LongView ? 1 : settings.ShortColumns;
 
-  size_t screen_cells = static_cast<size_t>(WinScreenRows) * kScreenColumns;
-  size_t screen_bytes = screen_cells * sizeof(Cell);  // 160 bytes a row
-  if (DirMenuHeap.LargestFreeBlock() < screen_bytes) {
+  state.ScreenCopy = TakeScreenCopy();
+  if (!state.ScreenCopy) {
     OutOfMemory = true;
     *result_code = kDirMenuNoMemory;
     return;
   }
-  state.ScreenCopy = DirMenuHeap.NewBlock<std::vector<Cell>>(screen_bytes);
-  WinCopyFromScreen(0, static_cast<int>(screen_cells), state.ScreenCopy);
   SavedCursorRecord& cursor = state.SavedCursor;
   WinCursorRead(&cursor.column, &cursor.row, &cursor.top, &cursor.bottom);
   WinCursorOff();

@@ -8,6 +8,7 @@
 
 #include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/file_list.h"
+#include "dirmenu/screen_copy.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
@@ -49,7 +50,6 @@ class DirMenuTest : public ::testing::Test {
   }
 
   void SetFreeHeap(size_t bytes) { DirMenuHeap.SetBudget(DirMenuHeap.Used() + bytes); }
-  static size_t ScreenCopyBytes() { return static_cast<size_t>(WinScreenRows) * 160; }
 
   void Call(const std::string& spec) {
     chosen_ = "kept";
@@ -155,6 +155,15 @@ TEST_F(DirMenuTest, EscapeGivesCode1AndAnEmptyName) {
   EXPECT_EQ(chosen_, "");
   ExpectScreenAsBefore();
   ExpectCursorAsBefore();
+}
+
+TEST_F(DirMenuTest, AnEndThroughAnExceptionStillGivesTheHeapBack) {
+  TempDir tmp;
+  WriteFileBytes(tmp.File("a.qwk"), "x");
+  ScriptKeyCodes({});
+  DirMenuHooks.KeyLoop = [](DirMenuState&) { ReadKeyCode(); };
+  EXPECT_THROW(Call(tmp.path + "/"), KeyScriptExhausted);
+  ExpectHeapGivenBack();
 }
 
 TEST_F(DirMenuTest, NoRoomForTheScreenCopyChangesNothing) {
