@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "extract/conference_list.h"
 #include "extract/extract_conference.h"
 #include "extract/file_names.h"
 #include "extract/host_config.h"
@@ -70,19 +71,30 @@ void Unpack(const DriverState& state) {
   }
 }
 
-// The number text of this pass's conference: argument 2, or the choice in the pick list.
-std::string ChooseConference(DriverState* state) {
+// The conference number of this pass: from argument 2, or the choice in the pick list, which
+// the first pass builds. False when the packet has no conference to offer.
+bool ChooseConference(DriverState* state, std::string* conference_number) {
   bool conference_given = state->args.size() >= 2;
   if (state->FirstChoice) {
+    SetConferencePickSettings();
     InputFile file(state->StartDir + kWorkDir + "control.dat");
     TextReader reader(&file);
     state->control = ParseControlFile(&reader, !conference_given);
     state->BbsId = state->control.BbsId;
+    state->conferences = BuildConferenceList(state->control.pairs, state->StartDir + kWorkDir);
     state->FirstChoice = false;
   }
-  if (conference_given) return state->args[1];
-  NeedDialog("choosing the conference in the pick list",
-             "give the conference number too: qwkx PACKET CONFERENCE");
+  if (conference_given) {
+    *conference_number = ConferenceNumberOf(state->args[1]);
+    return true;
+  }
+  if (state->conferences.entries.empty()) return false;
+  if (!ConsoleHasScreen()) {
+    NeedDialog("choosing the conference in the pick list",
+               "give the conference number too: qwkx PACKET CONFERENCE");
+  }
+  *conference_number = PickConference(state->conferences);
+  return true;
 }
 
 void RefuseUnsafe(const std::string& what, const std::string& part) {
@@ -131,7 +143,12 @@ void EmptyWorkDir(const std::string& start_dir) {
 }
 
 void RunConferencePass(DriverState* state) {
-  state->ConferenceNumber = ConferenceNumberOf(ChooseConference(state));
+  if (!ChooseConference(state, &state->ConferenceNumber)) {
+    ConsoleClear();
+    ConsoleWriteLine("There are no messages in this packet.");
+    state->Finished = true;
+    return;
+  }
   state->OutputDir = StripChar('A', ' ', state->OutputDir);
   RefuseUnsafe("BBS id", state->BbsId);
   RefuseUnsafe("conference number", state->ConferenceNumber);

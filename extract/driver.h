@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/conference_list.h"
 #include "extract/control_file.h"
 
 struct DriverState {
@@ -18,6 +19,7 @@ struct DriverState {
   std::string BbsId;
   std::string ConferenceNumber;
   ControlFile control;            // control.dat as the first pass read it
+  ConferenceList conferences;     // what the pick list offers, built in the first pass
   bool FirstChoice = true;
   bool SkipExtraction = false;
   bool Finished = false;

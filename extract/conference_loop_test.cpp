@@ -1,0 +1,118 @@
+// The conference passes of the runs that choose the conference in the pick list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "extract/driver.h"
+#include "picklist/pick_list.h"
+#include "platform/run_time_error.h"
+#include "tests/support/temp_dir.h"
+#include "toolkit/console.h"
+#include "toolkit/keys.h"
+#include "toolkit/screen.h"
+#include "toolkit/winkit.h"
+
+namespace {
+
+struct RecordingConsole : ConsoleBackend {
+  void Write(std::string_view text) override { written += text; }
+  void Clear() override { written += "<clear>"; }
+  std::string written;
+};
+
+// Conferences 0, 1 and 3 of BBS id TESTBBS.
+const char kControlDat[] =
+    "Test BBS\r\nCity\r\n555-1234\r\nSysop\r\n00000,TESTBBS\r\n01-01-2024,00:00:00\r\nUSER\r\n \r\n0\r\n0\r\n"
+    "2\r\n0\r\nMain Board\r\n1\r\nSecond\r\n3\r\nThird\r\n";
+
+class ConferenceLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScreenStart(nullptr);
+    WinStart();
+    PickStart();
+    SetConsoleBackend(&console_);
+    std::filesystem::create_directory(dir_.File("q-work"));
+    std::filesystem::create_directory(dir_.File("out"));
+    WriteFileBytes(dir_.File("q-work/control.dat"), kControlDat);
+    WriteFileBytes(dir_.File("q-work/messages.dat"), std::string(128, ' '));
+    state_.StartDir = dir_.path;
+    state_.OutputDir = dir_.File("out");
+  }
+  void TearDown() override { SetConsoleBackend(nullptr); }
+
+  void WriteIndexes() {
+    for (const char* name : {"000.ndx", "001.ndx", "003.ndx"}) WriteFileBytes(dir_.File(std::string("q-work/") + name), "");
+  }
+  bool OutputExists(const char* number) const {
+    return std::filesystem::exists(dir_.File(std::string("out/TESTBBS.") + number));
+  }
+
+  TempDir dir_;
+  RecordingConsole console_;
+  DriverState state_;
+};
+
+TEST_F(ConferenceLoopTest, PacketWithoutAnyConferenceIndexEndsWithoutAPass) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"DEMO.QWK"}, std::vector<std::string>{}}) {
+    state_ = DriverState{};
+    state_.args = args;
+    state_.StartDir = dir_.path;
+    state_.OutputDir = dir_.File("out");
+    console_.written.clear();
+    ScriptKeyCodes({});  // neither the pick list nor the question may wait for a key
+    ASSERT_NO_THROW(RunConferencePass(&state_));
+    EXPECT_TRUE(state_.Finished);
+    EXPECT_EQ("<clear>There are no messages in this packet.\n", console_.written);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.File("out")));
+  }
+}
+
+TEST_F(ConferenceLoopTest, OneArgumentPicksOnceWithoutTheQuestion) {
+  WriteIndexes();
+  state_.args = {"DEMO.QWK"};
+  ScriptKeyCodes({kKeyDown, kKeyDown, kKeyEnter});
+  ASSERT_NO_THROW(RunConferencePass(&state_)) << "a key read too many: the question was asked";
+  EXPECT_TRUE(state_.Finished);
+  EXPECT_EQ("003", state_.ConferenceNumber);
+  EXPECT_TRUE(OutputExists("003"));
+  // The list at column 56, row 1: the third entry was highlighted when Enter came.
+  EXPECT_EQ('\x10', static_cast<char>(ScreenCellAt(57, 4).ch));
+}
+
+TEST_F(ConferenceLoopTest, NoArgumentsAskAfterEachPassAndShowTheSameList) {
+  WriteIndexes();
+  ScriptKeyCodes({kKeyDown, kKeyEnter, 'y'});
+  ASSERT_NO_THROW(RunConferencePass(&state_));
+  EXPECT_FALSE(state_.Finished);
+  EXPECT_EQ("001", state_.ConferenceNumber);
+
+  // Later passes offer the list of the first without reading control.dat again.
+  std::filesystem::remove(dir_.File("q-work/control.dat"));
+  ScriptKeyCodes({kKeyEnd, kKeyEnter, 'Y'});
+  ASSERT_NO_THROW(RunConferencePass(&state_));
+  EXPECT_FALSE(state_.Finished);
+  EXPECT_EQ("003", state_.ConferenceNumber);
+  EXPECT_EQ("Third        3", ScreenRowText(4).substr(59, 14));
+
+  ScriptKeyCodes({kKeyEnter, kMouseDown});  // any answer but Y or y ends the run
+  ASSERT_NO_THROW(RunConferencePass(&state_));
+  EXPECT_TRUE(state_.Finished);
+  EXPECT_EQ("000", state_.ConferenceNumber);
+  EXPECT_TRUE(OutputExists("000") && OutputExists("001") && OutputExists("003"));
+}
+
+TEST_F(ConferenceLoopTest, WithoutAScreenThePickListEndsTheRunWithExitCode1) {
+  WriteIndexes();
+  SetConsoleBackend(nullptr);
+  state_.args = {"DEMO.QWK"};
+  try {
+    RunConferencePass(&state_);
+    FAIL() << "no exit";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(1, exit.code);
+    EXPECT_NE(std::string::npos, exit.message.find("needs a terminal")) << exit.message;
+  }
+}
+
+}  // namespace
