@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-// A regular file open for reading. Opening a missing file throws 2, a directory or another
-// non-regular file 5, and otherwise as the errno table says.
+// A regular file open for reading. Opening a missing file throws 2 (3 when its directory is
+// missing), a directory or another non-regular file 5, and otherwise as the errno table says.
 class InputFile {
  public:
   explicit InputFile(const std::string& path);

@@ -101,6 +101,34 @@ void WriteMember(archive* a, int dir_fd, const std::string& name, const std::str
   }
 }
 
+// Every format libarchive reads except mtree, whose entries may name files of this machine as
+// their contents; every decompression filter built into libarchive, but none that it would run as an
+// outside program (lrzip, grzip always; lz4, zstd, lzop when built without their libraries).
+void SupportSafeFormats(archive* a) {
+  using Support = int (*)(archive*);
+  for (Support format :
+       {archive_read_support_format_7zip, archive_read_support_format_ar,
+        archive_read_support_format_cab, archive_read_support_format_cpio,
+        archive_read_support_format_empty, archive_read_support_format_iso9660,
+        archive_read_support_format_lha, archive_read_support_format_rar,
+        archive_read_support_format_rar5, archive_read_support_format_tar,
+        archive_read_support_format_warc, archive_read_support_format_xar,
+        archive_read_support_format_zip})
+    format(a);
+  for (Support filter :
+       {archive_read_support_filter_bzip2, archive_read_support_filter_compress,
+        archive_read_support_filter_gzip, archive_read_support_filter_lzip,
+        archive_read_support_filter_lzma, archive_read_support_filter_xz,
+        archive_read_support_filter_uu, archive_read_support_filter_rpm,
+        archive_read_support_filter_lz4, archive_read_support_filter_zstd,
+        archive_read_support_filter_lzop, archive_read_support_filter_grzip,
+        archive_read_support_filter_lrzip}) {
+    // ARCHIVE_WARN says the filter would run an outside program; try it on a scratch reader first.
+    std::unique_ptr<archive, ReaderDeleter> probe(archive_read_new());
+    if (probe && filter(probe.get()) == ARCHIVE_OK) filter(a);
+  }
+}
+
 void Unpack(const std::string& packet_path, const std::string& work_dir, int* written) {
   // Non-blocking open, so that a fifo named as the packet cannot hang the program.
   Descriptor packet(open(packet_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -117,8 +145,7 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, int* wr
 
   std::unique_ptr<archive, ReaderDeleter> a(archive_read_new());
   if (!a) throw std::bad_alloc();
-  archive_read_support_format_all(a.get());
-  archive_read_support_filter_all(a.get());
+  SupportSafeFormats(a.get());
   if (archive_read_open_fd(a.get(), packet.fd, kBlockSize) != ARCHIVE_OK)
     ThrowArchiveError(a.get(), "");
 

@@ -163,6 +163,7 @@ TEST_F(UnpackTest, LinksAreNeverFollowedNorWritten) {
 
 // The reason line names the packet; what was written before the failure stays.
 TEST_F(UnpackTest, UnreadablePacketsFailWithAReason) {
+  WriteFileBytes(root.File("outside"), "secret");
   std::string zip = BuildArchive({FileMember("CONTROL.DAT", "control"),
                                   FileMember("MESSAGES.DAT", Noise(200'000, 2))});
   std::string stored = BuildArchive({FileMember("CONTROL.DAT", "control"),
@@ -175,6 +176,8 @@ TEST_F(UnpackTest, UnreadablePacketsFailWithAReason) {
   } kCases[] = {
       {"not an archive", std::string(5000, 'x') + "\r\nplain text\r\n", {}},
       {"empty file", "", {}},
+      // An mtree listing names files of this machine as contents: never read as an archive.
+      {"mtree listing", "#mtree\nmessages.dat type=file contents=" + root.File("outside") + "\n", {}},
       {"archive without members", BuildArchive({}), {}},
       {"truncated", TruncatedArchive(zip, 100'000), {{"control.dat", "control"}}},
       {"damaged deflate data", DamagedArchive(zip, 100'000, 64), {{"control.dat", "control"}}},
