@@ -1,11 +1,15 @@
 #include "toolkit/keys.h"
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
-#include <utility>
+#include <string>
 
 #include "platform/run_time_error.h"
 #include "platform/signals.h"
 #include "toolkit/console.h"
+#include "toolkit/key_decode.h"
+#include "toolkit/mouse_relative.h"
 #include "toolkit/screen.h"
 
 KeySettingsRecord KeySettings;
@@ -13,17 +17,75 @@ ClickCell KeyLastClick;
 
 namespace {
 
+// How long a lone Esc (or a sequence cut off after it) waits for the rest of a key sequence.
+constexpr int kEscDelayMs = 40;
+// The terminal went away without a hangup signal: end as the hangup would.
+constexpr int kExitTerminalGone = 128 + 1;
+
 struct KeyState {
   KeyInput* input = nullptr;
   bool scripted = false;
   std::deque<KeyCode> script;
+  std::string pending;  // bytes read but not yet decoded
+  RelativeMouse mouse;
 };
 
 KeyState keys;
 
-KeyCode Finish(KeyCode code) {
-  KeySettings.KeyResultHook(code);
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+KeyCode KeyRead(KeyCode code) {
+  if (KeySettings.KeyClick) keys.input->Bell();
   return code;
+}
+
+// One pass over the decoded bytes: the first code they give, if any.
+std::optional<KeyCode> DecodePending(bool esc_timed_out) {
+  while (!keys.pending.empty()) {
+    DecodedInput in = DecodeInput(keys.pending, esc_timed_out);
+    if (in.kind == DecodedInput::Kind::kNeedMore) return std::nullopt;
+    keys.pending.erase(0, in.used);
+    switch (in.kind) {
+      case DecodedInput::Kind::kChar: return KeyRead(in.code);
+      case DecodedInput::Kind::kScan:
+        if (auto code = KeyCodeOfScanCode(in.scan)) return KeyRead(*code);
+        break;
+      case DecodedInput::Kind::kMouse:
+        if (!KeySettings.MousePresent) break;
+        if (auto code = MouseOnReport(&keys.mouse, in.mouse, KeySettings.MouseColumnThreshold, NowMs(),
+                                      &KeyLastClick))
+          return code;
+        break;
+      default: break;
+    }
+  }
+  return std::nullopt;
+}
+
+KeyCode ReadFromTerminal() {
+  ScreenFlush();
+  MouseBeginRead(&keys.mouse);
+  bool esc_timed_out = false;
+  for (;;) {
+    KeySettings.KeyIdleHook();
+    if (auto code = DecodePending(esc_timed_out)) return *code;
+    esc_timed_out = false;
+    const int64_t now = NowMs();
+    int timeout = KeySettings.MousePresent ? MouseRepeatDelay(keys.mouse, now) : -1;
+    if (timeout == 0) return MouseTakeRepeat(&keys.mouse, now);
+    const bool partial = !keys.pending.empty();
+    if (partial) timeout = timeout < 0 ? kEscDelayMs : std::min(timeout, kEscDelayMs);
+    switch (keys.input->WaitForInput(timeout, &keys.pending)) {
+      case KeyInput::Wake::kTimeout: esc_timed_out = partial; break;
+      case KeyInput::Wake::kResized: ScreenFlush(true); break;
+      case KeyInput::Wake::kClosed: throw ProgramExit{kExitTerminalGone};
+      default: break;
+    }
+    CheckBreak();
+  }
 }
 
 }  // namespace
@@ -50,12 +112,15 @@ void CheckBreak() {
 
 KeyCode ReadKeyCode() {
   CheckBreak();
+  KeyCode code;
   if (keys.scripted || !keys.input) {
     if (keys.script.empty()) throw KeyScriptExhausted{};
     KeySettings.KeyIdleHook();
-    KeyCode code = keys.script.front();
+    code = keys.script.front();
     keys.script.pop_front();
-    return Finish(code);
+  } else {
+    code = ReadFromTerminal();
   }
-  throw KeyScriptExhausted{};
+  KeySettings.KeyResultHook(code);
+  return code;
 }

@@ -7,8 +7,9 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
+
+#include "platform/key_input.h"
 
 using KeyCode = uint8_t;
 using KeySet = std::bitset<256>;
@@ -64,18 +65,6 @@ struct ClickCell {
   int row = 0;
 };
 extern ClickCell KeyLastClick;
-
-// Where ReadKeyCode gets the terminal's bytes: the terminal backend implements it.
-struct KeyInput {
-  enum class Wake { kBytes, kTimeout, kInterrupt, kResized, kClosed };
-  virtual ~KeyInput() = default;
-  // Blocks until bytes arrive (appended to `bytes`), a signal wakes the wait (kInterrupt; kResized
-  // after the terminal has taken its new size), `timeout_ms` passes (-1: no limit) or the terminal
-  // is gone (kClosed).
-  virtual Wake WaitForInput(int timeout_ms, std::string* bytes) = 0;
-  virtual bool MouseAvailable() const = 0;
-  virtual void Bell() = 0;
-};
 
 // The unit's start-up: `input` is the terminal, null in plain mode (no keyboard: a read then
 // throws KeyScriptExhausted). Sets MousePresent from the input, MouseColumnThreshold 1 with a

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/headless.h"
+#include "platform/run_time_error.h"
+#include "toolkit/screen.h"
+
 namespace {
 
 TEST(ScriptedKeys, CodesComeInOrderThroughTheHooksThenRunOut) {
@@ -29,6 +33,108 @@ TEST(ScriptedKeys, StartSetsTheDefaults) {
   EXPECT_FALSE(KeySettings.KeyClick);
   EXPECT_EQ(0, KeyLastClick.column);
   EXPECT_THROW(ReadKeyCode(), KeyScriptExhausted);  // no keyboard in plain mode
+}
+
+}  // namespace
+
+namespace {
+
+class TerminalKeysTest : public ::testing::Test {
+ protected:
+  void Start(bool mouse = false) {
+    input = ScriptedKeyInput(mouse);
+    ScreenStart(&display);
+    KeyStart(&input);
+  }
+  void TearDown() override {
+    ScreenStart(nullptr);
+    KeyStart();
+  }
+  HeadlessDisplay display;
+  ScriptedKeyInput input;
+};
+
+TEST_F(TerminalKeysTest, SequencesBecomeKeyCodesAndUnknownKeysAreSkipped) {
+  Start();
+  input.Add("\x1b[A\x1b[1;5A");  // Up, then Ctrl-Up, which the PC keyboard's read drops
+  input.Add("q");
+  input.Add("\x1b[3~");
+  EXPECT_EQ(kKeyUp, ReadKeyCode());
+  EXPECT_EQ('q', ReadKeyCode());
+  EXPECT_EQ(kKeyDel, ReadKeyCode());
+}
+
+TEST_F(TerminalKeysTest, LoneEscComesAfterTheShortDelay) {
+  Start();
+  input.Add("\x1b");
+  input.Add(KeyInput::Wake::kTimeout);
+  EXPECT_EQ(kKeyEsc, ReadKeyCode());
+  ASSERT_EQ(2u, input.timeouts.size());
+  EXPECT_EQ(-1, input.timeouts[0]);  // nothing pending: the wait blocks
+  EXPECT_GT(input.timeouts[1], 0);
+  EXPECT_LE(input.timeouts[1], 50);
+}
+
+TEST_F(TerminalKeysTest, SequenceSplitAcrossReadsIsOneKey) {
+  Start();
+  input.Add("\x1b");
+  input.Add("[");
+  input.Add("6~");
+  EXPECT_EQ(kKeyPgDn, ReadKeyCode());
+}
+
+TEST_F(TerminalKeysTest, HooksRunAsSetAndTheClickRings) {
+  Start();
+  int idle = 0;
+  KeySettings.KeyIdleHook = [&] { ++idle; };
+  KeySettings.KeyResultHook = [](KeyCode& code) { code = static_cast<KeyCode>(code + 1); };
+  KeySettings.KeyClick = true;
+  input.Add(KeyInput::Wake::kInterrupt);  // a signal that is not a break: the wait goes on
+  input.Add("a");
+  EXPECT_EQ('b', ReadKeyCode());
+  EXPECT_EQ(3, idle);  // once per pass of the wait
+  EXPECT_EQ(1, input.bells);
+}
+
+TEST_F(TerminalKeysTest, ReadShowsTheScreenAndResizeRepaintsAll) {
+  Start();
+  PutText(1, 1, 14, 4, "Hi");
+  input.Add(KeyInput::Wake::kResized);
+  input.Add("x");
+  ReadKeyCode();
+  EXPECT_EQ('H', display.At(1, 1).ch);
+  EXPECT_EQ(0x4E, display.At(1, 1).attr);
+  EXPECT_EQ(2 + 25 * 80, display.writes);  // the two changed cells, then every cell
+}
+
+TEST_F(TerminalKeysTest, MouseMoveComesBeforeAWaitingKey) {
+  Start(/*mouse=*/true);
+  EXPECT_TRUE(KeySettings.MousePresent);
+  EXPECT_EQ(1, KeySettings.MouseColumnThreshold);
+  input.Add("\x1b[<35;40;13M");                 // where the pointer is
+  input.Add("\x1b[<35;40;15M" "x\x1b[<0;40;15M");  // moved two rows down, then a key, then a click
+  EXPECT_EQ(kMouseDown, ReadKeyCode());
+  EXPECT_EQ('x', ReadKeyCode());
+  EXPECT_EQ(kMouseLeftButton, ReadKeyCode());
+  EXPECT_EQ(40, KeyLastClick.column);
+  EXPECT_EQ(15, KeyLastClick.row);
+}
+
+TEST_F(TerminalKeysTest, HeldButtonWaitsForItsRepeat) {
+  Start(/*mouse=*/true);
+  input.Add("\x1b[<2;40;13M");
+  EXPECT_EQ(kMouseRightButton, ReadKeyCode());
+  EXPECT_THROW(ReadKeyCode(), ProgramExit);  // the input runs out: the terminal is gone
+  ASSERT_EQ(2u, input.timeouts.size());
+  EXPECT_GT(input.timeouts[1], 0);
+  EXPECT_LE(input.timeouts[1], 200);
+}
+
+TEST_F(TerminalKeysTest, WithoutAMouseReportsAreIgnored) {
+  Start();
+  input.Add("\x1b[<0;40;13M\x1b[<64;40;13Mz");
+  EXPECT_EQ('z', ReadKeyCode());
+  EXPECT_EQ(0, KeyLastClick.column);
 }
 
 }  // namespace

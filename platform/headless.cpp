@@ -1,0 +1,25 @@
+#include "platform/headless.h"
+
+HeadlessDisplay::HeadlessDisplay(int rows, bool monochrome)
+    : rows(rows), monochrome(monochrome), cells(static_cast<size_t>(rows) * 80) {}
+
+void HeadlessDisplay::WriteCell(int column, int row, uint8_t ch, uint8_t attr) {
+  ++writes;
+  if (column < 1 || column > 80 || row < 1 || row > rows) return;
+  cells[(row - 1) * 80 + (column - 1)] = {ch, attr};
+}
+
+void HeadlessDisplay::PlaceCursor(int column, int row, CursorShape shape) {
+  cursor_column = column;
+  cursor_row = row;
+  cursor_shape = shape;
+}
+
+KeyInput::Wake ScriptedKeyInput::WaitForInput(int timeout_ms, std::string* bytes) {
+  timeouts.push_back(timeout_ms);
+  if (steps.empty()) return Wake::kClosed;
+  Step step = std::move(steps.front());
+  steps.pop_front();
+  *bytes += step.bytes;
+  return step.wake;
+}

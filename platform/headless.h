@@ -1,0 +1,54 @@
+// platform/headless.h: the terminal without a terminal, for unit tests. HeadlessDisplay records
+// the cells and the cursor it is given; ScriptedKeyInput hands out prepared byte chunks and
+// wakes one per wait, then reports the terminal closed.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/key_input.h"
+
+struct HeadlessDisplay : Display {
+  struct ShownCell {
+    uint8_t ch = ' ';
+    uint8_t attr = 0x07;
+  };
+  explicit HeadlessDisplay(int rows = 25, bool monochrome = false);
+  int Rows() const override { return rows; }
+  bool Monochrome() const override { return monochrome; }
+  void WriteCell(int column, int row, uint8_t ch, uint8_t attr) override;
+  void PlaceCursor(int column, int row, CursorShape shape) override;
+  void Flush() override { ++flushes; }
+  const ShownCell& At(int column, int row) const { return cells[(row - 1) * 80 + (column - 1)]; }
+
+  int rows;
+  bool monochrome;
+  std::vector<ShownCell> cells;
+  int writes = 0;  // WriteCell calls so far
+  int flushes = 0;
+  int cursor_column = 0, cursor_row = 0;
+  CursorShape cursor_shape = CursorShape::kLine;
+};
+
+struct ScriptedKeyInput : KeyInput {
+  struct Step {
+    Wake wake = Wake::kBytes;
+    std::string bytes;
+  };
+  explicit ScriptedKeyInput(bool mouse = false) : mouse(mouse) {}
+  // Each call adds one wait's outcome: bytes, or another wake with no bytes.
+  void Add(std::string bytes) { steps.push_back({Wake::kBytes, std::move(bytes)}); }
+  void Add(Wake wake) { steps.push_back({wake, {}}); }
+
+  Wake WaitForInput(int timeout_ms, std::string* bytes) override;
+  bool MouseAvailable() const override { return mouse; }
+  void Bell() override { ++bells; }
+
+  bool mouse;
+  std::deque<Step> steps;
+  std::vector<int> timeouts;  // asked for by each wait
+  int bells = 0;
+};

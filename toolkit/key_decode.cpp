@@ -1,0 +1,312 @@
+#include "toolkit/key_decode.h"
+
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace {
+
+using Kind = DecodedInput::Kind;
+
+constexpr char kEsc = '\x1b';
+// Longer parameter runs are garbage, not keys: they are dropped instead of waited for.
+constexpr size_t kMaxSequence = 32;
+
+DecodedInput Char(size_t used, KeyCode code) {
+  DecodedInput d;
+  d.kind = Kind::kChar;
+  d.used = used;
+  d.code = code;
+  return d;
+}
+
+DecodedInput Scan(size_t used, int scan) {
+  DecodedInput d;
+  d.kind = scan ? Kind::kScan : Kind::kNothing;
+  d.used = used;
+  d.scan = scan;
+  return d;
+}
+
+DecodedInput Nothing(size_t used) { return Scan(used, 0); }
+
+DecodedInput NeedMore() { return DecodedInput{}; }
+
+// The modifiers of the xterm form "CSI 1 ; m X": m - 1 holds shift 1, alt 2, ctrl 4, meta 8.
+struct Modifiers {
+  bool shift = false, alt = false, ctrl = false;
+};
+
+Modifiers ModifiersOf(int parameter) {
+  int bits = parameter > 1 ? parameter - 1 : 0;
+  return {(bits & 1) != 0, (bits & 10) != 0, (bits & 4) != 0};
+}
+
+// Scan codes of a key alone, with Ctrl and with Alt (0: the keyboard has none). Shift adds
+// nothing to these keys.
+struct NavScans {
+  int plain, ctrl, alt;
+};
+constexpr NavScans kUp{72, 141, 152}, kDown{80, 145, 160}, kRight{77, 116, 157}, kLeft{75, 115, 155},
+    kHome{71, 119, 151}, kEnd{79, 117, 159}, kPgUp{73, 132, 153}, kPgDn{81, 118, 161}, kIns{82, 146, 162},
+    kDel{83, 147, 163}, kCentre{76, 143, 0};
+
+int NavScan(const NavScans& key, Modifiers m) {
+  if (m.ctrl && m.alt) return 0;
+  if (m.ctrl) return key.ctrl;
+  if (m.alt) return key.alt;
+  return key.plain;
+}
+
+// F1-F12. Ctrl and Alt with F11 and F12 give nothing: their codes would be those of Shift-Tab
+// and Alt-Q, Alt-W, Alt-E, which the dialogs act on.
+int FunctionScan(int n, Modifiers m) {
+  if (n < 1 || n > 12 || (m.ctrl && m.alt)) return 0;
+  if (n <= 10) return m.ctrl ? 93 + n : m.alt ? 103 + n : m.shift ? 83 + n : 58 + n;
+  if (m.ctrl || m.alt) return 0;
+  return (m.shift ? 135 : 133) + (n - 11);
+}
+
+// The key of "CSI n ~" (also rxvt's "CSI n ^" etc., whose modifiers the caller sets).
+int TildeScan(int n, Modifiers m) {
+  switch (n) {
+    case 1: case 7: return NavScan(kHome, m);
+    case 2: return NavScan(kIns, m);
+    case 3: return NavScan(kDel, m);
+    case 4: case 8: return NavScan(kEnd, m);
+    case 5: return NavScan(kPgUp, m);
+    case 6: return NavScan(kPgDn, m);
+    case 11: case 12: case 13: case 14: case 15: return FunctionScan(n - 10, m);
+    case 17: case 18: case 19: case 20: case 21: return FunctionScan(n - 11, m);
+    case 23: case 24: return FunctionScan(n - 12, m);
+    default: return 0;
+  }
+}
+
+// The key of a final letter of CSI or SS3 ("CSI A", "ESC O P", "CSI 1;5 D").
+int LetterScan(char final, Modifiers m) {
+  switch (final) {
+    case 'A': return NavScan(kUp, m);
+    case 'B': return NavScan(kDown, m);
+    case 'C': return NavScan(kRight, m);
+    case 'D': return NavScan(kLeft, m);
+    case 'H': return NavScan(kHome, m);
+    case 'F': return NavScan(kEnd, m);
+    case 'E': return NavScan(kCentre, m);
+    case 'P': case 'Q': case 'R': case 'S': return FunctionScan(final - 'P' + 1, m);
+    case 'Z': return 15;  // Shift-Tab
+    // rxvt: lower-case letters are the arrows with Shift (after CSI) or Ctrl (after SS3).
+    case 'a': return m.ctrl ? kUp.ctrl : kUp.plain;
+    case 'b': return m.ctrl ? kDown.ctrl : kDown.plain;
+    case 'c': return m.ctrl ? kRight.ctrl : kRight.plain;
+    case 'd': return m.ctrl ? kLeft.ctrl : kLeft.plain;
+    default: return 0;
+  }
+}
+
+// The scan code that Alt gives with a typed character, 0 when there is none.
+int AltScan(uint8_t c) {
+  static constexpr int kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
+  if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
+  if (c >= '1' && c <= '9') return 120 + (c - '1');
+  static constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
+  if (auto at = kShiftedDigits.find(static_cast<char>(c)); at != std::string_view::npos)
+    return at == 0 ? 129 : 120 + static_cast<int>(at) - 1;
+  switch (c) {
+    case '0': return 129;
+    case '-': case '_': return 130;
+    case '=': case '+': return 131;
+    case '[': case '{': return 26;
+    case ']': case '}': return 27;
+    case ';': case ':': return 39;
+    case '\'': case '"': return 40;
+    case '`': case '~': return 41;
+    case '\\': case '|': return 43;
+    case ',': case '<': return 51;
+    case '.': case '>': return 52;
+    case '/': case '?': return 53;
+    case ' ': return 57;
+    case 8: case 127: return 14;
+    case 9: return 165;
+    case 10: case 13: return 28;
+    default: return 0;
+  }
+}
+
+// Numbers of a parameter run "1;5"; missing ones are 0.
+struct Parameters {
+  int values[4] = {0, 0, 0, 0};
+  int count = 0;
+};
+
+Parameters ParametersOf(std::string_view run) {
+  Parameters p;
+  p.count = 1;
+  for (char c : run) {
+    if (c == ';') {
+      if (p.count < 4) ++p.count;
+    } else if (c >= '0' && c <= '9') {
+      int& v = p.values[p.count - 1];
+      if (v < 100000) v = v * 10 + (c - '0');
+    }
+  }
+  return p;
+}
+
+DecodedInput SgrMouse(const Parameters& p, char final, size_t used) {
+  if (p.count != 3) return Nothing(used);
+  DecodedInput d;
+  d.kind = Kind::kMouse;
+  d.used = used;
+  int b = p.values[0];
+  d.mouse.column = p.values[1];
+  d.mouse.row = p.values[2];
+  if (b & 64) {
+    if ((b & 3) > 1) return Nothing(used);  // sideways wheel
+    d.mouse.action = (b & 1) ? MouseReport::Action::kWheelDown : MouseReport::Action::kWheelUp;
+    return d;
+  }
+  d.mouse.button = (b & 3) == 3 ? -1 : (b & 3);
+  if (b & 32)
+    d.mouse.action = MouseReport::Action::kMotion;
+  else
+    d.mouse.action = final == 'M' ? MouseReport::Action::kPress : MouseReport::Action::kRelease;
+  return d;
+}
+
+// The old mouse form "CSI M b x y", each a byte of value + 32.
+DecodedInput LegacyMouse(std::string_view bytes) {
+  Parameters p;
+  p.count = 3;
+  p.values[0] = static_cast<uint8_t>(bytes[3]) - 32;
+  p.values[1] = static_cast<uint8_t>(bytes[4]) - 32;
+  p.values[2] = static_cast<uint8_t>(bytes[5]) - 32;
+  DecodedInput d = SgrMouse(p, 'M', 6);
+  // A release says no button: button number 3 without the motion bit.
+  if (d.kind == Kind::kMouse && d.mouse.action == MouseReport::Action::kPress && d.mouse.button == -1)
+    d.mouse.action = MouseReport::Action::kRelease;
+  return d;
+}
+
+DecodedInput DecodeCsi(std::string_view bytes, bool timed_out) {
+  // bytes starts with ESC [.
+  if (bytes.size() == 2) return timed_out ? Scan(2, AltScan('[')) : NeedMore();
+  if (bytes[2] == 'M') {  // old mouse form
+    if (bytes.size() < 6) return timed_out ? Nothing(bytes.size()) : NeedMore();
+    return LegacyMouse(bytes);
+  }
+  if (bytes[2] == '[') {  // Linux console F1-F5: ESC [ [ A-E
+    if (bytes.size() == 3) return timed_out ? Nothing(3) : NeedMore();
+    char f = bytes[3];
+    return f >= 'A' && f <= 'E' ? Scan(4, FunctionScan(f - 'A' + 1, {})) : Nothing(4);
+  }
+  const bool sgr_mouse = bytes[2] == '<';
+  const bool private_marker = !sgr_mouse && bytes[2] >= 0x3C && bytes[2] <= 0x3F;  // answers, not keys
+  size_t i = sgr_mouse ? 3 : 2;
+  while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
+  const size_t run_end = i;
+  // rxvt ends a key with "$" (Shift), right after the numbers.
+  if (i < bytes.size() && bytes[i] == '$') {
+    Parameters p = ParametersOf(bytes.substr(2, run_end - 2));
+    return Scan(i + 1, TildeScan(p.values[0], {true, false, false}));
+  }
+  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
+  if (i >= bytes.size()) {
+    if (i > kMaxSequence) return Nothing(i);
+    return timed_out ? Nothing(i) : NeedMore();
+  }
+  const char final = bytes[i];
+  const size_t used = i + 1;
+  if (final < 0x40 || final > 0x7E) return Nothing(i);  // broken off by another byte
+  if (run_end != i || private_marker) return Nothing(used);  // no key of ours
+  Parameters p = ParametersOf(bytes.substr(sgr_mouse ? 3 : 2, run_end - (sgr_mouse ? 3 : 2)));
+  if (sgr_mouse) return (final == 'M' || final == 'm') ? SgrMouse(p, final, used) : Nothing(used);
+  Modifiers m = ModifiersOf(p.values[1]);
+  switch (final) {
+    case '~': return Scan(used, TildeScan(p.values[0], m));
+    case '^': return Scan(used, TildeScan(p.values[0], {false, false, true}));
+    case '@': return Scan(used, TildeScan(p.values[0], {true, false, true}));
+    default: return Scan(used, LetterScan(final, m));
+  }
+}
+
+DecodedInput DecodeSs3(std::string_view bytes, bool timed_out) {
+  // bytes starts with ESC O; alone it is Alt-O.
+  if (bytes.size() == 2) return timed_out ? Scan(2, AltScan('O')) : NeedMore();
+  size_t i = 2;
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+  if (i >= bytes.size()) return timed_out ? Nothing(i) : NeedMore();
+  const char final = bytes[i];
+  const size_t used = i + 1;
+  Parameters p = ParametersOf(bytes.substr(2, i - 2));
+  Modifiers m = ModifiersOf(p.values[0]);
+  if (final == 'M') return Char(used, 13);  // keypad Enter
+  if (final >= 'j' && final <= 'y') {      // keypad characters in application mode
+    static constexpr std::string_view kKeypad = "*+,-./0123456789";
+    return Char(used, static_cast<KeyCode>(kKeypad[final - 'j']));
+  }
+  if (final >= 'a' && final <= 'd') m.ctrl = true;
+  return Scan(used, LetterScan(final, m));
+}
+
+// A character of one byte below 128 (not Esc).
+DecodedInput DecodeAscii(uint8_t c) {
+  if (c == 0) return Scan(1, 3);  // Ctrl-@: scan code 3, which is dropped
+  if (c == 127) return Char(1, 8);
+  if (c == 10) return Char(1, 13);
+  return Char(1, c);
+}
+
+DecodedInput DecodeUtf8(std::string_view bytes, bool timed_out) {
+  const uint8_t lead = static_cast<uint8_t>(bytes[0]);
+  size_t length;
+  char32_t cp;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, cp = lead & 0x07;
+  } else {
+    return Nothing(1);
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return timed_out ? Nothing(i) : NeedMore();
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if ((b & 0xC0) != 0x80) return Nothing(i);
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+  int byte = overlong ? -1 : UnicodeToCp437High(cp);
+  return byte < 0 ? Nothing(length) : Char(length, static_cast<KeyCode>(byte));
+}
+
+}  // namespace
+
+DecodedInput DecodeInput(std::string_view bytes, bool esc_timed_out) {
+  if (bytes.empty()) return NeedMore();
+  const uint8_t first = static_cast<uint8_t>(bytes[0]);
+  if (first >= 0x80) return DecodeUtf8(bytes, esc_timed_out);
+  if (first != kEsc) return DecodeAscii(first);
+  if (bytes.size() == 1) return esc_timed_out ? Char(1, kKeyEsc) : NeedMore();
+  const uint8_t second = static_cast<uint8_t>(bytes[1]);
+  if (second == '[') return DecodeCsi(bytes, esc_timed_out);
+  if (second == 'O') return DecodeSs3(bytes, esc_timed_out);
+  if (second == kEsc) return Char(1, kKeyEsc);  // Esc typed twice: the second starts anew
+  // Alt as an Esc prefix: the key after it, with Alt.
+  DecodedInput rest = DecodeInput(bytes.substr(1), esc_timed_out);
+  if (rest.kind == Kind::kNeedMore) return rest;
+  if (rest.kind != Kind::kChar || second >= 0x80) return Nothing(1 + rest.used);
+  return Scan(1 + rest.used, AltScan(second));
+}
+
+std::optional<KeyCode> KeyCodeOfScanCode(int scan) {
+  const bool extended = scan == 15 || (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) ||
+                        (scan >= 44 && scan <= 50) || (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 73) ||
+                        scan == 75 || scan == 77 || (scan >= 79 && scan <= 127);
+  if (extended) return static_cast<KeyCode>(128 + scan);
+  if (scan >= 128 && scan <= 140) return static_cast<KeyCode>(scan + 6);
+  return std::nullopt;
+}

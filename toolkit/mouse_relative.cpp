@@ -1,0 +1,82 @@
+#include "toolkit/mouse_relative.h"
+
+#include <algorithm>
+
+namespace {
+
+using Action = MouseReport::Action;
+
+constexpr int kRowThreshold = 1;
+
+bool OneButtonHeld(const RelativeMouse& mouse) { return mouse.left_down != mouse.right_down; }
+
+KeyCode HeldButtonCode(const RelativeMouse& mouse) {
+  return mouse.left_down ? kMouseLeftButton : kMouseRightButton;
+}
+
+}  // namespace
+
+void MouseBeginRead(RelativeMouse* mouse) {
+  mouse->centre_known = mouse->pointer_known;
+  mouse->centre_column = mouse->column;
+  mouse->centre_row = mouse->row;
+}
+
+std::optional<KeyCode> MouseOnReport(RelativeMouse* mouse, const MouseReport& report, int column_threshold,
+                                     int64_t now_ms, ClickCell* last_click) {
+  mouse->pointer_known = true;
+  mouse->column = report.column;
+  mouse->row = report.row;
+  if (!mouse->centre_known) {  // the first report ever only tells where the pointer is
+    MouseBeginRead(mouse);
+  }
+  switch (report.action) {
+    case Action::kWheelUp: return kMouseUp;
+    case Action::kWheelDown: return kMouseDown;
+    case Action::kPress:
+      if (report.button == 0) {
+        mouse->left_down = true;
+        *last_click = {report.column, report.row};
+      }
+      if (report.button == 2) mouse->right_down = true;
+      break;
+    case Action::kRelease:
+      if (report.button != 2) mouse->left_down = false;
+      if (report.button != 0) mouse->right_down = false;
+      break;
+    case Action::kMotion:
+      if (report.button == -1) mouse->left_down = mouse->right_down = false;
+      break;
+  }
+  const int down = mouse->row - mouse->centre_row;
+  const int right = mouse->column - mouse->centre_column;
+  std::optional<KeyCode> code;
+  if (down > kRowThreshold)
+    code = kMouseDown;
+  else if (-down > kRowThreshold)
+    code = kMouseUp;
+  else if (right > column_threshold)
+    code = kMouseRight;
+  else if (-right > column_threshold)
+    code = kMouseLeft;
+  const bool pressed = report.action == Action::kPress && (report.button == 0 || report.button == 2);
+  if (pressed && OneButtonHeld(*mouse)) {
+    if (!code) {
+      code = HeldButtonCode(*mouse);
+      mouse->button_due_ms = now_ms + kMouseRepeatMs;
+    } else {
+      mouse->button_due_ms = now_ms;  // the move won; a button still held comes next
+    }
+  }
+  return code;
+}
+
+int MouseRepeatDelay(const RelativeMouse& mouse, int64_t now_ms) {
+  if (!OneButtonHeld(mouse)) return -1;
+  return static_cast<int>(std::clamp<int64_t>(mouse.button_due_ms - now_ms, 0, kMouseRepeatMs));
+}
+
+KeyCode MouseTakeRepeat(RelativeMouse* mouse, int64_t now_ms) {
+  mouse->button_due_ms = now_ms + kMouseRepeatMs;
+  return HeldButtonCode(*mouse);
+}

@@ -1,0 +1,35 @@
+// toolkit/mouse_relative.h: the terminal's absolute mouse reports as the relative mouse of the
+// key reader. At each read the pointer's last reported cell is the centre; a move of two rows or
+// more (up or down first), or of more than the column threshold, gives 128-131; a press of one
+// button alone gives 133 (left) or 132 (right), and a report that moves the pointer far enough
+// gives its movement instead; both buttons together give no button code. A button held down
+// gives its code again every 200 ms; the wheel gives 128 (up) and 129 (down).
+// Pure: the caller passes the time in milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "toolkit/key_decode.h"
+#include "toolkit/keys.h"
+
+constexpr int kMouseRepeatMs = 200;
+
+struct RelativeMouse {
+  bool pointer_known = false;
+  int column = 0, row = 0;  // the last reported cell
+  bool centre_known = false;
+  int centre_column = 0, centre_row = 0;
+  bool left_down = false, right_down = false;
+  int64_t button_due_ms = 0;  // when a held button gives its code again
+};
+
+// A read begins: the last reported cell becomes the centre.
+void MouseBeginRead(RelativeMouse* mouse);
+// The code of one report, if it gives one. A left press is kept in `last_click`.
+std::optional<KeyCode> MouseOnReport(RelativeMouse* mouse, const MouseReport& report, int column_threshold,
+                                     int64_t now_ms, ClickCell* last_click);
+// Milliseconds until a button held alone gives its code again (0: now), -1 when none is held.
+int MouseRepeatDelay(const RelativeMouse& mouse, int64_t now_ms);
+// The held button's code, when MouseRepeatDelay said 0.
+KeyCode MouseTakeRepeat(RelativeMouse* mouse, int64_t now_ms);

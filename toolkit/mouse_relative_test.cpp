@@ -1,0 +1,123 @@
+#include "toolkit/mouse_relative.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = MouseReport::Action;
+
+MouseReport At(int column, int row, Action action = Action::kMotion, int button = -1) {
+  MouseReport r;
+  r.action = action;
+  r.button = button;
+  r.column = column;
+  r.row = row;
+  return r;
+}
+
+class RelativeMouseTest : public ::testing::Test {
+ protected:
+  // A mouse whose pointer was last seen at the centre cell, at the start of a read.
+  void SetUp() override {
+    MouseOnReport(&mouse, At(40, 13), threshold, 0, &click);
+    MouseBeginRead(&mouse);
+  }
+  int Code(const MouseReport& report, int64_t now = 0) {
+    return MouseOnReport(&mouse, report, threshold, now, &click).value_or(0);
+  }
+  RelativeMouse mouse;
+  ClickCell click;
+  int threshold = 3;
+};
+
+TEST_F(RelativeMouseTest, FirstReportOnlyPlacesThePointer) {
+  RelativeMouse fresh;
+  EXPECT_FALSE(MouseOnReport(&fresh, At(70, 2), 3, 0, &click));
+  EXPECT_EQ(-1, MouseRepeatDelay(fresh, 0));  // nothing held
+}
+
+TEST_F(RelativeMouseTest, MovesBeyondTheThresholds) {
+  const struct {
+    int column, row, threshold, want;
+  } kCases[] = {
+      {40, 12, 3, 0},                // one row up: inside the tolerance
+      {40, 14, 3, 0},
+      {40, 11, 3, kMouseUp},         // two rows
+      {40, 15, 3, kMouseDown},
+      {43, 13, 3, 0},                // three columns with the running threshold
+      {44, 13, 3, kMouseRight},
+      {36, 13, 3, kMouseLeft},
+      {37, 13, 3, 0},
+      {42, 13, 1, kMouseRight},      // the key unit's own start value
+      {41, 13, 0, kMouseRight},      // no mouse threshold set
+      {50, 16, 3, kMouseDown},       // up and down come before left and right
+      {30, 10, 3, kMouseUp},
+  };
+  for (auto& c : kCases) {
+    RelativeMouse m = mouse;
+    EXPECT_EQ(c.want, MouseOnReport(&m, At(c.column, c.row), c.threshold, 0, &click).value_or(0))
+        << c.column << "," << c.row << " threshold " << c.threshold;
+  }
+}
+
+TEST_F(RelativeMouseTest, EachReadMeasuresFromThePointersLastCell) {
+  EXPECT_EQ(0, Code(At(40, 14)));
+  EXPECT_EQ(kMouseDown, Code(At(40, 15)));  // two rows from where the read began
+  MouseBeginRead(&mouse);
+  EXPECT_EQ(0, Code(At(40, 16)));           // one row from the new centre
+  EXPECT_EQ(kMouseDown, Code(At(40, 17)));
+}
+
+TEST_F(RelativeMouseTest, ButtonsAloneGiveTheirCodes) {
+  EXPECT_EQ(kMouseLeftButton, Code(At(41, 13, Action::kPress, 0)));
+  EXPECT_EQ(41, click.column);
+  EXPECT_EQ(13, click.row);
+  EXPECT_EQ(0, Code(At(41, 13, Action::kRelease, 0)));
+  EXPECT_EQ(kMouseRightButton, Code(At(41, 13, Action::kPress, 2)));
+  EXPECT_EQ(41, click.column);  // only left clicks are kept
+  EXPECT_EQ(0, Code(At(41, 13, Action::kPress, 1)));  // the middle button has no code
+}
+
+TEST_F(RelativeMouseTest, BothButtonsGiveNoButtonCode) {
+  EXPECT_EQ(kMouseLeftButton, Code(At(40, 13, Action::kPress, 0)));
+  EXPECT_EQ(0, Code(At(40, 13, Action::kPress, 2)));
+  EXPECT_EQ(-1, MouseRepeatDelay(mouse, 1000));
+  EXPECT_EQ(kMouseDown, Code(At(40, 15, Action::kMotion, 0)));  // moves still count
+  MouseBeginRead(&mouse);
+  EXPECT_EQ(0, Code(At(40, 15, Action::kRelease, 0)));
+  EXPECT_EQ(0, MouseRepeatDelay(mouse, 1000));  // the right button alone is still held
+  EXPECT_EQ(kMouseRightButton, MouseTakeRepeat(&mouse, 1000));
+}
+
+TEST_F(RelativeMouseTest, MoveWinsOverAClickInTheSameReport) {
+  EXPECT_EQ(kMouseDown, Code(At(40, 15, Action::kPress, 0), 500));
+  EXPECT_EQ(40, click.column);
+  EXPECT_EQ(15, click.row);
+  // The button is still down: the next read gives it at once.
+  EXPECT_EQ(0, MouseRepeatDelay(mouse, 500));
+  EXPECT_EQ(kMouseLeftButton, MouseTakeRepeat(&mouse, 500));
+}
+
+TEST_F(RelativeMouseTest, HeldButtonRepeatsEvery200Ms) {
+  EXPECT_EQ(kMouseLeftButton, Code(At(40, 13, Action::kPress, 0), 1000));
+  EXPECT_EQ(150, MouseRepeatDelay(mouse, 1050));
+  EXPECT_EQ(0, MouseRepeatDelay(mouse, 1200));
+  EXPECT_EQ(kMouseLeftButton, MouseTakeRepeat(&mouse, 1200));
+  EXPECT_EQ(200, MouseRepeatDelay(mouse, 1200));
+  EXPECT_EQ(0, Code(At(40, 13, Action::kRelease, 0), 1300));
+  EXPECT_EQ(-1, MouseRepeatDelay(mouse, 1400));
+}
+
+TEST_F(RelativeMouseTest, MotionWithoutButtonsEndsAHold) {
+  EXPECT_EQ(kMouseRightButton, Code(At(40, 13, Action::kPress, 2)));
+  EXPECT_EQ(0, Code(At(41, 13)));  // the release was lost; the motion says no button is down
+  EXPECT_EQ(-1, MouseRepeatDelay(mouse, 1000));
+}
+
+TEST_F(RelativeMouseTest, WheelGivesUpAndDown) {
+  EXPECT_EQ(kMouseUp, Code(At(40, 13, Action::kWheelUp)));
+  EXPECT_EQ(kMouseDown, Code(At(40, 13, Action::kWheelDown)));
+  EXPECT_EQ(-1, MouseRepeatDelay(mouse, 1000));
+}
+
+}  // namespace
