@@ -14,8 +14,8 @@ constexpr size_t kNumberTextMax = 32;
 
 TextReader::TextReader(InputFile* file) : file_(file), name_(file->path()) {}
 
-TextReader::TextReader(std::string_view bytes, std::string name)
-    : bytes_(bytes), name_(std::move(name)) {}
+TextReader::TextReader(std::string bytes, std::string name)
+    : bytes_(std::move(bytes)), name_(std::move(name)) {}
 
 int TextReader::Peek() {
   if (lookahead_ == -2) {

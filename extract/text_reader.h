@@ -15,7 +15,7 @@ class TextReader {
   // Reads through `file`, which must outlive the reader.
   explicit TextReader(InputFile* file);
   // Reads bytes held in memory; `name` names them in error reports.
-  TextReader(std::string_view bytes, std::string name);
+  TextReader(std::string bytes, std::string name);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
@@ -38,7 +38,7 @@ class TextReader {
   void Advance();
 
   InputFile* file_ = nullptr;
-  std::string_view bytes_;
+  std::string bytes_;
   size_t bytes_pos_ = 0;
   std::string name_;
   int lookahead_ = -2;  // -2: nothing peeked yet

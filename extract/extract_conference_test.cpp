@@ -1,0 +1,150 @@
+#include "extract/extract_conference.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/file_io.h"
+#include "platform/run_time_error.h"
+#include "tests/support/packet_builder.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct Files {
+  TempDir dir;
+  std::string index_path = dir.File("001.ndx");
+  std::string messages_path = dir.File("messages.dat");
+};
+
+// Runs the extraction over the two files; the text comes back, a run-time error as `error`.
+std::string Extract(const std::string& index, const std::string* messages, int* error = nullptr,
+                    size_t* pieces = nullptr) {
+  Files files;
+  WriteFileBytes(files.index_path, index);
+  if (messages) WriteFileBytes(files.messages_path, *messages);
+  std::string out;
+  if (error) *error = 0;
+  try {
+    InputFile index_file(files.index_path);
+    ExtractConference(&index_file, files.messages_path, [&](std::string_view text) {
+      out.append(text);
+      if (pieces) ++*pieces;
+    });
+  } catch (const RunTimeError& e) {
+    if (!error) throw;
+    *error = e.code;
+  }
+  return out;
+}
+
+QwkPacket ThreeMessages() {
+  QwkPacket packet;
+  for (int i = 0; i < 3; ++i) {
+    QwkMessage message;
+    message.number = std::to_string(i + 1);
+    message.subject = "Subject " + std::to_string(i + 1);
+    message.text = SampleText(static_cast<uint32_t>(i), 300 * static_cast<size_t>(i));
+    packet.messages.push_back(message);
+  }
+  packet.conferences = {{1, "Main", {0, 1, 2}}};
+  return packet;
+}
+
+TEST(ExtractConferenceTest, EveryMessageInIndexOrderWithDuplicates) {
+  QwkPacket packet = ThreeMessages();
+  std::string messages = MessagesDat(packet);
+  for (std::vector<int> order : {std::vector<int>{0, 1, 2}, {2, 0}, {1, 1, 1}, {}}) {
+    packet.conferences[0].messages = order;
+    EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]),
+              Extract(IndexNdx(packet, packet.conferences[0]), &messages));
+  }
+}
+
+TEST(ExtractConferenceTest, EmptyIndexNeedsNoMessageFile) {
+  int error = -1;
+  EXPECT_EQ("", Extract("", nullptr, &error));
+  EXPECT_EQ(0, error);
+}
+
+TEST(ExtractConferenceTest, RecordNumbersBelowTwoReadBlockOne) {
+  QwkPacket packet = ThreeMessages();
+  std::string messages = MessagesDat(packet);
+  // Block 1 is the packet's own block; read as a header it is this message.
+  std::string first = messages.substr(0, kQwkBlock);
+  QwkMessage block_one;
+  block_one.status = first[0];
+  block_one.number = first.substr(1, 7);
+  block_one.date = first.substr(8, 8);
+  block_one.time = first.substr(16, 5);
+  block_one.to = first.substr(21, 25);
+  block_one.from = first.substr(46, 25);
+  block_one.subject = first.substr(71, 25);
+  block_one.refer = first.substr(108, 8);
+  block_one.block_count = first.substr(116, 6);
+  std::string want = ExpectedMessageText(block_one);
+  for (double record : {1.0, 0.0, -2.0, -40000.0, 0.4})
+    EXPECT_EQ(want, Extract(IndexRecord(record, 1), &messages)) << record;
+}
+
+TEST(ExtractConferenceTest, NotWholeRecordNumbersGoToTheNearestBlock) {
+  QwkPacket packet = ThreeMessages();
+  std::string messages = MessagesDat(packet);
+  int32_t second = FirstBlockOf(packet, 1);
+  EXPECT_EQ(ExpectedMessageText(packet.messages[1]),
+            Extract(IndexRecord(second + 0.25, 1), &messages));
+  EXPECT_EQ(ExpectedMessageText(packet.messages[1]),
+            Extract(IndexRecord(second - 0.5, 1), &messages));
+}
+
+TEST(ExtractConferenceTest, Failures) {
+  QwkPacket packet = ThreeMessages();
+  std::string messages = MessagesDat(packet);
+  std::string index = IndexNdx(packet, packet.conferences[0]);
+  int32_t last = FirstBlockOf(packet, 2);
+  QwkPacket long_count = packet;
+  long_count.messages[2].block_count = "99";
+  std::string long_count_messages = MessagesDat(long_count);
+  const struct {
+    std::string index;
+    const std::string* messages;
+    int error;
+    const char* note;
+  } kCases[] = {
+      {index.substr(0, index.size() - 1), &messages, 100, "a partial last record"},
+      {index + "\x01", &messages, 100, "one byte more than whole records"},
+      {IndexRecord(last + 1000, 1), &messages, 100, "a record past the end"},
+      {IndexRecord(static_cast<double>(messages.size() / kQwkBlock) + 1, 1), &messages, 100,
+       "a record just past the last block"},
+      {IndexRecord(last, 1), &long_count_messages, 100, "a block count that runs past the end"},
+      {index, nullptr, 2, "no messages.dat"},
+  };
+  for (const auto& c : kCases) {
+    int error = 0;
+    Extract(c.index, c.messages, &error);
+    EXPECT_EQ(c.error, error) << c.note;
+  }
+}
+
+TEST(ExtractConferenceTest, PartialLastBlockOfMessagesIsReadPastEnd) {
+  QwkPacket packet = ThreeMessages();
+  std::string messages = MessagesDat(packet);
+  messages.pop_back();
+  int error = 0;
+  Extract(IndexRecord(FirstBlockOf(packet, 2), 1), &messages, &error);
+  EXPECT_EQ(100, error);
+}
+
+TEST(ExtractConferenceTest, LargeMessagesAndManyRecordsStreamInPieces) {
+  QwkPacket packet;
+  QwkMessage big;
+  big.text = SampleText(9, 3 * 1024 * 1024 + 77);  // more than 24576 blocks in one message
+  packet.messages = {big, QwkMessage{}};
+  packet.conferences = {{1, "Main", {}}};
+  for (int i = 0; i < 5000; ++i) packet.conferences[0].messages.push_back(i % 2000 == 0 ? 0 : 1);
+  std::string messages = MessagesDat(packet);
+  size_t pieces = 0;
+  std::string out = Extract(IndexNdx(packet, packet.conferences[0]), &messages, nullptr, &pieces);
+  EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), out);
+  EXPECT_GT(pieces, 2u);
+}
+
+}  // namespace

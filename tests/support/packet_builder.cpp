@@ -1,0 +1,202 @@
+#include "tests/support/packet_builder.h"
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+// Cut or filled with blanks to `width`.
+std::string Padded(std::string_view text, size_t width) {
+  std::string out(text.substr(0, std::min(text.size(), width)));
+  out.resize(width, ' ');
+  return out;
+}
+
+size_t TextBlockCount(const QwkMessage& message) {
+  return (message.text.size() + kQwkBlock - 1) / kQwkBlock;
+}
+
+// What the stored block count field says: blanks ignored, digits only, else 0.
+long DeclaredBlocks(const QwkMessage& message) {
+  if (message.block_count.empty()) return static_cast<long>(TextBlockCount(message)) + 1;
+  std::string digits;
+  for (char c : message.block_count)
+    if (c != ' ') digits += c;
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::stol(digits);
+}
+
+std::string LowerOrUpper(const QwkPacket& packet, std::string name) {
+  if (packet.upper_case_names)
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
+}  // namespace
+
+std::string QwkText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + kQwkLineEnd;
+  return text;
+}
+
+std::string ControlDat(const QwkPacket& packet) {
+  std::vector<std::string> lines = {
+      "Test Board BBS",   "Testville, TX", "555-555-0100",   "Pat Sysop, Sysop",
+      "00000," + packet.bbs_id, "01-15-2024,12:30:00", "TEST USER", "",
+      "0",                "0",
+      std::to_string(static_cast<long>(packet.conferences.size()) - 1)};
+  for (const QwkConference& conference : packet.conferences) {
+    lines.push_back(std::to_string(conference.number));
+    lines.push_back(conference.name);
+  }
+  for (const char* closing : {"HELLO", "NEWS", "GOODBYE"}) lines.push_back(closing);
+  std::string text;
+  for (const std::string& line : lines) text += line + packet.control_line_end;
+  return text;
+}
+
+std::string HeaderBlock(const QwkMessage& message) {
+  std::string count = message.block_count.empty()
+                          ? std::to_string(TextBlockCount(message) + 1)
+                          : message.block_count;
+  std::string block;
+  block += message.status;
+  block += Padded(message.number, 7);
+  block += Padded(message.date, 8);
+  block += Padded(message.time, 5);
+  block += Padded(message.to, 25);
+  block += Padded(message.from, 25);
+  block += Padded(message.subject, 25);
+  block += Padded(message.password, 12);
+  block += Padded(message.refer, 8);
+  block += Padded(count, 6);
+  block += message.active;
+  block += std::string("\x01\x00\x00\x00\x00", 5);  // conference and logical number, net tag
+  if (block.size() != kQwkBlock) throw std::logic_error("header block size");
+  return block;
+}
+
+std::string TextBlocks(const QwkMessage& message) {
+  return Padded(message.text, TextBlockCount(message) * kQwkBlock);
+}
+
+std::string MessagesDat(const QwkPacket& packet) {
+  std::string data = Padded("Produced by the qwkx test packet builder", kQwkBlock);
+  for (const QwkMessage& message : packet.messages) data += HeaderBlock(message) + TextBlocks(message);
+  return data;
+}
+
+int32_t FirstBlockOf(const QwkPacket& packet, int index) {
+  int64_t block = 2;
+  for (int i = 0; i < index; ++i)
+    block += 1 + static_cast<int64_t>(TextBlockCount(packet.messages[static_cast<size_t>(i)]));
+  return static_cast<int32_t>(block);
+}
+
+std::string MbfSingle(double value) {
+  if (value == 0) return std::string(4, '\0');
+  int exponent = 0;
+  double fraction = std::frexp(std::fabs(value), &exponent);  // 0.5 <= fraction < 1
+  // value = (1 + m / 2^23) * 2^(e - 129), with 1 + m / 2^23 = 2 * fraction.
+  auto mantissa = static_cast<uint32_t>(std::ldexp(2 * fraction - 1, 23));
+  int biased = exponent - 1 + 129;
+  if (biased < 1 || biased > 255) throw std::out_of_range("no MBF single for this value");
+  std::string bytes(4, '\0');
+  bytes[0] = static_cast<char>(mantissa & 0xFF);
+  bytes[1] = static_cast<char>((mantissa >> 8) & 0xFF);
+  bytes[2] = static_cast<char>(((mantissa >> 16) & 0x7F) | (value < 0 ? 0x80 : 0));
+  bytes[3] = static_cast<char>(biased);
+  return bytes;
+}
+
+std::string IndexRecord(double block, uint8_t conference) {
+  return MbfSingle(block) + static_cast<char>(conference);
+}
+
+std::string IndexNdx(const QwkPacket& packet, const QwkConference& conference) {
+  std::string index;
+  for (int message : conference.messages)
+    index += IndexRecord(FirstBlockOf(packet, message), static_cast<uint8_t>(conference.number));
+  return index;
+}
+
+std::string IndexName(const QwkPacket& packet, int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%03d.ndx", number);
+  return LowerOrUpper(packet, name);
+}
+
+std::vector<ArchiveMember> PacketMembers(const QwkPacket& packet) {
+  std::vector<ArchiveMember> members = {
+      FileMember(LowerOrUpper(packet, "control.dat"), ControlDat(packet)),
+      FileMember(LowerOrUpper(packet, "messages.dat"), MessagesDat(packet))};
+  for (const QwkConference& conference : packet.conferences)
+    if (conference.has_index)
+      members.push_back(FileMember(IndexName(packet, conference.number), IndexNdx(packet, conference)));
+  return members;
+}
+
+std::string BuildPacket(const QwkPacket& packet, const ArchiveOptions& options) {
+  return BuildArchive(PacketMembers(packet), options);
+}
+
+std::string ExpectedMessageText(const QwkMessage& message) {
+  const std::string crlf = "\r\n";
+  std::string out;
+  out += "Date: " + Padded(message.date, 8) + " (" + Padded(message.time, 5) + ")" +
+         std::string(10, ' ') + "Number:" + Padded(message.number, 7) + crlf;
+  out += "  To: " + Padded(message.to, 25) + " " + "Refer#:" + Padded(message.refer, 8) + crlf;
+  out += "From: " + Padded(message.from, 25) + crlf;
+  out += "Subj: " + Padded(message.subject, 25) + crlf;
+  out += crlf;
+  long text_blocks = std::max(0L, DeclaredBlocks(message) - 1);
+  if (static_cast<size_t>(text_blocks) > TextBlockCount(message))
+    throw std::logic_error("the block count runs into the next message");
+  std::string text = TextBlocks(message).substr(0, static_cast<size_t>(text_blocks) * kQwkBlock);
+  for (char c : text) {
+    if (c == kQwkLineEnd)
+      out += crlf;
+    else
+      out += c;
+  }
+  out += "\f" + crlf + crlf;
+  return out;
+}
+
+std::string ExpectedConferenceText(const QwkPacket& packet, const QwkConference& conference) {
+  std::string out;
+  for (int message : conference.messages)
+    out += ExpectedMessageText(packet.messages[static_cast<size_t>(message)]);
+  return out;
+}
+
+std::string HostConfigBytes(const std::string& packet_dir, const std::string& output_dir) {
+  return std::string(2927, ' ') + Padded(packet_dir, 40) + std::string(40, ' ') +
+         Padded(output_dir, 40);
+}
+
+std::string SampleText(uint32_t seed, size_t size) {
+  static const char* const kWords[] = {
+      "the",    "modem",   "board",  "message", "reply",   "sysop",    "door",   "file",
+      "upload", "network", "node",   "echo",    "packet",  "offline",  "reader", "baud",
+      "we",     "call",    "again",  "tonight", "about",   "a",        "new",    "version",
+      "it",     "works",   "fine",   "but",     "the",     "transfer", "was",    "slow",
+      "thanks", "for",     "help",   "anyone",  "know",    "how",      "to",     "fix",
+      "this",   "is",      "on",     "my",      "system",  "since",    "last",   "week"};
+  std::mt19937 random(seed);
+  std::string text, line;
+  while (text.size() < size) {
+    const char* word = kWords[random() % (sizeof kWords / sizeof kWords[0])];
+    if (line.size() + 1 + std::string_view(word).size() > 72) {
+      text += line + (random() % 6 == 0 ? "." + std::string(1, kQwkLineEnd) : "") + kQwkLineEnd;
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  return text;
+}

@@ -1,0 +1,82 @@
+// tests/support/packet_builder.h: QWK packets for the tests, and the text qwkx must write for them.
+// Written from the QWK format and the output rules alone, sharing no code with the program, so a
+// test that compares qwkx's output with ExpectedConferenceText checks the program against them.
+// Texts are byte strings; header fields are stored cut or filled with blanks to their widths.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/archive_builder.h"
+
+constexpr char kQwkLineEnd = static_cast<char>(0xE3);
+constexpr size_t kQwkBlock = 128;
+
+struct QwkMessage {
+  char status = ' ';
+  std::string number = "1";  // 7 bytes
+  std::string date = "01-15-24";
+  std::string time = "12:30";
+  std::string to = "ALL";     // 25 bytes, as `from` and `subject`
+  std::string from = "SYSOP";
+  std::string subject = "Hello";
+  std::string password;       // 12 bytes
+  std::string refer;          // 8 bytes
+  std::string text;           // raw text: 0xE3 ends a line; filled with blanks to whole blocks
+  std::string block_count;    // the 6-byte field as stored; empty: the real count, left-aligned
+  char active = static_cast<char>(0xE1);
+};
+
+struct QwkConference {
+  int number = 0;
+  std::string name;
+  std::vector<int> messages = {};  // indexes into QwkPacket::messages, in index order
+  bool has_index = true;
+};
+
+struct QwkPacket {
+  std::string bbs_id = "TESTBBS";
+  std::vector<QwkMessage> messages;
+  std::vector<QwkConference> conferences;
+  std::string control_line_end = "\r\n";
+  bool upper_case_names = false;  // CONTROL.DAT, MESSAGES.DAT, 001.NDX in the archive
+};
+
+// Each line followed by 0xE3, as QWK texts are stored.
+std::string QwkText(const std::vector<std::string>& lines);
+
+// control.dat: the usual eleven lines (line 5 "00000," + BbsId, line 11 the conference count
+// less one), a number and a name line per conference, and three closing lines.
+std::string ControlDat(const QwkPacket& packet);
+// The 128-byte header block of a message.
+std::string HeaderBlock(const QwkMessage& message);
+// The message's text blocks: its text filled with blanks to a multiple of 128 bytes.
+std::string TextBlocks(const QwkMessage& message);
+// messages.dat: the packet's own block 1, then every message in order.
+std::string MessagesDat(const QwkPacket& packet);
+// The block at which message `index` starts in MessagesDat (block 1 is the packet's own).
+int32_t FirstBlockOf(const QwkPacket& packet, int index);
+
+// The four MBF single bytes of `value`: exponent byte last, biased by 129, 0 for the value 0.
+std::string MbfSingle(double value);
+// One 5-byte index record: MbfSingle(block) and the conference byte.
+std::string IndexRecord(double block, uint8_t conference);
+std::string IndexNdx(const QwkPacket& packet, const QwkConference& conference);
+// "007.ndx" (upper-case extension with upper_case_names).
+std::string IndexName(const QwkPacket& packet, int number);
+
+// control.dat, messages.dat and the index files as archive members, to change before archiving.
+std::vector<ArchiveMember> PacketMembers(const QwkPacket& packet);
+std::string BuildPacket(const QwkPacket& packet, const ArchiveOptions& options = {});
+
+// The text qwkx appends for one message and for a whole conference (its index order).
+std::string ExpectedMessageText(const QwkMessage& message);
+std::string ExpectedConferenceText(const QwkPacket& packet, const QwkConference& conference);
+
+// A marbex2.cfg of 3047 bytes: blanks everywhere but the two 40-byte fields.
+std::string HostConfigBytes(const std::string& packet_dir, const std::string& output_dir);
+
+// A believable message text of about `size` bytes (whole lines of words), the same for a seed.
+std::string SampleText(uint32_t seed, size_t size);

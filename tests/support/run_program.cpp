@@ -1,0 +1,85 @@
+#include "tests/support/run_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+RunningProgram::RunningProgram(const std::vector<std::string>& argv, const std::string& cwd) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/qwkx-run-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  capture_dir = pattern;
+  std::string out_path = capture_dir + "/out", err_path = capture_dir + "/err";
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  fflush(nullptr);
+  pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(cwd.c_str()) != 0)
+      _exit(126);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  unlink((capture_dir + "/out").c_str());
+  unlink((capture_dir + "/err").c_str());
+  rmdir(capture_dir.c_str());
+}
+
+bool RunningProgram::Catches(int signal) const {
+  std::istringstream status(FileText("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
+void RunningProgram::Signal(int signal) const { kill(pid, signal); }
+
+ProgramResult RunningProgram::Wait() {
+  ProgramResult result;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid failed");
+  pid = -1;
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = FileText(capture_dir + "/out");
+  result.err = FileText(capture_dir + "/err");
+  return result;
+}
+
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
+  RunningProgram program(argv, cwd);
+  return program.Wait();
+}
+
+std::string QwkxBinary() {
+  const char* dir = std::getenv("QWKX_BUILD_DIR");
+  return std::string(dir && *dir ? dir : "build") + "/qwkx";
+}

@@ -1,0 +1,34 @@
+// tests/support/run_program.h: runs a program (qwkx) as the end-to-end tests need it: in a chosen
+// directory, stdin from /dev/null (no terminal, so plain mode), stdout and stderr captured.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+  int exit_code = -1;  // 128 + n when ended by signal n
+  std::string out;
+  std::string err;
+};
+
+// A started program; Wait collects it. The destructor kills and collects one that still runs.
+struct RunningProgram {
+  RunningProgram(const std::vector<std::string>& argv, const std::string& cwd);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+  // True once the program has a handler for `signal` (its SignalGuard is in place).
+  bool Catches(int signal) const;
+  void Signal(int signal) const;
+  ProgramResult Wait();
+
+  pid_t pid = -1;
+  std::string capture_dir;
+};
+
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd);
+
+// The qwkx binary of this build.
+std::string QwkxBinary();
