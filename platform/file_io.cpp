@@ -213,6 +213,10 @@ ReplacingFile::ReplacingFile(const std::string& path, uint64_t keep) : path_(pat
   flock(fd_, LOCK_EX | LOCK_NB);
   try {
     if (old_fd >= 0) {
+      // Owner and group where the process may set them (root replacing another user's file;
+      // elsewhere the copy stays ours, as any new file would), then the permission bits, which a
+      // change of owner may have cleared.
+      [[maybe_unused]] int owner_kept = fchown(fd_, old_st.st_uid, old_st.st_gid);
       if (fchmod(fd_, old_st.st_mode & 07777) != 0) ThrowErrno(errno, IoOp::kWrite, path);
       if (keep > 0) CopyStart(old_fd, fd_, keep, path);
       close(old_fd);

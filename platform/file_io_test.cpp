@@ -113,7 +113,9 @@ TEST(ReplacingFileTest, KeepsTheStartAndThePermissions) {
   std::string old = Pattern(150'000);
   WriteFileBytes(path, old);
   chmod(path.c_str(), 0640);
-  std::string small, big = Pattern(70'000);
+  bool root = geteuid() == 0;
+  if (root) ASSERT_EQ(0, chown(path.c_str(), 65534, 65534));  // another user's file
+  std::string big = Pattern(70'000);
   {
     ReplacingFile out(path, 100'001);
     for (int i = 0; i < 1000; ++i) out.Write("ab");
@@ -125,6 +127,9 @@ TEST(ReplacingFileTest, KeepsTheStartAndThePermissions) {
   for (int i = 0; i < 1000; ++i) expected += "ab";
   EXPECT_EQ(expected + big + "z", ReadFileBytes(path));
   EXPECT_EQ(0640, ModeOf(path));
+  struct stat st;
+  ASSERT_EQ(0, stat(path.c_str(), &st));
+  if (root) EXPECT_EQ(65534u, st.st_uid);
   {
     ReplacingFile out(path, 1'000'000);  // more than there is: all of it
     out.Write("!");
