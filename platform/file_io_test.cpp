@@ -114,7 +114,9 @@ TEST(ReplacingFileTest, KeepsTheStartAndThePermissions) {
   WriteFileBytes(path, old);
   chmod(path.c_str(), 0640);
   bool root = geteuid() == 0;
-  if (root) ASSERT_EQ(0, chown(path.c_str(), 65534, 65534));  // another user's file
+  if (root) {
+    ASSERT_EQ(0, chown(path.c_str(), 65534, 65534));  // another user's file
+  }
   std::string big = Pattern(70'000);
   {
     ReplacingFile out(path, 100'001);
@@ -129,7 +131,9 @@ TEST(ReplacingFileTest, KeepsTheStartAndThePermissions) {
   EXPECT_EQ(0640, ModeOf(path));
   struct stat st;
   ASSERT_EQ(0, stat(path.c_str(), &st));
-  if (root) EXPECT_EQ(65534u, st.st_uid);
+  if (root) {
+    EXPECT_EQ(65534u, st.st_uid);
+  }
   {
     ReplacingFile out(path, 1'000'000);  // more than there is: all of it
     out.Write("!");
