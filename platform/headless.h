@@ -22,6 +22,7 @@ struct HeadlessDisplay : Display {
   void WriteCell(int column, int row, uint8_t ch, uint8_t attr) override;
   void PlaceCursor(int column, int row, CursorShape shape) override;
   void Flush() override { ++flushes; }
+  void Bell() override { ++bells; }
   const ShownCell& At(int column, int row) const { return cells[(row - 1) * 80 + (column - 1)]; }
 
   int rows;
@@ -29,6 +30,7 @@ struct HeadlessDisplay : Display {
   std::vector<ShownCell> cells;
   int writes = 0;  // WriteCell calls so far
   int flushes = 0;
+  int bells = 0;
   int cursor_column = 0, cursor_row = 0;
   CursorShape cursor_shape = CursorShape::kLine;
 };
@@ -45,10 +47,8 @@ struct ScriptedKeyInput : KeyInput {
 
   Wake WaitForInput(int timeout_ms, std::string* bytes) override;
   bool MouseAvailable() const override { return mouse; }
-  void Bell() override { ++bells; }
 
   bool mouse;
   std::deque<Step> steps;
   std::vector<int> timeouts;  // asked for by each wait
-  int bells = 0;
 };

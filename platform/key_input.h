@@ -13,5 +13,4 @@ struct KeyInput {
   virtual Wake WaitForInput(int timeout_ms, std::string* bytes) = 0;
   // The terminal reports mouse events (they come as part of the bytes).
   virtual bool MouseAvailable() const = 0;
-  virtual void Bell() = 0;
 };

@@ -37,8 +37,10 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The click of a key read: the terminal has only its bell for it.
 KeyCode KeyRead(KeyCode code) {
-  if (KeySettings.KeyClick) keys.input->Bell();
+  if (KeySettings.KeyClick)
+    if (Display* display = ScreenDisplay()) display->Bell();
   return code;
 }
 

@@ -93,7 +93,7 @@ TEST_F(TerminalKeysTest, HooksRunAsSetAndTheClickRings) {
   input.Add("a");
   EXPECT_EQ('b', ReadKeyCode());
   EXPECT_EQ(3, idle);  // once per pass of the wait
-  EXPECT_EQ(1, input.bells);
+  EXPECT_EQ(1, display.bells);
 }
 
 TEST_F(TerminalKeysTest, ReadShowsTheScreenAndResizeRepaintsAll) {
