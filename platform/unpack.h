@@ -16,7 +16,7 @@ enum class UnpackStatus {
 struct UnpackResult {
   UnpackStatus status = UnpackStatus::kDone;
   // For kUnreadable: one line naming the packet and the reason, without a line end, e.g.
-  // "qwkx: cannot unpack qwk/DEMO.QWK: truncated archive".
+  // "qwkx: cannot unpack qwk/DEMO.QWK: Unrecognized archive format".
   std::string message;
   int members_written = 0;
 };
@@ -28,6 +28,7 @@ struct UnpackResult {
 // and names that are empty, "." or ".." once the directory is dropped are skipped. On a read
 // failure the members written before it stay and the one being written is removed. Errors writing
 // into `work_dir` throw RunTimeError (101 for a full disk or the process's file-size limit; 5 when
-// the name is taken by a directory or access is denied). Memory stays bounded whatever a member
-// expands to.
+// the name is taken by a directory or access is denied; 3 when `work_dir` is missing). Memory
+// stays bounded whatever a member
+// expands to (one 64 KiB block plus the decompressor's own state).
 UnpackResult UnpackPacket(const std::string& packet_path, const std::string& work_dir);
