@@ -1,0 +1,79 @@
+#include "toolkit/screen_console.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless.h"
+#include "toolkit/screen.h"
+#include "toolkit/winkit.h"
+
+namespace {
+
+class ScreenConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScreenStart(&display);
+    WinStart();
+    SetConsoleBackend(&console);
+  }
+  void TearDown() override {
+    SetConsoleBackend(nullptr);
+    ScreenStart(nullptr);
+  }
+  static std::string Row(int row) { return ScreenRowText(row); }
+  static std::string Padded(std::string_view text) { return std::string(text) + std::string(80 - text.size(), ' '); }
+
+  HeadlessDisplay display{20};
+  ScreenConsole console;
+};
+
+TEST_F(ScreenConsoleTest, WritesAtTheCursorWithLineEnds) {
+  EXPECT_TRUE(ConsoleHasScreen());
+  WinCursorGoto(1, 3);
+  ConsoleWrite("0");
+  ConsoleWriteLine(" Bytes");
+  ConsoleWrite("You selected file x");
+  EXPECT_EQ(Padded("0 Bytes"), Row(3));
+  EXPECT_EQ(Padded("You selected file x"), Row(4));
+  int column, row, top, bottom;
+  WinCursorRead(&column, &row, &top, &bottom);
+  EXPECT_EQ(20, column);
+  EXPECT_EQ(4, row);
+  EXPECT_EQ('Y', display.At(1, 4).ch);  // shown at once
+  EXPECT_EQ(0x07, display.At(1, 4).attr);
+}
+
+TEST_F(ScreenConsoleTest, LongLinesWrapAndTheLastRowScrolls) {
+  BlankArea(1, 1, 80, 20, 15, 1);
+  WinCursorGoto(76, 19);
+  ConsoleWrite("0123456789");
+  EXPECT_EQ("01234", Row(19).substr(75));
+  EXPECT_EQ("56789", Row(20).substr(0, 5));
+  ConsoleWriteLine();
+  ConsoleWriteLine("Done.");
+  // Two line ends below the last row: the screen went up twice.
+  EXPECT_EQ("01234", Row(17).substr(75));
+  EXPECT_EQ("56789", Row(18).substr(0, 5));
+  EXPECT_EQ(Padded("Done."), Row(19));
+  EXPECT_EQ(Padded(""), Row(20));
+  EXPECT_EQ(0x07, ScreenCellAt(40, 20).attr);  // the new row is blank in the console's colours
+  EXPECT_EQ(0x1F, ScreenCellAt(40, 1).attr);   // the old rows moved up with their colours
+}
+
+TEST_F(ScreenConsoleTest, ClearBlanksAndForgetsWhatWasWritten) {
+  ConsoleWriteLine("before");
+  PutText(10, 10, 14, 4, "box");
+  ConsoleClear();
+  for (int row = 1; row <= 20; ++row) EXPECT_EQ(Padded(""), Row(row)) << row;
+  EXPECT_EQ(0x07, ScreenCellAt(10, 10).attr);
+  ConsoleWriteLine("Working!!!");
+  ConsoleWrite("You escaped!");
+  EXPECT_EQ(Padded("Working!!!"), Row(1));
+  EXPECT_EQ("Working!!!\nYou escaped!\n", console.TextSinceClear());
+}
+
+TEST_F(ScreenConsoleTest, CarriageReturnAndBackspaceMoveTheCursor) {
+  ConsoleWrite("abc\rX\bY");
+  EXPECT_EQ(Padded("Ybc"), Row(1));
+}
+
+}  // namespace
