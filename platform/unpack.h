@@ -29,6 +29,5 @@ struct UnpackResult {
 // failure the members written before it stay and the one being written is removed. Errors writing
 // into `work_dir` throw RunTimeError (101 for a full disk or the process's file-size limit; 5 when
 // the name is taken by a directory or access is denied; 3 when `work_dir` is missing). Memory
-// stays bounded whatever a member
-// expands to (one 64 KiB block plus the decompressor's own state).
+// stays bounded whatever a member expands to (one 64 KiB block plus the decompressor's state).
 UnpackResult UnpackPacket(const std::string& packet_path, const std::string& work_dir);
