@@ -2,6 +2,9 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 120
+FUZZ_PARALLEL ?= 3
 
 .PHONY: all deps build test test-asan demo bench fuzz clean
 
@@ -33,5 +36,14 @@ demo: build
 bench: build
 	@bash bench/run-bench $(BUILD)
 
+# The libFuzzer targets (clang, ASan + UBSan), each run for FUZZ_SECONDS, FUZZ_PARALLEL at once.
+$(FUZZ_BUILD)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQWKX_FUZZ=ON -DQWKX_TESTS=OFF
+
+fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) --target qwkx_fuzz -j $(JOBS)
+	bash fuzz/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,71 @@
+// Fuzzes control.dat: BbsId, the conference count and the pairs, then the conference list and the
+// conference numbers built from them. Any bytes give either error 106 (a count that is not a
+// number) or a file read within its limits; nothing else may go wrong.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "extract/conference_list.h"
+#include "extract/control_file.h"
+#include "extract/file_names.h"
+#include "extract/text_reader.h"
+#include "platform/run_time_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+constexpr size_t kListedPairs = 300;
+
+// A work directory with a few index files, so that the list keeps some conferences.
+const std::string& WorkDir() {
+  static TempDir* dir = [] {
+    auto* d = new TempDir;
+    for (const char* name : {"000.ndx", "001.ndx", "007.NDX", "123.ndx", "999.ndx"})
+      WriteFileBytes(d->File(name), "");
+    std::atexit([] { delete dir; });
+    return d;
+  }();
+  static const std::string path = dir->path + "/";
+  return path;
+}
+
+void Check(bool holds) {
+  if (!holds) std::abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string& work_dir = WorkDir();
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  ControlFile control;
+  try {
+    TextReader reader(bytes, "control.dat");
+    control = ParseControlFile(&reader, true);
+  } catch (const RunTimeError& error) {
+    Check(error.code == kErrBadNumber);
+    return 0;
+  }
+  Check(control.BbsId.size() <= 255 && control.BbsId.find_first_of("\r\x1a") == std::string::npos);
+  int expected_pairs = static_cast<int16_t>(static_cast<uint16_t>(control.count + 1));
+  Check(control.pairs.size() == static_cast<size_t>(expected_pairs < 0 ? 0 : expected_pairs));
+  for (const ConferencePair& pair : control.pairs) {
+    Check(pair.number.size() <= 4 && pair.number.find(' ') == std::string::npos);
+    Check(pair.name.size() == 12);
+    Check(ConferenceNumberOf(pair.number).size() == 3);
+  }
+  UnsafeNamePartReason(control.BbsId);
+  // The list looks each pair's index file up in the directory; a few hundred pairs show all
+  // there is to see and keep the runs quick (a count of 32766 gives that many empty pairs).
+  std::vector<ConferencePair> listed(control.pairs.begin(),
+                                     control.pairs.begin() + std::min<size_t>(control.pairs.size(), kListedPairs));
+  ConferenceList list = BuildConferenceList(listed, work_dir);
+  Check(list.entries.size() == list.numbers.size() && list.entries.size() <= listed.size());
+  for (size_t i = 0; i < list.entries.size(); ++i) {
+    Check(list.entries[i].size() <= 18 && list.numbers[i].size() == 3);
+    // What is listed is what is extracted: the chosen number names an index file that is there.
+    Check(!FindFileIgnoringCase(work_dir + list.numbers[i] + ".ndx").empty());
+  }
+  return 0;
+}
