@@ -1,5 +1,8 @@
 #include "tests/support/packet_builder.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -172,6 +175,61 @@ std::string ExpectedConferenceText(const QwkPacket& packet, const QwkConference&
   for (int message : conference.messages)
     out += ExpectedMessageText(packet.messages[static_cast<size_t>(message)]);
   return out;
+}
+
+double MbfValue(std::string_view bytes) {
+  auto b = [&](int i) { return static_cast<uint8_t>(bytes[static_cast<size_t>(i)]); };
+  if (b(3) == 0) return 0;
+  double mantissa = 1 + ((b(2) & 0x7F) * 65536.0 + b(1) * 256.0 + b(0)) / 8388608.0;
+  return std::ldexp((b(2) & 0x80) ? -mantissa : mantissa, b(3) - 129);
+}
+
+std::vector<QwkMessage> IndexedMessages(const std::string& messages_dat, const std::string& index) {
+  std::vector<QwkMessage> messages;
+  for (size_t at = 0; at + 5 <= index.size(); at += 5) {
+    double value = std::round(MbfValue(std::string_view(index).substr(at, 4)));
+    size_t block = value < 1 ? 1 : static_cast<size_t>(value);
+    std::string header = messages_dat.substr((block - 1) * kQwkBlock, kQwkBlock);
+    if (header.size() != kQwkBlock) throw std::out_of_range("index record past messages.dat");
+    QwkMessage m;
+    m.status = header[0];
+    m.number = header.substr(1, 7);
+    m.date = header.substr(8, 8);
+    m.time = header.substr(16, 5);
+    m.to = header.substr(21, 25);
+    m.from = header.substr(46, 25);
+    m.subject = header.substr(71, 25);
+    m.password = header.substr(96, 12);
+    m.refer = header.substr(108, 8);
+    m.block_count = header.substr(116, 6);
+    m.active = header[122];
+    long blocks = DeclaredBlocks(m);
+    if (blocks > 1) m.text = messages_dat.substr(block * kQwkBlock, static_cast<size_t>(blocks - 1) * kQwkBlock);
+    messages.push_back(m);
+  }
+  return messages;
+}
+
+std::map<std::string, std::string> ArchiveFiles(const std::string& archive_bytes) {
+  std::map<std::string, std::string> files;
+  archive* a = archive_read_new();
+  archive_read_support_format_all(a);
+  archive_read_support_filter_all(a);
+  if (archive_read_open_memory(a, archive_bytes.data(), archive_bytes.size()) != ARCHIVE_OK) {
+    archive_read_free(a);
+    throw std::runtime_error("not an archive");
+  }
+  archive_entry* entry;
+  while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+    if (archive_entry_filetype(entry) != AE_IFREG) continue;
+    std::string data;
+    char buffer[65536];
+    for (la_ssize_t n; (n = archive_read_data(a, buffer, sizeof buffer)) > 0;)
+      data.append(buffer, static_cast<size_t>(n));
+    files[archive_entry_pathname(entry)] = data;
+  }
+  archive_read_free(a);
+  return files;
 }
 
 std::string HostConfigBytes(const std::string& packet_dir, const std::string& output_dir) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,14 @@ std::string BuildPacket(const QwkPacket& packet, const ArchiveOptions& options =
 // The text qwkx appends for one message and for a whole conference (its index order).
 std::string ExpectedMessageText(const QwkMessage& message);
 std::string ExpectedConferenceText(const QwkPacket& packet, const QwkConference& conference);
+
+// The messages that `index` lists, read from a messages.dat as the QWK format lays it out: the
+// header fields at their offsets, the text blocks its block count names (record numbers below 1
+// meaning block 1). For packets made elsewhere, such as the real one among the fixtures.
+std::vector<QwkMessage> IndexedMessages(const std::string& messages_dat, const std::string& index);
+
+// The regular files of an archive by name, read with libarchive.
+std::map<std::string, std::string> ArchiveFiles(const std::string& archive);
 
 // A marbex2.cfg of 3047 bytes: blanks everywhere but the two 40-byte fields.
 std::string HostConfigBytes(const std::string& packet_dir, const std::string& output_dir);

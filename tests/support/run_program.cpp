@@ -78,8 +78,3 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
   RunningProgram program(argv, cwd);
   return program.Wait();
 }
-
-std::string QwkxBinary() {
-  const char* dir = std::getenv("QWKX_BUILD_DIR");
-  return std::string(dir && *dir ? dir : "build") + "/qwkx";
-}

@@ -29,6 +29,3 @@ struct RunningProgram {
 };
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd);
-
-// The qwkx binary of this build.
-std::string QwkxBinary();

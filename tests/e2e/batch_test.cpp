@@ -1,0 +1,505 @@
+// qwkx PACKET CONFERENCE end to end: the real binary in a BBS directory of its own, without a
+// terminal (plain mode). Every output is compared with what the test-side packet builder says the
+// program must write.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "tests/support/packet_builder.h"
+#include "tests/support/process_helpers.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Messages that show the output rules: full and short header fields, 0xE3 at the end of a block,
+// control bytes in the text, block counts of 1 and not a number, several blocks, no text.
+QwkPacket RichPacket() {
+  QwkPacket packet;
+  QwkMessage full;
+  full.number = "1234567";
+  full.date = "12-31-99";
+  full.time = "23:59";
+  full.to = "A VERY LONG ADDRESSEE NAME THAT IS CUT";
+  full.from = std::string(25, 'F');
+  full.subject = std::string("Subject with \xE3 inside it");
+  full.refer = "12345678";
+  full.text = QwkText({"First line", "", "Third line after an empty one"});
+  QwkMessage block_end;
+  block_end.number = "2";
+  block_end.text = std::string(127, 'x') + kQwkLineEnd + std::string(127, 'y') + kQwkLineEnd + "z";
+  QwkMessage control_bytes;
+  control_bytes.number = "3";
+  control_bytes.text = std::string("nul\0 ff\f cr\r lf\n eof\x1a tab\t hi\xB0\xFF", 33) + kQwkLineEnd;
+  QwkMessage count_one;
+  count_one.number = "4";
+  count_one.text = QwkText({"hidden by a block count of 1"});
+  count_one.block_count = "1";
+  QwkMessage count_bad;
+  count_bad.number = "5";
+  count_bad.text = QwkText({"hidden by a block count that is not a number"});
+  count_bad.block_count = "x1";
+  QwkMessage long_text;
+  long_text.number = "6";
+  long_text.text = SampleText(6, 5000);
+  QwkMessage no_text;
+  no_text.number = "7";
+  no_text.subject = "";
+  packet.messages = {full, block_end, control_bytes, count_one, count_bad, long_text, no_text};
+  packet.conferences = {
+      {1, "General", {0, 1, 2, 3, 4, 5, 2}},  // one message listed twice
+      {2, "Second", {6}},
+      {3, "Empty", {}},
+      {4, "No index", {0}, false},
+  };
+  return packet;
+}
+
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* sub : {"qwk", "msgs", "q-work"}) fs::create_directory(dir_.File(sub));
+    WriteFileBytes(dir_.File("marbex2.cfg"), HostConfigBytes("qwk/", "msgs"));
+  }
+
+  void WritePacket(const std::string& archive, const std::string& name = "TEST.QWK") {
+    WriteFileBytes(dir_.File("qwk/" + name), archive);
+  }
+  void WritePacket(const QwkPacket& packet) { WritePacket(BuildPacket(packet)); }
+
+  ProgramResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), QWKX_BINARY);
+    return RunProgram(args, dir_.path);
+  }
+
+  std::string OutputPath(const std::string& name = "TESTBBS.001") const {
+    return dir_.File("msgs/" + name);
+  }
+  std::string Output(const std::string& name = "TESTBBS.001") const {
+    return ReadFileBytes(OutputPath(name));
+  }
+
+  // The names in a directory of the BBS directory, sorted.
+  std::vector<std::string> Names(const std::string& sub) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.File(sub)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(BatchTest, ExtractsTheConferenceExactly) {
+  QwkPacket packet = RichPacket();
+  WritePacket(packet);
+  ProgramResult run = Run({"TEST.QWK", "1"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ("Working!!!\nDone.\n", run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), Output());
+  EXPECT_EQ(std::vector<std::string>{"TESTBBS.001"}, Names("msgs"));
+  EXPECT_TRUE(Names("q-work").empty());  // emptied again at the end
+}
+
+TEST_F(BatchTest, ConferenceNumberForms) {
+  QwkPacket packet = RichPacket();
+  WritePacket(packet);
+  const struct {
+    const char* arg;
+    const char* file;
+  } kCases[] = {{"2", "TESTBBS.002"}, {"002", "TESTBBS.002"}, {"0002", "TESTBBS.002"},
+                {" 2", "TESTBBS.002"}};
+  for (const auto& c : kCases) {
+    fs::remove(OutputPath(c.file));
+    ProgramResult run = Run({"TEST.QWK", c.arg});
+    EXPECT_EQ(0, run.exit_code) << c.arg;
+    EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[1]), Output(c.file)) << c.arg;
+  }
+}
+
+TEST_F(BatchTest, AppendsToAnExistingFile) {
+  QwkPacket packet = RichPacket();
+  WritePacket(packet);
+  std::string text = ExpectedConferenceText(packet, packet.conferences[0]);
+  std::string long_old(300, 'o');
+  const struct {
+    std::string old, kept;
+    const char* note;
+  } kCases[] = {
+      {"OLD\r\n", "OLD\r\n", "plain"},
+      {"OLD\r\n\x1a", "OLD\r\n", "one end-of-file mark at the end is cut"},
+      {"OLD\x1a\x1a\x1a", "OLD", "all the marks that end the file"},
+      {"OLD \x1a and more\r\n", "OLD \x1a and more\r\n", "a mark in the last 128 bytes stays"},
+      {long_old + std::string(200, '\x1a'), long_old + std::string(72, '\x1a'),
+       "marks are looked for in the last 128 bytes only"},
+      {"\x1a", "", "a file of one mark"},
+      {"", "", "an empty file"},
+  };
+  for (const auto& c : kCases) {
+    WriteFileBytes(OutputPath(), c.old);
+    ProgramResult run = Run({"TEST.QWK", "1"});
+    EXPECT_EQ(0, run.exit_code) << c.note;
+    EXPECT_EQ(c.kept + text, Output()) << c.note;
+  }
+  // Two runs: both copies, one after the other.
+  Run({"TEST.QWK", "1"});
+  EXPECT_EQ(text + text, Output());
+}
+
+TEST_F(BatchTest, AppendingKeepsTheFilePermissions) {
+  QwkPacket packet = RichPacket();
+  WritePacket(packet);
+  WriteFileBytes(OutputPath(), "OLD\r\n");
+  ASSERT_EQ(0, chmod(OutputPath().c_str(), 0640));
+  ASSERT_EQ(0, Run({"TEST.QWK", "1"}).exit_code);
+  struct stat st;
+  ASSERT_EQ(0, stat(OutputPath().c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 0777);
+}
+
+TEST_F(BatchTest, ConferenceWithoutIndexAndEmptyIndex) {
+  QwkPacket packet = RichPacket();
+  WritePacket(packet);
+  ProgramResult run = Run({"TEST.QWK", "4"});
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ("I'm sorry, there are no messages in this conference.\nDone.\n", run.out);
+  EXPECT_TRUE(Names("msgs").empty());
+
+  run = Run({"TEST.QWK", "3"});  // an empty index still creates the file
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ("Working!!!\nDone.\n", run.out);
+  EXPECT_EQ(std::vector<std::string>{"TESTBBS.003"}, Names("msgs"));
+  EXPECT_EQ("", Output("TESTBBS.003"));
+}
+
+TEST_F(BatchTest, UpperCaseMemberNamesAndPacketName) {
+  QwkPacket packet = RichPacket();
+  packet.upper_case_names = true;
+  WritePacket(BuildPacket(packet), "Test.Qwk");
+  ProgramResult run = Run({"TEST.QWK", "1"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), Output());
+}
+
+TEST_F(BatchTest, PacketOverFourMebibytes) {
+  // A first message of 5 MiB puts every later one past block 32767 (a 16-bit block number).
+  QwkPacket packet;
+  QwkMessage filler;
+  filler.number = "1";
+  filler.text = SampleText(1, 5 * 1024 * 1024);
+  packet.messages.push_back(filler);
+  for (int i = 0; i < 20; ++i) {
+    QwkMessage message;
+    message.number = std::to_string(i + 2);
+    message.text = SampleText(static_cast<uint32_t>(i + 2), 200 + 300 * static_cast<size_t>(i));
+    packet.messages.push_back(message);
+  }
+  packet.conferences = {{1, "Big", {5, 20, 0, 1, 19}}};
+  ASSERT_GT(FirstBlockOf(packet, 1), 40000);
+  WritePacket(packet);
+  ProgramResult run = Run({"TEST.QWK", "1"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  std::string want = ExpectedConferenceText(packet, packet.conferences[0]);
+  std::string got = Output();
+  EXPECT_EQ(want.size(), got.size());
+  EXPECT_TRUE(want == got);  // not printed: megabytes
+}
+
+TEST_F(BatchTest, LineFeedOnlyControlFileGivesAnEmptyBbsId) {
+  QwkPacket packet = RichPacket();
+  packet.control_line_end = "\n";
+  WritePacket(packet);
+  ProgramResult run = Run({"TEST.QWK", "1"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), Output(".001"));
+}
+
+// A failed pass: the exit code and report of the run-time error, and the output file exactly as
+// before (also when there was none).
+TEST_F(BatchTest, FailuresLeaveTheOutputAsItWas) {
+  QwkPacket packet = RichPacket();
+  std::vector<ArchiveMember> good = PacketMembers(packet);
+  auto member = [](std::vector<ArchiveMember>* members, const std::string& name) -> std::string& {
+    for (ArchiveMember& m : *members)
+      if (m.name == name) return m.data;
+    throw std::logic_error("no member " + name);
+  };
+  auto without = [](std::vector<ArchiveMember> members, const std::string& name) {
+    std::erase_if(members, [&](const ArchiveMember& m) { return m.name == name; });
+    return members;
+  };
+  std::vector<ArchiveMember> truncated = good;
+  member(&truncated, "001.ndx").pop_back();
+  std::vector<ArchiveMember> past_end = good;
+  member(&past_end, "001.ndx") += IndexRecord(100000, 1);
+  std::vector<ArchiveMember> long_count = good;
+  {
+    std::string& messages = member(&long_count, "messages.dat");
+    size_t header = static_cast<size_t>(FirstBlockOf(packet, 6) - 1) * kQwkBlock;  // the last one
+    messages.replace(header + 116, 6, "50    ");
+  }
+  std::vector<ArchiveMember> bad_count = good;
+  {
+    std::string& control = member(&bad_count, "control.dat");
+    control.replace(control.find("\r\n3\r\n1\r\n"), 5, "\r\nX3\r\n");
+  }
+  const struct {
+    std::vector<ArchiveMember> members;
+    const char* conference;
+    int exit_code;
+    std::string err;
+  } kCases[] = {
+      {truncated, "1", 100, "qwkx: run-time error 100: read past end of file: " + dir_.File("q-work/001.ndx")},
+      {past_end, "1", 100, "qwkx: run-time error 100: read past end of file: " + dir_.File("q-work/messages.dat")},
+      {long_count, "2", 100, "qwkx: run-time error 100: read past end of file: " + dir_.File("q-work/messages.dat")},
+      {without(good, "messages.dat"), "1", 2, "qwkx: run-time error 2: file not found: " + dir_.File("q-work/messages.dat")},
+      {without(good, "control.dat"), "1", 2, "qwkx: run-time error 2: file not found: " + dir_.File("q-work/control.dat")},
+      {bad_count, "1", 106, "qwkx: run-time error 106: invalid numeric format: " + dir_.File("q-work/control.dat")},
+  };
+  for (const auto& c : kCases) {
+    for (bool existed : {false, true}) {
+      const std::string name = std::string("TESTBBS.00") + c.conference;
+      for (const std::string& old : Names("msgs")) fs::remove(OutputPath(old));
+      if (existed) WriteFileBytes(OutputPath(name), "OLD TEXT\r\n\x1a");
+      WritePacket(BuildArchive(c.members));
+      ProgramResult run = Run({"TEST.QWK", c.conference});
+      EXPECT_EQ(c.exit_code, run.exit_code) << c.err;
+      EXPECT_EQ(c.err + "\n", run.err);
+      EXPECT_EQ(existed ? std::vector<std::string>{name} : std::vector<std::string>{}, Names("msgs"))
+          << c.err;
+      if (existed) {
+        EXPECT_EQ("OLD TEXT\r\n\x1a", Output(name)) << c.err;
+      }
+    }
+  }
+}
+
+TEST_F(BatchTest, WriteFailureLeavesTheOutputAsItWas) {
+  QwkPacket packet = RichPacket();
+  WritePacket(packet);
+  std::string old(40000, 'o');
+  WriteFileBytes(OutputPath(), old);
+  ProgramResult run;
+  {
+    FileSizeLimit limit(42000);  // the packet's members fit, the old file with the new text not
+    run = Run({"TEST.QWK", "1"});
+  }
+  EXPECT_EQ(101, run.exit_code) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("qwkx: run-time error 101: disk write error")) << run.err;
+  EXPECT_EQ(old, Output());
+  EXPECT_EQ(std::vector<std::string>{"TESTBBS.001"}, Names("msgs"));
+}
+
+TEST_F(BatchTest, MissingOutputDirectoryIsPathNotFound) {
+  WriteFileBytes(dir_.File("marbex2.cfg"), HostConfigBytes("qwk/", "no/such/dir"));
+  WritePacket(RichPacket());
+  ProgramResult run = Run({"TEST.QWK", "1"});
+  EXPECT_EQ(3, run.exit_code) << run.err;
+}
+
+TEST_F(BatchTest, UnsafeBbsIdIsRefusedAndNothingWritten) {
+  for (const std::string& id : std::vector<std::string>{"../../escape", "a/b", "..", ".", "tab\tid",
+                                                         std::string("nul\0id", 6)}) {
+    QwkPacket packet = RichPacket();
+    packet.bbs_id = id;
+    WritePacket(packet);
+    ProgramResult run = Run({"TEST.QWK", "1"});
+    EXPECT_EQ(1, run.exit_code) << id;
+    EXPECT_NE(std::string::npos, run.err.find("qwkx: the BBS id")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("nothing was written")) << run.err;
+    EXPECT_TRUE(Names("msgs").empty()) << id;
+    EXPECT_EQ((std::vector<std::string>{"marbex2.cfg", "msgs", "q-work", "qwk"}), Names("."));
+  }
+}
+
+TEST_F(BatchTest, UnsafeConferenceNumberIsRefused) {
+  WritePacket(RichPacket());
+  for (const char* conference : {"a/b", "1\t"}) {
+    ProgramResult run = Run({"TEST.QWK", conference});
+    EXPECT_EQ(1, run.exit_code) << conference;
+    EXPECT_NE(std::string::npos, run.err.find("qwkx: the conference number")) << run.err;
+    EXPECT_TRUE(Names("msgs").empty());
+  }
+}
+
+TEST_F(BatchTest, ProgramsOwnStops) {
+  WritePacket(RichPacket());
+  fs::rename(dir_.File("marbex2.cfg"), dir_.File("MARBEX2.CFG"));  // found whatever its case
+  EXPECT_EQ(0, Run({"TEST.QWK", "1"}).exit_code);
+
+  fs::remove(dir_.File("MARBEX2.CFG"));
+  ProgramResult run = Run({"TEST.QWK", "1"});
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ("I'm sorry I can't find MARBEX2.CFG\n", run.out);
+
+  WriteFileBytes(dir_.File("marbex2.cfg"), HostConfigBytes("qwk/", "msgs"));
+  fs::remove_all(dir_.File("q-work"));
+  run = Run({"TEST.QWK", "1"});
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ("I'm sorry, I can't find the correct path.\n", run.out);
+}
+
+TEST_F(BatchTest, DialogsWithoutATerminalEndWithExitCodeOne) {
+  WritePacket(RichPacket());
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } kCases[] = {
+      {{"NOSUCH.QWK", "1"}, "Directory Menu"},
+      {{}, "Directory Menu"},
+      {{"TEST.QWK"}, "pick list"},
+  };
+  for (const auto& c : kCases) {
+    ProgramResult run = Run(c.args);
+    EXPECT_EQ(1, run.exit_code) << c.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.err)) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("needs a terminal")) << run.err;
+    EXPECT_TRUE(Names("msgs").empty());
+  }
+}
+
+TEST_F(BatchTest, WorkDirectoryIsEmptiedBeforeAndAfter) {
+  QwkPacket packet = RichPacket();
+  WritePacket(packet);
+  // An index of an earlier packet must not be taken for this one's.
+  WriteFileBytes(dir_.File("q-work/004.ndx"), IndexRecord(2, 4));
+  WriteFileBytes(dir_.File("q-work/notes.txt"), "x");
+  fs::create_directory(dir_.File("q-work/sub"));
+  WriteFileBytes(dir_.File("q-work/.hidden"), "x");
+  ProgramResult run = Run({"TEST.QWK", "4"});
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ("I'm sorry, there are no messages in this conference.\nDone.\n", run.out);
+  // Normal files go; directories and hidden files are not found by the search and stay.
+  EXPECT_EQ((std::vector<std::string>{".hidden", "sub"}), Names("q-work"));
+}
+
+TEST_F(BatchTest, ReadOnlyFileInTheWorkDirectoryIsAccessDenied) {
+  WritePacket(RichPacket());
+  WriteFileBytes(dir_.File("q-work/locked.dat"), "x");
+  ASSERT_EQ(0, chmod(dir_.File("q-work/locked.dat").c_str(), 0444));
+  for (const char* dir : {"", "/q-work"}) ASSERT_EQ(0, chmod((dir_.path + dir).c_str(), 0777));
+  EXPECT_TRUE(RunAsOrdinaryUser([&] {
+    ProgramResult run = Run({"TEST.QWK", "1"});
+    EXPECT_EQ(5, run.exit_code) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("run-time error 5")) << run.err;
+  }));
+}
+
+TEST_F(BatchTest, UnreadablePacketIsReportedAndTheRunGoesOn) {
+  WritePacket("this is not an archive");
+  ProgramResult run = Run({"TEST.QWK", "1"});
+  EXPECT_EQ(2, run.exit_code);  // then control.dat is missing
+  EXPECT_NE(std::string::npos, run.err.find("TEST.QWK")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("qwkx: run-time error 2: file not found: " +
+                                            dir_.File("q-work/control.dat")))
+      << run.err;
+}
+
+// Many copies of a 1 MiB message: long enough to be stopped in the middle.
+QwkPacket SlowPacket() {
+  QwkPacket packet;
+  QwkMessage big;
+  big.text = SampleText(3, 1024 * 1024);
+  packet.messages = {big};
+  packet.conferences = {{1, "Slow", std::vector<int>(300, 0)}, {2, "Quick", {0}}};
+  return packet;
+}
+
+// Starts qwkx, waits until its pass writes the new copy of the output file, then sends `signal`.
+ProgramResult StopInTheMiddle(const std::string& bbs_dir, int signal) {
+  RunningProgram program({QWKX_BINARY, "TEST.QWK", "1"}, bbs_dir);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool writing = false;
+  while (!writing && std::chrono::steady_clock::now() < deadline) {
+    for (const auto& entry : fs::directory_iterator(bbs_dir + "/msgs"))
+      if (entry.path().filename().string().find("qwkx-tmp") != std::string::npos) writing = true;
+    if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_TRUE(writing);
+  program.Signal(signal);
+  return program.Wait();
+}
+
+TEST_F(BatchTest, CtrlCAndSigtermLeaveTheOutputAsItWas) {
+  QwkPacket packet = SlowPacket();
+  WritePacket(packet);
+  WriteFileBytes(OutputPath(), "OLD\r\n");
+  ProgramResult run = StopInTheMiddle(dir_.path, SIGINT);
+  EXPECT_EQ(255, run.exit_code) << run.err;
+  EXPECT_EQ("Working!!!\n^C\n", run.out);
+  EXPECT_EQ("OLD\r\n", Output());
+  EXPECT_EQ(std::vector<std::string>{"TESTBBS.001"}, Names("msgs"));  // its copy removed
+
+  run = StopInTheMiddle(dir_.path, SIGTERM);
+  EXPECT_EQ(128 + SIGTERM, run.exit_code) << run.err;
+  EXPECT_EQ("OLD\r\n", Output());
+
+  // The next run removes the copy that the killed one left.
+  run = Run({"TEST.QWK", "2"});
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ((std::vector<std::string>{"TESTBBS.001", "TESTBBS.002"}), Names("msgs"));
+  EXPECT_EQ("OLD\r\n", Output());
+}
+
+// The real packet among the fixtures, against its facts file.
+TEST_F(BatchTest, RealDoorPacket) {
+  std::string archive = ReadFileBytes(QWKX_SOURCE_DIR "/tests/fixtures/door-news.qwk");
+  ASSERT_FALSE(archive.empty());
+  WritePacket(archive, "door-news.qwk");
+  std::map<std::string, std::string> files = ArchiveFiles(archive);
+  const struct {
+    const char* conference;
+    const char* index;
+    size_t messages;
+  } kConferences[] = {{"0", "000.ndx", 3}, {"1", "001.ndx", 4}, {"3", "003.ndx", 2}};
+  std::vector<std::string> texts[3];
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& c = kConferences[i];
+    ProgramResult run = Run({"door-news.qwk", c.conference});
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    std::vector<QwkMessage> messages = IndexedMessages(files.at("messages.dat"), files.at(c.index));
+    EXPECT_EQ(c.messages, messages.size());
+    std::string want;
+    for (const QwkMessage& m : messages) {
+      want += ExpectedMessageText(m);
+      texts[i].push_back(m.text);
+    }
+    EXPECT_EQ(want, Output(std::string("EXAMPLE.00") + c.conference)) << c.conference;
+  }
+  // One article is crossposted to conferences 0 and 1: the same text under two headers.
+  size_t shared = 0;
+  for (const std::string& text : texts[0])
+    shared += static_cast<size_t>(std::count(texts[1].begin(), texts[1].end(), text));
+  EXPECT_EQ(1u, shared);
+  // The mail conference has personal.ndx, not 004.ndx.
+  ProgramResult run = Run({"door-news.qwk", "4"});
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ("I'm sorry, there are no messages in this conference.\nDone.\n", run.out);
+  EXPECT_EQ((std::vector<std::string>{"EXAMPLE.000", "EXAMPLE.001", "EXAMPLE.003"}), Names("msgs"));
+}
+
+TEST_F(BatchTest, HelpAndVersion) {
+  ProgramResult run = Run({"--help"});
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_NE(std::string::npos, run.out.find("usage: qwkx"));
+  EXPECT_NE(std::string::npos, run.out.find("106"));
+  run = Run({"--version"});
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(std::string("qwkx ") + QWKX_VERSION + "\n", run.out);
+  run = Run({"--bogus"});
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_TRUE(Names("msgs").empty());
+}
+
+}  // namespace
