@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "extract/text_reader.h"
 #include "platform/run_time_error.h"
 #include "tests/support/packet_builder.h"
@@ -67,7 +69,7 @@ struct RecordingConsole : ConsoleBackend {
 // Runs `body` in `dir` as the current directory, with the console recorded.
 template <typename Body>
 void InDirectory(const std::string& dir, RecordingConsole* console, Body body) {
-  std::string old = getcwd(nullptr, 0);
+  std::string old = std::filesystem::current_path();
   ASSERT_EQ(0, chdir(dir.c_str()));
   SetConsoleBackend(console);
   body();

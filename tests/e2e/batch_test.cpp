@@ -39,7 +39,8 @@ QwkPacket RichPacket() {
   block_end.text = std::string(127, 'x') + kQwkLineEnd + std::string(127, 'y') + kQwkLineEnd + "z";
   QwkMessage control_bytes;
   control_bytes.number = "3";
-  control_bytes.text = std::string("nul\0 ff\f cr\r lf\n eof\x1a tab\t hi\xB0\xFF", 33) + kQwkLineEnd;
+  static const char kControlBytes[] = "nul\0 ff\f cr\r lf\n eof\x1a tab\t hi\xB0\xFF";
+  control_bytes.text = std::string(kControlBytes, sizeof kControlBytes - 1) + kQwkLineEnd;
   QwkMessage count_one;
   count_one.number = "4";
   count_one.text = QwkText({"hidden by a block count of 1"});
