@@ -1,0 +1,313 @@
+#include "platform/terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bitset>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/cp437.h"
+#include "platform/run_time_error.h"
+#include "platform/signal_restore.h"
+#include "platform/signals.h"
+
+namespace {
+
+// Any-motion mouse reporting in the SGR form (xterm 1003 + 1006); 1000 first for terminals that
+// know only button reporting.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+
+constexpr int kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+bool SizeOf(int fd, int* columns, int* rows) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  *columns = size.ws_col;
+  *rows = size.ws_row;
+  return true;
+}
+
+std::string CapabilityText(const char* name) {
+  const char* value = tigetstr(name);
+  if (!value || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+void WriteAll(std::string_view bytes) {
+  std::fflush(stdout);
+  while (!bytes.empty()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// What a code page 437 byte looks like where the terminal cannot show its Unicode character.
+const cchar_t* LineDrawingOf(uint8_t byte) {
+  if (byte >= 0xB0 && byte <= 0xB2) return WACS_CKBOARD;
+  if (byte >= 0xDB && byte <= 0xDF) return WACS_BLOCK;
+  switch (byte) {
+    case 0xB3: case 0xBA: return WACS_VLINE;
+    case 0xC4: case 0xCD: return WACS_HLINE;
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return WACS_ULCORNER;
+    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return WACS_URCORNER;
+    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return WACS_LLCORNER;
+    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return WACS_LRCORNER;
+    case 0xB4: case 0xB5: case 0xB6: case 0xB9: return WACS_RTEE;
+    case 0xC3: case 0xC6: case 0xC7: case 0xCC: return WACS_LTEE;
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return WACS_BTEE;
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return WACS_TTEE;
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return WACS_PLUS;
+    case 0x18: case 0x1E: return WACS_UARROW;
+    case 0x19: case 0x1F: return WACS_DARROW;
+    case 0x1A: case 0x10: return WACS_RARROW;
+    case 0x1B: case 0x11: return WACS_LARROW;
+    case 0xF8: return WACS_DEGREE;
+    case 0xF1: return WACS_PLMINUS;
+    case 0xFE: return WACS_BULLET;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+struct TerminalSession::State {
+  SCREEN* screen = nullptr;
+  termios original{};
+  int rows = 25;
+  bool monochrome = false;
+  bool bright_colours = false;  // 16 colours and pairs for every foreground
+  bool mouse = false;
+  std::bitset<256> pair_ready;
+  cchar_t glyphs[256];
+  CursorShape shape = CursorShape::kLine;
+  int cursor_column = 1, cursor_row = 1;
+
+  void PrepareGlyphs(bool unicode);
+  short PairOf(uint8_t attr);
+  attr_t AttributesOf(uint8_t attr, short* pair, bool* invisible);
+  void Resize();
+};
+
+void TerminalSession::State::PrepareGlyphs(bool unicode) {
+  for (int b = 0; b < 256; ++b) {
+    wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(b))), 0};
+    char multibyte[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const bool shown = unicode || std::wcrtomb(multibyte, text[0], &state) != static_cast<size_t>(-1);
+    if (!shown) {
+      if (const cchar_t* line = LineDrawingOf(static_cast<uint8_t>(b))) {
+        glyphs[b] = *line;
+        continue;
+      }
+      text[0] = L'?';
+    }
+    setcchar(&glyphs[b], text, A_NORMAL, 0, nullptr);
+  }
+}
+
+// Colour pairs are made when first used. Pair 0 is the terminal's fixed pair, set to light grey
+// on black, which is the PC's 07h; the pair of 07h's slot takes black on black instead.
+short TerminalSession::State::PairOf(uint8_t attr) {
+  const int foreground = bright_colours ? (attr & 0x0F) : (attr & 0x07);
+  const int background = (attr >> 4) & 0x07;
+  int slot = background * (bright_colours ? 16 : 8) + foreground;
+  if (slot == 7) return 0;
+  if (slot == 0) slot = 7;
+  if (!pair_ready[slot]) {
+    auto curses_colour = [&](int pc) { return static_cast<short>(kPcToCurses[pc & 7] + ((pc & 8) ? 8 : 0)); };
+    init_pair(static_cast<short>(slot), curses_colour(foreground), curses_colour(background));
+    pair_ready[slot] = true;
+  }
+  return static_cast<short>(slot);
+}
+
+attr_t TerminalSession::State::AttributesOf(uint8_t attr, short* pair, bool* invisible) {
+  attr_t out = (attr & 0x80) ? A_BLINK : A_NORMAL;
+  *pair = 0;
+  *invisible = false;
+  if (monochrome) {
+    // As a monochrome adapter shows them: a background gives reverse video, foreground 1
+    // underlines, bit 3 is bright, black on black is not seen.
+    const int foreground = attr & 0x07, background = (attr >> 4) & 0x07;
+    if (background != 0 && foreground == 0)
+      out |= A_REVERSE;
+    else if (foreground == 1 && background == 0)
+      out |= A_UNDERLINE;
+    if (attr & 0x08) out |= A_BOLD;
+    *invisible = foreground == 0 && background == 0;
+    return out;
+  }
+  *pair = PairOf(attr);
+  if (!bright_colours && (attr & 0x08)) out |= A_BOLD;
+  return out;
+}
+
+void TerminalSession::State::Resize() {
+  int columns, new_rows;
+  if (!SizeOf(STDOUT_FILENO, &columns, &new_rows)) return;
+  resize_term(new_rows, columns);
+  erase();
+  clearok(curscr, TRUE);
+}
+
+bool StdioAreTerminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  int columns = 0, rows = 0;
+  if (!SizeOf(STDOUT_FILENO, &columns, &rows) || columns < kMinTerminalColumns || rows < kMinTerminalRows) {
+    std::fprintf(stderr, "qwkx: the terminal is %d x %d, the screen needs at least %d x %d\n", columns, rows,
+                 kMinTerminalColumns, kMinTerminalRows);
+    throw ProgramExit{1};
+  }
+  if (tcgetattr(STDIN_FILENO, &s.original) != 0) {
+    std::fprintf(stderr, "qwkx: cannot read the terminal's modes: %s\n", std::strerror(errno));
+    throw ProgramExit{1};
+  }
+  std::setlocale(LC_CTYPE, "");
+  const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  s.screen = newterm(nullptr, stdout, stdin);
+  if (!s.screen) {
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "qwkx: cannot use the terminal (TERM=%s); run with a packet and a conference for plain mode\n",
+                 term ? term : "");
+    throw ProgramExit{1};
+  }
+  s.rows = std::min(LINES, 255);
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  typeahead(-1);  // draw everything even while keys wait
+
+  // Keys come one by one; Ctrl-C stays a signal (Ctrl-Break). Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-\ and
+  // Ctrl-V are keys like the other Ctrl-letters.
+  termios modes;
+  tcgetattr(STDIN_FILENO, &modes);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR);
+  modes.c_lflag |= ISIG;
+  modes.c_lflag &= ~static_cast<tcflag_t>(IEXTEN | ICANON | ECHO);
+  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+  def_prog_mode();
+
+  const char* no_color = std::getenv("NO_COLOR");
+  s.monochrome = (no_color && *no_color) || !has_colors();
+  if (!s.monochrome) {
+    start_color();
+    s.monochrome = COLORS < 8;
+  }
+  if (!s.monochrome) {
+    s.bright_colours = COLORS >= 16 && COLOR_PAIRS >= 128;
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  }
+  s.PrepareGlyphs(unicode);
+  const std::string mouse_key = CapabilityText("kmous");
+  s.mouse = !mouse_key.empty();
+  erase();
+  refresh();
+  if (s.mouse) WriteAll(kMouseOn);
+
+  const std::string reset =
+      std::string(s.mouse ? kMouseOff : "") + CapabilityText("sgr0") + CapabilityText("cnorm") + CapabilityText("rmcup");
+  SetSignalRestore(&s.original, reset);
+}
+
+TerminalSession::~TerminalSession() {
+  State& s = *state_;
+  if (s.mouse) WriteAll(kMouseOff);
+  curs_set(1);
+  endwin();
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original);
+  SetSignalRestore(nullptr, {});
+  delscreen(s.screen);
+}
+
+int TerminalSession::Rows() const { return state_->rows; }
+bool TerminalSession::Monochrome() const { return state_->monochrome; }
+bool TerminalSession::MouseAvailable() const { return state_->mouse; }
+
+void TerminalSession::WriteCell(int column, int row, uint8_t ch, uint8_t attr) {
+  if (column < 1 || column > COLS || row < 1 || row > LINES) return;
+  short pair;
+  bool invisible;
+  const attr_t attributes = state_->AttributesOf(attr, &pair, &invisible);
+  cchar_t cell = state_->glyphs[invisible ? ' ' : ch];
+  wchar_t text[CCHARW_MAX + 1];
+  attr_t ignored_attributes;
+  short ignored_pair;
+  if (getcchar(&cell, text, &ignored_attributes, &ignored_pair, nullptr) == ERR) return;
+  // Line-drawing glyphs carry A_ALTCHARSET, which must stay.
+  setcchar(&cell, text, attributes | (ignored_attributes & A_ALTCHARSET), pair, nullptr);
+  // The last cell of the screen cannot be written without scrolling; ncurses places it anyway.
+  mvadd_wch(row - 1, column - 1, &cell);
+}
+
+void TerminalSession::PlaceCursor(int column, int row, CursorShape shape) {
+  State& s = *state_;
+  if (shape != s.shape) {
+    curs_set(shape == CursorShape::kHidden ? 0 : shape == CursorShape::kLine ? 1 : 2);
+    s.shape = shape;
+  }
+  s.cursor_column = std::clamp(column, 1, COLS);
+  s.cursor_row = std::clamp(row, 1, LINES);
+}
+
+void TerminalSession::Flush() {
+  move(state_->cursor_row - 1, state_->cursor_column - 1);
+  refresh();
+}
+
+void TerminalSession::Bell() { beep(); }
+
+KeyInput::Wake TerminalSession::WaitForInput(int timeout_ms, std::string* bytes) {
+  if (TakeResizeRequest()) {
+    state_->Resize();
+    return Wake::kResized;
+  }
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+  const int count = fds[1].fd >= 0 ? 2 : 1;
+  const int ready = poll(fds, count, timeout_ms);
+  if (ready < 0) return errno == EINTR ? Wake::kInterrupt : Wake::kClosed;
+  if (ready == 0) return Wake::kTimeout;
+  if (count == 2 && (fds[1].revents & POLLIN)) {
+    DrainSignalWake();
+    if (TakeResizeRequest()) {
+      state_->Resize();
+      return Wake::kResized;
+    }
+    if (!(fds[0].revents & POLLIN)) return Wake::kInterrupt;
+  }
+  if (fds[0].revents & POLLIN) {
+    char buffer[4096];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes->append(buffer, static_cast<size_t>(n));
+      return Wake::kBytes;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Wake::kInterrupt;
+    return Wake::kClosed;
+  }
+  return (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) ? Wake::kClosed : Wake::kInterrupt;
+}

@@ -1,0 +1,40 @@
+// qwkx-keyreader: the key reader on the real terminal, for the end-to-end tests. Writes one line
+// per key code it reads ("key 133 at 10,5" for a left click, with the clicked cell), through the
+// console, so the lines show on the screen and are printed again at the end. Reads COUNT codes
+// and ends with "done", or reads until Ctrl-C (exit 255). The mouse moves with the column
+// threshold that the program runs with (3).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/run_time_error.h"
+#include "platform/signals.h"
+#include "toolkit/console.h"
+#include "toolkit/keys.h"
+#include "toolkit/screen.h"
+#include "toolkit/screen_session.h"
+#include "toolkit/winkit.h"
+
+int main(int argc, char** argv) {
+  const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : -1;
+  try {
+    SignalGuard signals;
+    ScreenSession session;
+    WinStart();
+    KeySettings.MouseColumnThreshold = 3;
+    ConsoleWriteLine(std::string("ready rows ") + std::to_string(WinScreenRows) +
+                     (KeySettings.MousePresent ? " mouse" : " no mouse") +
+                     (VideoSegment == kMonoSegment ? " mono" : " colour"));
+    for (long n = 0; count < 0 || n < count; ++n) {
+      const KeyCode code = ReadKeyCode();
+      std::string line = "key " + std::to_string(code);
+      if (code == kMouseLeftButton)
+        line += " at " + std::to_string(KeyLastClick.column) + "," + std::to_string(KeyLastClick.row);
+      ConsoleWriteLine(line);
+    }
+    ConsoleWriteLine("done");
+  } catch (const ProgramExit& end) {
+    return end.code;
+  }
+  return 0;
+}

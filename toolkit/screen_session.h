@@ -1,0 +1,29 @@
+// toolkit/screen_session.h: how main starts the screen, the keys and the console.
+// In screen mode (standard input and output are terminals) the terminal is taken over, the
+// screen is shown on it, ReadKeyCode reads it and the console writes into the screen. In plain
+// mode the screen is a buffer that is never shown, there is no keyboard and the console writes
+// to stdout. When the session ends in screen mode, the terminal is restored and what the console
+// wrote since its last clear is printed to the normal terminal, so the outcome stays visible.
+// Create it after the SignalGuard and before WinStart and the dialogs' start-ups.
+#pragma once
+
+#include <memory>
+
+class TerminalSession;
+struct ScreenConsole;
+
+class ScreenSession {
+ public:
+  // Runs ScreenStart and KeyStart. Throws ProgramExit{1}, after a message on stderr, when the
+  // terminal is too small for the screen (80 x 20) or cannot be used.
+  ScreenSession();
+  ~ScreenSession();
+  ScreenSession(const ScreenSession&) = delete;
+  ScreenSession& operator=(const ScreenSession&) = delete;
+
+  bool ScreenMode() const { return terminal_ != nullptr; }
+
+ private:
+  std::unique_ptr<TerminalSession> terminal_;
+  std::unique_ptr<ScreenConsole> console_;
+};
