@@ -57,7 +57,8 @@ std::string WorkName(archive_entry* entry) {
   std::string name(cut == std::string_view::npos ? path : path.substr(cut + 1));
   for (char& c : name)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (name.empty() || name == "." || name == "..") return "";
+  // A name starting with a dot is hidden: the emptying of the work directory would never find it.
+  if (name.empty() || name[0] == '.') return "";
   if (!DosMaskMatch(name, "*.dat") && !DosMaskMatch(name, "*.ndx")) return "";
   return name;
 }

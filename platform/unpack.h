@@ -25,7 +25,7 @@ struct UnpackResult {
 // dropped and name lower-cased, into `work_dir` as `work_dir`/name: an entry of that name there is
 // removed first and the file is created anew (O_EXCL, O_NOFOLLOW, mode 0666 less the umask); a
 // later member of the same name replaces an earlier one. Links, devices, directories, other names
-// and names that are empty, "." or ".." once the directory is dropped are skipped. On a read
+// and names that are empty or begin with "." once the directory is dropped are skipped. On a read
 // failure the members written before it stay and the one being written is removed. Errors writing
 // into `work_dir` throw RunTimeError (101 for a full disk or the process's file-size limit; 5 when
 // the name is taken by a directory or access is denied; 3 when `work_dir` is missing). Memory
