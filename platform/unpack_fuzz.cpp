@@ -32,7 +32,7 @@ TempDir& Base() {
 }
 
 bool IsWorkName(const std::string& name) {
-  if (name.size() < 5) return false;
+  if (name.size() < 5 || name[0] == '.') return false;
   std::string ext = name.substr(name.size() - 4);
   if (ext != ".dat" && ext != ".ndx") return false;
   for (char c : name)
