@@ -1,5 +1,8 @@
 #include "dirmenu/dir_menu_settings.h"
 
+#include "dirmenu/dir_box.h"
+#include "dirmenu/dir_keys.h"
+#include "dirmenu/dir_menu_hooks.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
 
@@ -21,4 +24,10 @@ void DirMenuStart() {
     DirMenuSettings.BarBg = 7;
   }
   KeySettings.MouseColumnThreshold = 3;
+  // The box and the key loop on the screen.
+  DirMenuHooks.ComputeLayout = ComputeLayout;
+  DirMenuHooks.DrawFrame = DrawFrame;
+  DirMenuHooks.DrawStatus = DrawStatus;
+  DirMenuHooks.RedrawList = RedrawList;
+  DirMenuHooks.KeyLoop = KeyLoop;
 }

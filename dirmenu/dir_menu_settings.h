@@ -64,6 +64,6 @@ extern bool OutOfMemory;
 // all of it back before it returns.
 extern Arena DirMenuHeap;
 
-// Every setting to its default (monochrome colours when VideoSegment is B000h), and the mouse's
-// column threshold to 3.
+// Every setting to its default (monochrome colours when VideoSegment is B000h), the mouse's
+// column threshold to 3, and the box drawing and key loop into DirMenuHooks.
 void DirMenuStart();

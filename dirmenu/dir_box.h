@@ -1,0 +1,36 @@
+// dirmenu/dir_box.h: the Directory Menu's box on the screen. ComputeLayout places it from the
+// settings, LongView and WinScreenRows; the drawing operations write the frame (with the window
+// kit's shadow for styles 5-9), the header area (key hints, path, counts) and the entries with the
+// selection bar into the screen buffer. They draw only; the window over the list (FirstShown,
+// LastShown, Current) is kept by the key loop.
+#pragma once
+
+#include "dirmenu/dir_menu_state.h"
+
+constexpr int kLongBoxWidth = 54;    // BoxRight - BoxLeft in the long format
+constexpr int kShortEntryWidth = 14;  // columns of one entry in the short format
+
+// BoxLeft, BoxRight, BoxTop, SeparatorRow, BoxBottom and VisibleRows of the unzoomed box. A box
+// that would pass the bottom row is moved up whole.
+void ComputeLayout(DirMenuState& state);
+// BoxBottom and VisibleRows for Zoomed: down to ZoomBottom, or back to ShortBottom. The caller
+// checks that the zoom fits and puts the window over the list right.
+void ApplyZoom(DirMenuState& state);
+
+// Blanks the box, draws its border (and shadow) and the separator under the header area.
+void DrawFrame(const DirMenuState& state);
+// The header texts (a compact form for a short box of one or two columns) and the path.
+void DrawStatus(const DirMenuState& state);
+// Dir + Mask on the path row (the top border without a header area), shortened from the left
+// behind a 0x11 (a left-pointing triangle) when it does not fit, so the mask stays visible.
+void ShowPath(const DirMenuState& state);
+
+// The screen cell where entry i starts (i in FirstShown..LastShown).
+int EntryRow(const DirMenuState& state, int i);
+int EntryColumn(const DirMenuState& state, int i);
+// Entry i in its normal colours, or in the bar's; nothing when i is not shown.
+void DrawEntry(const DirMenuState& state, int i);
+void DrawBar(const DirMenuState& state, int i);
+// Every shown entry and the bar on Current; a partly filled last row of the short format is
+// cleared first.
+void RedrawList(const DirMenuState& state);
