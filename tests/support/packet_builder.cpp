@@ -93,11 +93,16 @@ std::string MessagesDat(const QwkPacket& packet) {
   return data;
 }
 
+// The first block of every message, and one past the last.
+std::vector<int64_t> FirstBlocks(const QwkPacket& packet) {
+  std::vector<int64_t> blocks = {2};
+  for (const QwkMessage& message : packet.messages)
+    blocks.push_back(blocks.back() + 1 + static_cast<int64_t>(TextBlockCount(message)));
+  return blocks;
+}
+
 int32_t FirstBlockOf(const QwkPacket& packet, int index) {
-  int64_t block = 2;
-  for (int i = 0; i < index; ++i)
-    block += 1 + static_cast<int64_t>(TextBlockCount(packet.messages[static_cast<size_t>(i)]));
-  return static_cast<int32_t>(block);
+  return static_cast<int32_t>(FirstBlocks(packet)[static_cast<size_t>(index)]);
 }
 
 std::string MbfSingle(double value) {
@@ -121,9 +126,11 @@ std::string IndexRecord(double block, uint8_t conference) {
 }
 
 std::string IndexNdx(const QwkPacket& packet, const QwkConference& conference) {
+  std::vector<int64_t> first_blocks = FirstBlocks(packet);
   std::string index;
   for (int message : conference.messages)
-    index += IndexRecord(FirstBlockOf(packet, message), static_cast<uint8_t>(conference.number));
+    index += IndexRecord(static_cast<double>(first_blocks[static_cast<size_t>(message)]),
+                         static_cast<uint8_t>(conference.number));
   return index;
 }
 
