@@ -59,6 +59,9 @@ int Run(const std::vector<std::string>& args) {
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "qwkx: out of memory\n");
     return 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "qwkx: internal error: %s\n", error.what());
+    return 1;
   }
 }
 
