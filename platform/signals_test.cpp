@@ -1,0 +1,93 @@
+#include "platform/signals.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/signal_restore.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+bool WakeReadable() {
+  pollfd fd{SignalWakeFd(), POLLIN, 0};
+  return poll(&fd, 1, 0) == 1;
+}
+
+TEST(SignalGuard, CtrlCAndResizeSetTheirFlagsOnceAndWakeTheWait) {
+  SignalGuard guard;
+  ASSERT_GE(SignalWakeFd(), 0);
+  EXPECT_FALSE(TakeBreakRequest());
+  raise(SIGINT);
+  EXPECT_TRUE(WakeReadable());
+  EXPECT_TRUE(TakeBreakRequest());
+  EXPECT_FALSE(TakeBreakRequest());
+  DrainSignalWake();
+  EXPECT_FALSE(WakeReadable());
+  raise(SIGWINCH);
+  EXPECT_TRUE(WakeReadable());
+  EXPECT_TRUE(TakeResizeRequest());
+  EXPECT_FALSE(TakeResizeRequest());
+  EXPECT_FALSE(TakeBreakRequest());
+}
+
+TEST(SignalGuard, FileSizeSignalIsIgnoredAndOldHandlersComeBack) {
+  struct sigaction before;
+  sigaction(SIGINT, nullptr, &before);
+  {
+    SignalGuard guard;
+    raise(SIGXFSZ);  // would end the process with its default action
+    struct sigaction during;
+    sigaction(SIGINT, nullptr, &during);
+    EXPECT_NE(before.sa_handler, during.sa_handler);
+  }
+  struct sigaction after;
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(before.sa_handler, after.sa_handler);
+  EXPECT_EQ(-1, SignalWakeFd());
+}
+
+// Runs `signal` in a child whose stdout is `file`, with the restore bytes prepared.
+void RaiseWithRestore(int signal, const std::string& file) {
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(fd, STDOUT_FILENO);
+  SignalGuard guard;
+  termios modes{};
+  SetSignalRestore(&modes, "\x1b[?1003l-reset-");
+  raise(signal);
+}
+
+TEST(SignalGuardDeathTest, TermAndHangupRestoreTheTerminalAndExitWith128PlusSignal) {
+  TempDir dir;
+  EXPECT_EXIT(RaiseWithRestore(SIGTERM, dir.File("out")), ::testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_EQ("\x1b[?1003l-reset-", ReadFileBytes(dir.File("out")));
+  EXPECT_EXIT(RaiseWithRestore(SIGHUP, dir.File("out")), ::testing::ExitedWithCode(128 + SIGHUP), "");
+  EXPECT_EQ("\x1b[?1003l-reset-", ReadFileBytes(dir.File("out")));
+}
+
+// SIGABRT, as std::terminate raises it (the sanitizers take SIGSEGV over for their own report).
+TEST(SignalGuardDeathTest, CrashRestoresTheTerminalThenDiesOfTheSignal) {
+  TempDir dir;
+  EXPECT_EXIT(RaiseWithRestore(SIGABRT, dir.File("out")), ::testing::KilledBySignal(SIGABRT), "");
+  EXPECT_EQ("\x1b[?1003l-reset-", ReadFileBytes(dir.File("out")));
+}
+
+TEST(SignalGuardDeathTest, ClearedRestoreWritesNothing) {
+  TempDir dir;
+  auto raise_cleared = [&] {
+    int fd = open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    SignalGuard guard;
+    termios modes{};
+    SetSignalRestore(&modes, "bytes");
+    SetSignalRestore(nullptr, {});
+    raise(SIGTERM);
+  };
+  EXPECT_EXIT(raise_cleared(), ::testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_EQ("", ReadFileBytes(dir.File("out")));
+}
+
+}  // namespace
