@@ -2,7 +2,8 @@
 // per key code it reads ("key 133 at 10,5" for a left click, with the clicked cell), through the
 // console, so the lines show on the screen and are printed again at the end. Reads COUNT codes
 // and ends with "done", or reads until Ctrl-C (exit 255). The mouse moves with the column
-// threshold that the program runs with (3).
+// threshold that the program runs with (3). With --message it first fills the screen with digits
+// and asks for one key in the message box of the program's yes/no question.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,8 +16,23 @@
 #include "toolkit/screen_session.h"
 #include "toolkit/winkit.h"
 
+namespace {
+
+void AskInMessageBox() {
+  std::string digits;
+  for (int i = 0; i < kScreenColumns; ++i) digits += static_cast<char>('0' + i % 10);
+  for (int row = 1; row <= WinScreenRows; ++row) PutText(1, row, 7, 1, digits);
+  KeyCode key;
+  WinMessageKey(5, 6, 14, 4, 1, " Is there more I can do for you? (Y/N) ", &key);
+  ScreenFlush();
+  ConsoleWriteLine("message key " + std::to_string(key));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : -1;
+  const bool message = argc > 1 && std::string(argv[1]) == "--message";
+  const long count = argc > 1 && !message ? std::strtol(argv[1], nullptr, 10) : -1;
   try {
     SignalGuard signals;
     ScreenSession session;
@@ -25,6 +41,11 @@ int main(int argc, char** argv) {
     ConsoleWriteLine(std::string("ready rows ") + std::to_string(WinScreenRows) +
                      (KeySettings.MousePresent ? " mouse" : " no mouse") +
                      (VideoSegment == kMonoSegment ? " mono" : " colour"));
+    if (message) {
+      AskInMessageBox();
+      ReadKeyCode();
+      return 0;
+    }
     for (long n = 0; count < 0 || n < count; ++n) {
       const KeyCode code = ReadKeyCode();
       std::string line = "key " + std::to_string(code);
