@@ -10,5 +10,12 @@ struct termios;
 
 // `modes` is copied; `reset_bytes` at most 255 bytes. Call with null to clear.
 void SetSignalRestore(const termios* modes, std::string_view reset_bytes);
+// While the screen is shown, stderr goes into `capture` (a file read from its start); the real
+// stderr is kept as `saved_stderr`. The restore puts it back and copies what was captured to it.
+// -1, -1 clears.
+void SetSignalStderrCapture(int saved_stderr, int capture);
+// Puts stderr back and copies the captured text to it, once; signal-safe. The descriptors stay
+// open for their owner to close.
+void ReleaseCapturedStderr();
 // Restores the terminal from the prepared state, if any; signal-safe.
 void RestoreTerminalFromSignal();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstring>
 
@@ -23,6 +24,32 @@ std::atomic<bool> restore_ready{false};
 termios restore_modes;
 char restore_bytes[256];
 size_t restore_length = 0;
+std::atomic<int> saved_stderr_fd{-1};
+std::atomic<int> capture_fd{-1};
+
+void WriteOut(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+void ReleaseCapturedStderr() {
+  const int saved = saved_stderr_fd.exchange(-1);
+  const int capture = capture_fd.exchange(-1);
+  if (saved < 0) return;
+  dup2(saved, STDERR_FILENO);
+  if (capture < 0 || lseek(capture, 0, SEEK_SET) != 0) return;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(capture, buffer, sizeof buffer)) > 0) WriteOut(STDERR_FILENO, buffer, static_cast<size_t>(n));
+}
+
+namespace {
 
 constexpr int kExitSignals[] = {SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -88,15 +115,18 @@ void SetSignalRestore(const termios* modes, std::string_view reset_bytes) {
   restore_ready = true;
 }
 
+void SetSignalStderrCapture(int saved_stderr, int capture) {
+  saved_stderr_fd = -1;
+  capture_fd = capture;
+  saved_stderr_fd = saved_stderr;
+}
+
 void RestoreTerminalFromSignal() {
-  if (!restore_ready.exchange(false)) return;
-  size_t done = 0;
-  while (done < restore_length) {
-    ssize_t n = write(STDOUT_FILENO, restore_bytes + done, restore_length - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+  if (restore_ready.exchange(false)) {
+    WriteOut(STDOUT_FILENO, restore_bytes, restore_length);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore_modes);
   }
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore_modes);
+  ReleaseCapturedStderr();
 }
 
 SignalGuard::SignalGuard() {

@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -95,6 +96,7 @@ struct TerminalSession::State {
   bool mouse = false;
   std::bitset<256> pair_ready;
   cchar_t glyphs[256];
+  int saved_stderr = -1, stderr_capture = -1;
   CursorShape shape = CursorShape::kLine;
   int cursor_column = 1, cursor_row = 1;
 
@@ -232,6 +234,18 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   const std::string reset =
       std::string(s.mouse ? kMouseOff : "") + CapabilityText("sgr0") + CapabilityText("cnorm") + CapabilityText("rmcup");
   SetSignalRestore(&s.original, reset);
+
+  // Lines on stderr would land in the middle of the screen and be lost with it: they are kept
+  // and shown once the terminal is back.
+  s.stderr_capture = memfd_create("qwkx-stderr", MFD_CLOEXEC);
+  if (s.stderr_capture >= 0) s.saved_stderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (s.saved_stderr >= 0 && dup2(s.stderr_capture, STDERR_FILENO) >= 0) {
+    SetSignalStderrCapture(s.saved_stderr, s.stderr_capture);
+  } else {
+    if (s.saved_stderr >= 0) close(s.saved_stderr);
+    if (s.stderr_capture >= 0) close(s.stderr_capture);
+    s.saved_stderr = s.stderr_capture = -1;
+  }
 }
 
 TerminalSession::~TerminalSession() {
@@ -242,6 +256,10 @@ TerminalSession::~TerminalSession() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original);
   SetSignalRestore(nullptr, {});
   delscreen(s.screen);
+  ReleaseCapturedStderr();
+  SetSignalStderrCapture(-1, -1);
+  if (s.saved_stderr >= 0) close(s.saved_stderr);
+  if (s.stderr_capture >= 0) close(s.stderr_capture);
 }
 
 int TerminalSession::Rows() const { return state_->rows; }

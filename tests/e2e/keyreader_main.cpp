@@ -3,7 +3,8 @@
 // console, so the lines show on the screen and are printed again at the end. Reads COUNT codes
 // and ends with "done", or reads until Ctrl-C (exit 255). The mouse moves with the column
 // threshold that the program runs with (3). With --message it first fills the screen with digits
-// and asks for one key in the message box of the program's yes/no question.
+// and asks for one key in the message box of the program's yes/no question. It writes one line
+// to stderr at the start, which in screen mode shows only once the terminal is back.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     ScreenSession session;
     WinStart();
     KeySettings.MouseColumnThreshold = 3;
+    std::fprintf(stderr, "keyreader: a line on stderr\n");
     ConsoleWriteLine(std::string("ready rows ") + std::to_string(WinScreenRows) +
                      (KeySettings.MousePresent ? " mouse" : " no mouse") +
                      (VideoSegment == kMonoSegment ? " mono" : " colour"));
