@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "dirmenu/dir_menu.h"
 #include "extract/conference_list.h"
 #include "extract/extract_conference.h"
 #include "extract/file_names.h"
@@ -45,12 +46,34 @@ std::string Shown(std::string_view text) {
   throw ProgramExit{1, "qwkx: " + what + " needs a terminal (stdin and stdout); " + instead};
 }
 
-std::string ChoosePacket(const DriverState& state) {
-  std::string what = state.args.empty()
-                         ? "choosing the packet in the Directory Menu"
-                         : "there is no packet " + Shown(state.args[0]) + " in the packet directory " +
-                               Shown(state.PacketDir) + ", and choosing one in the Directory Menu";
-  NeedDialog(what, "name a packet of the packet directory: qwkx PACKET CONFERENCE");
+// The packet chosen in the Directory Menu on PacketDir + mask. Esc ends the run; with the other
+// codes the run goes on with what the menu gave (empty when nothing was chosen).
+std::string ChoosePacket(DriverState* state, const std::string& mask) {
+  if (!ConsoleHasScreen()) {
+    std::string what = state->args.empty()
+                           ? "choosing the packet in the Directory Menu"
+                           : "there is no packet " + Shown(state->args[0]) + " in the packet directory " +
+                                 Shown(state->PacketDir) + ", and choosing one in the Directory Menu";
+    NeedDialog(what, "name a packet of the packet directory: qwkx PACKET CONFERENCE");
+  }
+  DirMenuSettings.ShortColumns = 5;
+  DirMenuSettings.TopRow = 1;
+  DirMenuSettings.AllowFormatToggle = false;
+  std::string name;
+  int16_t code = kDirMenuChosen;
+  DirectoryMenu(&name, state->PacketDir + mask, &code);
+  ConsoleWriteLine(LongToText(code));
+  if (code == kDirMenuNoMemory) {
+    ConsoleWriteLine("Not enough memory to initialize Directory Menu");
+    state->SkipExtraction = true;
+  }
+  WinCursorGoto(1, 1);
+  if (code == kDirMenuEscaped) {
+    ConsoleWrite("You escaped!");
+    throw ProgramExit{0};
+  }
+  ConsoleWrite("You selected file " + name);
+  return name;
 }
 
 void Unpack(const DriverState& state) {
@@ -190,7 +213,7 @@ void RunDriver(const std::vector<std::string>& args) {
   EmptyWorkDir(state.StartDir);
   ConsoleClear();
   if (!args.empty()) state.PacketPath = FindFileIgnoringCase(state.PacketDir + args[0]);
-  if (state.PacketPath.empty()) state.PacketPath = ChoosePacket(state);
+  if (state.PacketPath.empty()) state.PacketPath = ChoosePacket(&state, "*.qw?");
   Unpack(state);
   while (!state.Finished) RunConferencePass(&state);
   EmptyWorkDir(state.StartDir);
