@@ -1,0 +1,467 @@
+// Hostile packets and faults, end to end: the real qwkx binary on bad archives, bad packet files,
+// a tampered work directory, an output directory that fails, and signals in the middle of a pass.
+// Every row gives the input, the exit code and messages it must end with, and what must hold
+// afterwards: the output file byte for byte as it was (or exactly complete, for a row that
+// succeeds), nothing written outside the work and output directories, no stray files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "platform/run_time_error.h"
+#include "tests/support/packet_builder.h"
+#include "tests/support/process_helpers.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The output file before every row. A pass cuts its end-of-file mark and appends.
+const std::string kOld = "OLD TEXT\r\n\x1a";
+const std::string kOldKept = "OLD TEXT\r\n";
+const std::string kOutput = "TESTBBS.001";
+const std::string kSuccess = "Working!!!\nDone.\n";
+const std::string kNoMessages = "I'm sorry, there are no messages in this conference.\nDone.\n";
+
+QwkPacket BasePacket() {
+  QwkPacket packet;
+  for (uint32_t i = 0; i < 3; ++i) {
+    QwkMessage m;
+    m.number = std::to_string(i + 1);
+    m.subject = "Message " + std::to_string(i + 1);
+    m.text = SampleText(i + 1, 300 + 700 * i);
+    packet.messages.push_back(m);
+  }
+  packet.conferences = {{1, "General", {0, 1, 2}}, {2, "Other", {1}}};
+  return packet;
+}
+
+std::string& Member(std::vector<ArchiveMember>* members, const std::string& name) {
+  for (ArchiveMember& m : *members)
+    if (m.name == name) return m.data;
+  throw std::logic_error("no member " + name);
+}
+
+std::vector<ArchiveMember> Without(std::vector<ArchiveMember> members, const std::string& name) {
+  std::erase_if(members, [&](const ArchiveMember& m) { return m.name == name; });
+  return members;
+}
+
+// control.dat with line `number` (1-based) replaced.
+std::string WithControlLine(const std::string& control, int number, const std::string& line) {
+  size_t at = 0;
+  for (int i = 1; i < number; ++i) at = control.find("\r\n", at) + 2;
+  return std::string(control).replace(at, control.find("\r\n", at) - at, line);
+}
+
+// One row of the table.
+struct Row {
+  std::string what = {};
+  std::function<void()> prepare = [] {};  // changes the BBS directory that Reset made
+  std::vector<std::string> args = {"TEST.QWK", "1"};
+  int exit_code = 0;
+  std::string out = {};               // stdout, exactly
+  std::vector<std::string> err = {};  // the lines of stderr, each starting with its text
+  // A row that succeeds: the output file it writes ("" for none) and the text it appends.
+  std::string written = {};
+  std::string text = {};
+  std::string old = kOld;         // the output file before the run
+  bool ordinary_user = false;     // run where permission bits hold (as "nobody" under root)
+  uint64_t file_size_limit = 0;   // RLIMIT_FSIZE of the run, 0 for none
+  int signal = 0;                 // sent once the pass writes its new copy of the output file
+};
+
+class HostileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, chmod(root_.path.c_str(), 0755));  // reachable for "nobody"
+    Reset();
+  }
+
+  // A fresh BBS directory with the base packet and the old output file, and a directory beside
+  // it that links and hostile names point into.
+  void Reset() {
+    for (const std::string& dir : {bbs_, outside_}) {
+      std::error_code ec;
+      for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+      fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+      fs::remove_all(dir, ec);
+    }
+    fs::create_directories(Bbs("qwk"));
+    fs::create_directories(outside_);
+    for (const char* sub : {"msgs", "q-work"}) {
+      fs::create_directory(Bbs(sub));
+      fs::permissions(Bbs(sub), fs::perms::all);
+    }
+    WriteFileBytes(Bbs("marbex2.cfg"), HostConfigBytes("qwk/", "msgs"));
+    WriteFileBytes(Bbs("qwk/TEST.QWK"), BuildPacket(packet_));
+    WriteFileBytes(Bbs("msgs/" + kOutput), kOld);
+    fs::permissions(Bbs("msgs/" + kOutput), fs::perms(0666));
+    WriteFileBytes(Outside("victim.dat"), "VICTIM\r\n");
+  }
+
+  std::string Bbs(const std::string& sub) const { return bbs_ + "/" + sub; }
+  std::string Outside(const std::string& name) const { return outside_ + "/" + name; }
+  void WritePacket(const std::string& archive) const { WriteFileBytes(Bbs("qwk/TEST.QWK"), archive); }
+  void WritePacket(const std::vector<ArchiveMember>& members, const ArchiveOptions& options = {}) const {
+    WritePacket(BuildArchive(members, options));
+  }
+  std::vector<ArchiveMember> Members() const { return PacketMembers(packet_); }
+  std::string Text(int conference = 0) const {
+    return ExpectedConferenceText(packet_, packet_.conferences[static_cast<size_t>(conference)]);
+  }
+  std::string WorkPath(const std::string& name) const { return Bbs("q-work/" + name); }
+
+  // Everything under the test's directory but the contents of the work and output directories:
+  // path -> kind, mode and contents (or link target).
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root_.path, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      std::string path = it->path().string();
+      fs::file_status st = fs::symlink_status(it->path());
+      std::string mode = std::to_string(static_cast<int>(st.permissions()));
+      if (fs::is_symlink(st)) {
+        files[path] = "link " + fs::read_symlink(it->path()).string();
+      } else if (fs::is_directory(st)) {
+        files[path] = "dir " + mode;
+        if (path == Bbs("q-work") || path == Bbs("msgs")) it.disable_recursion_pending();
+      } else {
+        files[path] = "file " + mode + " " + ReadFileBytes(path);
+      }
+    }
+    std::string tmp_x = fs::exists("/tmp/x.ndx") ? ReadFileBytes("/tmp/x.ndx") : "<none>";
+    files["/tmp/x.ndx"] = tmp_x;
+    return files;
+  }
+
+  std::vector<std::string> Names(const std::string& dir) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ProgramResult Run(const Row& row) const {
+    std::vector<std::string> argv = row.args;
+    argv.insert(argv.begin(), QWKX_BINARY);
+    std::unique_ptr<FileSizeLimit> limit;
+    if (row.file_size_limit) limit = std::make_unique<FileSizeLimit>(row.file_size_limit);
+    if (!row.signal) return RunProgram(argv, bbs_);
+    RunningProgram program(argv, bbs_);
+    WaitForTemporary(60);
+    program.Signal(row.signal);
+    return program.Wait();
+  }
+
+  // Waits until a temporary copy of the output file is there: the pass is writing.
+  bool WaitForTemporary(int seconds) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const std::string& name : Names(Bbs("msgs")))
+        if (name.find(".qwkx-tmp-") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ADD_FAILURE() << "the pass never started writing";
+    return false;
+  }
+
+  void RunAndCheck(const Row& row, const std::map<std::string, std::string>& before) const {
+    ProgramResult run = Run(row);
+    EXPECT_EQ(row.exit_code, run.exit_code) << run.err;
+    EXPECT_EQ(row.out, run.out);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < run.err.size();) {
+      size_t end = run.err.find('\n', at);
+      if (end == std::string::npos) end = run.err.size();
+      lines.push_back(run.err.substr(at, end - at));
+      at = end + 1;
+    }
+    EXPECT_EQ(row.err.size(), lines.size()) << run.err;
+    for (size_t i = 0; i < std::min(lines.size(), row.err.size()); ++i)
+      EXPECT_EQ(0u, lines[i].rfind(row.err[i], 0)) << "stderr line " << i + 1 << ": " << lines[i];
+
+    // Nothing outside the work and output directories changed.
+    EXPECT_EQ(before, Snapshot());
+    // The output directory: the old file as it was, or exactly complete; no temporaries.
+    std::vector<std::string> want_names = {kOutput};
+    if (!row.written.empty() && row.written != kOutput) want_names.push_back(row.written);
+    std::sort(want_names.begin(), want_names.end());
+    EXPECT_EQ(want_names, Names(Bbs("msgs")));
+    std::string want_old = row.written == kOutput ? kOldKept + row.text : row.old;
+    EXPECT_TRUE(want_old == ReadFileBytes(Bbs("msgs/" + kOutput))) << "the output file changed";
+    if (!row.written.empty() && row.written != kOutput) {
+      EXPECT_TRUE(row.text == ReadFileBytes(Bbs("msgs/" + row.written))) << row.written;
+    }
+    // The work directory holds nothing but members, and nothing at all after a whole run.
+    for (const std::string& name : Names(Bbs("q-work"))) {
+      bool member = fs::is_regular_file(fs::symlink_status(WorkPath(name))) && name[0] != '.' &&
+                    name.size() > 4 && (name.ends_with(".dat") || name.ends_with(".ndx")) &&
+                    std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+      EXPECT_TRUE(member) << "stray in the work directory: " << name;
+    }
+    if (run.out.ends_with("Done.\n")) {
+      EXPECT_TRUE(Names(Bbs("q-work")).empty());
+    }
+  }
+
+  void RunRows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      Reset();
+      if (row.old != kOld) WriteFileBytes(Bbs("msgs/" + kOutput), row.old);
+      row.prepare();
+      std::map<std::string, std::string> before = Snapshot();
+      if (row.ordinary_user) {
+        EXPECT_TRUE(RunAsOrdinaryUser([&] { RunAndCheck(row, before); }));
+      } else {
+        RunAndCheck(row, before);
+      }
+    }
+  }
+
+  std::string Unpackable() const { return "qwkx: cannot unpack qwk/TEST.QWK: "; }
+  static std::string Error(int code, const std::string& file) {
+    return FormatRunTimeError({code, file});
+  }
+  std::string NotFound(const std::string& name) const { return Error(kErrFileNotFound, WorkPath(name)); }
+  std::string PastEnd(const std::string& name) const { return Error(kErrReadPastEnd, WorkPath(name)); }
+
+  TempDir root_;
+  const std::string bbs_ = root_.File("bbs");
+  const std::string outside_ = root_.File("outside");
+  QwkPacket packet_ = BasePacket();
+};
+
+TEST_F(HostileTest, Archives) {
+  std::string zip = BuildPacket(packet_);
+  std::vector<ArchiveMember> duplicates = Members();
+  duplicates.insert(duplicates.begin(), FileMember("MESSAGES.DAT", "an earlier copy, replaced"));
+  duplicates.insert(duplicates.begin(), FileMember("001.ndx", std::string(7, '\xff')));
+  std::vector<ArchiveMember> hostile_names = Members();
+  for (const std::string& name : std::vector<std::string>{"../x.dat", "/tmp/x.ndx", "a/../../b.dat",
+                                                         "..\\..\\c.ndx", Outside("y.dat"),
+                                                         "../outside/victim.dat"})
+    hostile_names.push_back(FileMember(name, "hostile"));
+  std::vector<ArchiveMember> high_names = Members();
+  high_names.push_back(FileMember("\xe9t\xe9.DAT", "cp437"));
+  high_names.push_back(FileMember("\x8e\x99.ndx", "cp437"));
+  std::vector<ArchiveMember> hidden_names = Members();
+  hidden_names.push_back(FileMember("sub/.ndx", "never found by the emptying"));
+  hidden_names.push_back(FileMember(".hidden.dat", "nor this"));
+  std::vector<ArchiveMember> link_instead = Without(Members(), "messages.dat");
+  link_instead.push_back(SymlinkMember("messages.dat", Outside("victim.dat")));
+  std::vector<ArchiveMember> links_before = Members();
+  links_before.insert(links_before.begin(), SymlinkMember("001.ndx", Outside("victim.dat")));
+  links_before.insert(links_before.begin(), SymlinkMember("control.dat", Outside("new.dat")));
+  links_before.push_back(HardlinkMember("other.dat", "control.dat"));
+  std::vector<ArchiveMember> directory_member = Members();
+  directory_member.insert(directory_member.begin(), DirectoryMember("messages.dat"));
+  directory_member.push_back(DirectoryMember("x.dat"));
+  std::vector<ArchiveMember> bomb = Members();
+  Member(&bomb, "messages.dat") += std::string(64 << 20, ' ');
+
+  std::vector<Row> rows = {
+      {.what = "not an archive", .prepare = [&] { WritePacket(std::string("this is not an archive")); },
+       .exit_code = 2, .err = {Unpackable(), NotFound("control.dat")}},
+      {.what = "an empty file", .prepare = [&] { WritePacket(std::string()); },
+       .exit_code = 2, .err = {Unpackable(), NotFound("control.dat")}},
+      {.what = "an archive without members", .prepare = [&] { WritePacket(std::vector<ArchiveMember>{}); },
+       .exit_code = 2, .err = {Unpackable() + "the archive is empty", NotFound("control.dat")}},
+      {.what = "truncated in control.dat", .prepare = [&] { WritePacket(TruncatedArchive(zip, 60)); },
+       .exit_code = 2, .err = {Unpackable(), NotFound("control.dat")}},
+      // The packet's damage is reported, and the run goes on with what it gave: here no index.
+      {.what = "truncated in messages.dat: the members before it stay, it goes",
+       .prepare = [&] { WritePacket(TruncatedArchive(zip, zip.size() / 2)); },
+       .out = kNoMessages, .err = {Unpackable() + "member messages.dat: "}},
+      {.what = "damaged compressed data", .prepare = [&] { WritePacket(DamagedArchive(zip, zip.size() / 3, 64)); },
+       .out = kNoMessages, .err = {Unpackable() + "member messages.dat: "}},
+      {.what = "encrypted members",
+       .prepare = [&] { WritePacket(Members(), {ArchiveFormat::kZipDeflate, "secret"}); },
+       .exit_code = 2, .err = {Unpackable() + "encrypted member control.dat", NotFound("control.dat")}},
+      {.what = "duplicate members: the later one wins", .prepare = [&] { WritePacket(duplicates); },
+       .out = kSuccess, .written = kOutput, .text = Text()},
+      {.what = "names that climb out or are absolute land in the work directory",
+       .prepare = [&] { WritePacket(hostile_names); }, .out = kSuccess, .written = kOutput, .text = Text()},
+      {.what = "names with bytes above 127", .prepare = [&] { WritePacket(high_names); },
+       .out = kSuccess, .written = kOutput, .text = Text()},
+      {.what = "hidden names are not written: the emptying would never find them",
+       .prepare = [&] { WritePacket(hidden_names); }, .out = kSuccess, .written = kOutput, .text = Text()},
+      {.what = "a symlink member instead of messages.dat",
+       .prepare = [&] { WritePacket(link_instead, {ArchiveFormat::kTar, ""}); },
+       .exit_code = 2, .out = "Working!!!\n", .err = {NotFound("messages.dat")}},
+      {.what = "symlink and hard link members beside the real ones",
+       .prepare = [&] { WritePacket(links_before, {ArchiveFormat::kTar, ""}); },
+       .out = kSuccess, .written = kOutput, .text = Text()},
+      {.what = "directory members named messages.dat and x.dat",
+       .prepare = [&] { WritePacket(directory_member, {ArchiveFormat::kTar, ""}); },
+       .out = kSuccess, .written = kOutput, .text = Text()},
+      {.what = "a member that expands far beyond its size, under a low file-size limit",
+       .prepare = [&] { WritePacket(bomb); }, .exit_code = 101,
+       .err = {Error(kErrWriteFault, WorkPath("messages.dat"))}, .file_size_limit = 8 << 20},
+  };
+  RunRows(rows);
+}
+
+TEST_F(HostileTest, WorkDirectory) {
+  std::vector<Row> rows = {
+      {.what = "symlinks named messages.dat and control.dat that point outside",
+       .prepare =
+           [&] {
+             fs::create_symlink(Outside("victim.dat"), WorkPath("messages.dat"));
+             fs::create_symlink(Outside("victim.dat"), WorkPath("control.dat"));
+           },
+       .out = kSuccess, .written = kOutput, .text = Text()},
+      {.what = "a dangling symlink named 001.ndx that points outside",
+       .prepare = [&] { fs::create_symlink(Outside("new.ndx"), WorkPath("001.ndx")); },
+       .out = kSuccess, .written = kOutput, .text = Text()},
+      {.what = "a symlink named messages.dat to a directory outside",
+       .prepare = [&] { fs::create_directory_symlink(outside_, WorkPath("messages.dat")); },
+       .out = kSuccess, .written = kOutput, .text = Text()},
+      {.what = "a read-only file", .prepare = [&] {
+         WriteFileBytes(WorkPath("locked.dat"), "x");
+         fs::permissions(WorkPath("locked.dat"), fs::perms(0444));
+       },
+       .exit_code = 5, .err = {Error(kErrAccessDenied, WorkPath("locked.dat"))}, .ordinary_user = true},
+      {.what = "missing", .prepare = [&] { fs::remove_all(Bbs("q-work")); },
+       .out = "I'm sorry, I can't find the correct path.\n"},
+  };
+  RunRows(rows);
+}
+
+TEST_F(HostileTest, ControlFile) {
+  auto with_control = [this](const std::string& control) {
+    return [this, control] {
+      std::vector<ArchiveMember> members = Members();
+      Member(&members, "control.dat") = control;
+      WritePacket(members);
+    };
+  };
+  std::string control = ControlDat(packet_);
+  std::string garbage;
+  std::mt19937 random(8);
+  for (int line = 1; line <= 12; ++line) {
+    for (int i = 0; i < 40; ++i) garbage += static_cast<char>(128 + random() % 128);
+    garbage += "\r\n";
+  }
+  std::string long_id(294, 'L');
+  std::vector<Row> rows = {
+      {.what = "missing", .prepare = [&] { WritePacket(Without(Members(), "control.dat")); },
+       .exit_code = 2, .err = {NotFound("control.dat")}},
+      {.what = "empty: no BBS id, the count 0", .prepare = with_control(""),
+       .out = kSuccess, .written = ".001", .text = Text()},
+      {.what = "binary garbage", .prepare = with_control(garbage),
+       .exit_code = 106, .err = {Error(kErrBadNumber, WorkPath("control.dat"))}},
+      {.what = "a count far above the pairs present", .prepare = with_control(WithControlLine(control, 11, "32766")),
+       .out = kSuccess, .written = kOutput, .text = Text()},
+      {.what = "a count far above the pairs present, for the pick list",
+       .prepare = with_control(WithControlLine(control, 11, "32766")), .args = {"TEST.QWK"},
+       .exit_code = 1, .err = {"qwkx: choosing the conference in the pick list needs a terminal"}},
+      {.what = "a negative count", .prepare = with_control(WithControlLine(control, 11, "-7")),
+       .out = kSuccess, .written = kOutput, .text = Text()},
+      {.what = "a negative count, for the pick list: nothing to offer",
+       .prepare = with_control(WithControlLine(control, 11, "-7")), .args = {"TEST.QWK"},
+       .out = "There are no messages in this packet.\nDone.\n"},
+      {.what = "line 5 of 300 characters", .prepare = with_control(WithControlLine(control, 5, "00000," + long_id)),
+       .out = kSuccess, .written = long_id.substr(0, 249) + ".001", .text = Text()},
+      {.what = "line 5 of 300 characters without a comma: a name too long for the output directory",
+       .prepare = with_control(WithControlLine(control, 5, "0" + long_id + "00000")), .exit_code = 3,
+       .err = {Error(kErrPathNotFound, "msgs/0" + long_id.substr(0, 254) + ".001")}},
+      {.what = "an unsafe BBS id", .prepare = with_control(WithControlLine(control, 5, "00000,../outside/x")),
+       .exit_code = 1,
+       .err = {"qwkx: the BBS id \"../outside/x\" cannot be part of an output file name: it holds a \"/\"; "
+               "nothing was written"}},
+  };
+  RunRows(rows);
+}
+
+TEST_F(HostileTest, IndexAndMessages) {
+  auto with_members = [this](const std::function<void(std::vector<ArchiveMember>*)>& change) {
+    return [this, change] {
+      std::vector<ArchiveMember> members = Members();
+      change(&members);
+      WritePacket(members);
+    };
+  };
+  std::vector<ArchiveMember> members = Members();
+  std::string messages = Member(&members, "messages.dat");
+  size_t last_header = static_cast<size_t>(FirstBlockOf(packet_, 2) - 1) * kQwkBlock;
+  auto header_count = [&](const std::string& count) {
+    return with_members([=](std::vector<ArchiveMember>* m) { Member(m, "messages.dat").replace(last_header + 116, 6, count); });
+  };
+  std::string zero_records(15, '\0');
+  std::string zeros(1024, '\0');
+  auto text_of = [](const std::string& messages_dat, const std::string& index) {
+    std::string text;
+    for (const QwkMessage& m : IndexedMessages(messages_dat, index)) text += ExpectedMessageText(m);
+    return text;
+  };
+  std::vector<Row> rows = {
+      {.what = "a truncated index",
+       .prepare = with_members([](std::vector<ArchiveMember>* m) { Member(m, "001.ndx").pop_back(); }),
+       .exit_code = 100, .out = "Working!!!\n", .err = {PastEnd("001.ndx")}},
+      {.what = "a record past the end of messages.dat",
+       .prepare = with_members([](std::vector<ArchiveMember>* m) { Member(m, "001.ndx") += IndexRecord(5000, 1); }),
+       .exit_code = 100, .out = "Working!!!\n", .err = {PastEnd("messages.dat")}},
+      {.what = "a block count past the end", .prepare = header_count("40    "),
+       .exit_code = 100, .out = "Working!!!\n", .err = {PastEnd("messages.dat")}},
+      {.what = "a block count of 999999", .prepare = header_count("999999"),
+       .exit_code = 100, .out = "Working!!!\n", .err = {PastEnd("messages.dat")}},
+      {.what = "a truncated messages.dat",
+       .prepare = with_members([](std::vector<ArchiveMember>* m) { Member(m, "messages.dat").resize(Member(m, "messages.dat").size() - 1); }),
+       .exit_code = 100, .out = "Working!!!\n", .err = {PastEnd("messages.dat")}},
+      {.what = "an empty messages.dat",
+       .prepare = with_members([](std::vector<ArchiveMember>* m) { Member(m, "messages.dat").clear(); }),
+       .exit_code = 100, .out = "Working!!!\n", .err = {PastEnd("messages.dat")}},
+      {.what = "messages.dat missing",
+       .prepare = [&] { WritePacket(Without(Members(), "messages.dat")); },
+       .exit_code = 2, .out = "Working!!!\n", .err = {NotFound("messages.dat")}},
+      {.what = "all-zero records: block 1 each time",
+       .prepare = with_members([&](std::vector<ArchiveMember>* m) { Member(m, "001.ndx") = zero_records; }),
+       .out = kSuccess, .written = kOutput, .text = text_of(messages, zero_records)},
+      {.what = "all-zero records and messages.dat",
+       .prepare = with_members([&](std::vector<ArchiveMember>* m) {
+         Member(m, "001.ndx") = zero_records;
+         Member(m, "messages.dat") = zeros;
+       }),
+       .out = kSuccess, .written = kOutput, .text = text_of(zeros, zero_records)},
+  };
+  RunRows(rows);
+}
+
+TEST_F(HostileTest, Output) {
+  auto output_dir = [this](const std::string& dir) {
+    return [this, dir] { WriteFileBytes(Bbs("marbex2.cfg"), HostConfigBytes("qwk/", dir)); };
+  };
+  // Room for the packet's members and the old file, not for the old file with the new text.
+  std::string big_old(64 * 1024, 'o');
+  uint64_t limit = big_old.size() + Text().size() / 2;
+  std::vector<Row> rows = {
+      {.what = "the output directory missing", .prepare = output_dir("no/such/dir"), .exit_code = 3,
+       .err = {Error(kErrPathNotFound, "no/such/dir/" + kOutput)}},
+      {.what = "the output directory not writable",
+       .prepare = [&] { fs::permissions(Bbs("msgs"), fs::perms(0555)); }, .exit_code = 5,
+       .err = {Error(kErrAccessDenied, "msgs/" + kOutput)}, .ordinary_user = true},
+      {.what = "the output file read-only",
+       .prepare = [&] { fs::permissions(Bbs("msgs/" + kOutput), fs::perms(0444)); }, .exit_code = 5,
+       .err = {Error(kErrAccessDenied, "msgs/" + kOutput)}, .ordinary_user = true},
+      {.what = "the disk filling up in the middle of the pass", .exit_code = 101, .out = "Working!!!\n",
+       .err = {Error(kErrWriteFault, "msgs/" + kOutput)}, .old = big_old, .file_size_limit = limit},
+  };
+  RunRows(rows);
+}
+
+}  // namespace
