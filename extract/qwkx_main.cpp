@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "dirmenu/dir_menu_settings.h"
 #include "extract/driver.h"
+#include "picklist/pick_list.h"
 #include "platform/run_time_error.h"
 #include "platform/signals.h"
+#include "toolkit/line_input.h"
+#include "toolkit/screen_session.h"
+#include "toolkit/winkit.h"
 
 namespace {
 
@@ -48,6 +53,13 @@ int Run(const std::vector<std::string>& args) {
   // The handlers are put back, and the terminal restored, before an ending is reported.
   try {
     SignalGuard signals;
+    // The units start in their fixed order. The session is screen mode on a terminal (restored,
+    // and the console lines since the last clear printed again, when it ends) or plain mode.
+    ScreenSession screen;
+    WinStart();
+    LineStart();
+    DirMenuStart();
+    PickStart();
     RunDriver(args);
     return 0;
   } catch (const RunTimeError& error) {

@@ -174,13 +174,12 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   State& s = *state_;
   int columns = 0, rows = 0;
   if (!SizeOf(STDOUT_FILENO, &columns, &rows) || columns < kMinTerminalColumns || rows < kMinTerminalRows) {
-    std::fprintf(stderr, "qwkx: the terminal is %d x %d, the screen needs at least %d x %d\n", columns, rows,
-                 kMinTerminalColumns, kMinTerminalRows);
-    throw ProgramExit{1};
+    throw ProgramExit{1, "qwkx: the terminal is " + std::to_string(columns) + " x " + std::to_string(rows) +
+                             ", the screen needs at least " + std::to_string(kMinTerminalColumns) + " x " +
+                             std::to_string(kMinTerminalRows)};
   }
   if (tcgetattr(STDIN_FILENO, &s.original) != 0) {
-    std::fprintf(stderr, "qwkx: cannot read the terminal's modes: %s\n", std::strerror(errno));
-    throw ProgramExit{1};
+    throw ProgramExit{1, std::string("qwkx: cannot read the terminal's modes: ") + std::strerror(errno)};
   }
   std::setlocale(LC_CTYPE, "");
   const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -188,9 +187,8 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   s.screen = newterm(nullptr, stdout, stdin);
   if (!s.screen) {
     const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "qwkx: cannot use the terminal (TERM=%s); run with a packet and a conference for plain mode\n",
-                 term ? term : "");
-    throw ProgramExit{1};
+    throw ProgramExit{1, std::string("qwkx: cannot use the terminal (TERM=") + (term ? term : "") +
+                             "); give a packet and a conference to run without the screen"};
   }
   s.rows = std::min(LINES, 255);
   cbreak();

@@ -22,8 +22,8 @@ bool StdioAreTerminals();
 
 class TerminalSession final : public Display, public KeyInput {
  public:
-  // Throws ProgramExit{1} after one line on stderr when the terminal is smaller than 80 x 20 or
-  // cannot be used (an unknown TERM); nothing has changed then.
+  // Throws ProgramExit{1} with its message when the terminal is smaller than 80 x 20 or cannot be
+  // used (an unknown TERM); nothing has changed then.
   TerminalSession();
   ~TerminalSession() override;
   TerminalSession(const TerminalSession&) = delete;

@@ -14,8 +14,8 @@ struct ScreenConsole;
 
 class ScreenSession {
  public:
-  // Runs ScreenStart and KeyStart. Throws ProgramExit{1}, after a message on stderr, when the
-  // terminal is too small for the screen (80 x 20) or cannot be used.
+  // Runs ScreenStart and KeyStart. Throws ProgramExit{1} with its message when the terminal is
+  // too small for the screen (80 x 20) or cannot be used.
   ScreenSession();
   ~ScreenSession();
   ScreenSession(const ScreenSession&) = delete;

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     }
     ConsoleWriteLine("done");
   } catch (const ProgramExit& end) {
+    if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
     return end.code;
   }
   return 0;
