@@ -14,6 +14,7 @@
 #include <random>
 
 #include "platform/run_time_error.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ ReplacingFile::ReplacingFile(const std::string& path, uint64_t keep) : path_(pat
   }
   // Held while we write, so that RemoveStaleTemporaries of another run leaves this one alone.
   flock(fd_, LOCK_EX | LOCK_NB);
+  SetSignalRemovePath(temp_path_.c_str());
   try {
     if (old_fd >= 0) {
       // Owner and group where the process may set them (root replacing another user's file;
@@ -235,6 +237,7 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::Discard() {
+  SetSignalRemovePath(nullptr);
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (!temp_path_.empty()) unlink(temp_path_.c_str());
@@ -283,6 +286,7 @@ void ReplacingFile::Commit() {
     ThrowErrno(err, IoOp::kClose, path_);
   }
   committed_ = true;
+  SetSignalRemovePath(nullptr);
   // Makes the rename itself durable; the new contents are complete either way, so a directory
   // that cannot be synced (some file systems refuse) is not an error.
   int dir_fd = open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

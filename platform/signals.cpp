@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <atomic>
 #include <cstring>
@@ -51,6 +52,10 @@ void ReleaseCapturedStderr() {
 
 namespace {
 
+// The file an exit signal removes; set last and cleared first, as the restore.
+std::atomic<bool> remove_ready{false};
+char remove_path[PATH_MAX];
+
 constexpr int kExitSignals[] = {SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -80,6 +85,7 @@ void OnResize(int) {
 }
 
 void OnExitSignal(int sig) {
+  if (remove_ready.exchange(false)) unlink(remove_path);
   RestoreTerminalFromSignal();
   _exit(128 + sig);
 }
@@ -119,6 +125,13 @@ void SetSignalStderrCapture(int saved_stderr, int capture) {
   saved_stderr_fd = -1;
   capture_fd = capture;
   saved_stderr_fd = saved_stderr;
+}
+
+void SetSignalRemovePath(const char* path) {
+  remove_ready = false;
+  if (!path || std::strlen(path) >= sizeof remove_path) return;
+  std::memcpy(remove_path, path, std::strlen(path) + 1);
+  remove_ready = true;
 }
 
 void RestoreTerminalFromSignal() {
