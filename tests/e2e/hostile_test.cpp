@@ -162,21 +162,24 @@ class HostileTest : public ::testing::Test {
     if (row.file_size_limit) limit = std::make_unique<FileSizeLimit>(row.file_size_limit);
     if (!row.signal) return RunProgram(argv, bbs_);
     RunningProgram program(argv, bbs_);
-    WaitForTemporary(60);
+    WaitForTemporaryBeyond(row.old.size());
     program.Signal(row.signal);
     return program.Wait();
   }
 
-  // Waits until a temporary copy of the output file is there: the pass is writing.
-  bool WaitForTemporary(int seconds) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  // Waits until the temporary copy of the output file has grown past the old file's `kept`
+  // bytes: the pass is writing messages.
+  void WaitForTemporaryBeyond(uint64_t kept) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-      for (const std::string& name : Names(Bbs("msgs")))
-        if (name.find(".qwkx-tmp-") != std::string::npos) return true;
+      for (const std::string& name : Names(Bbs("msgs"))) {
+        std::error_code ec;
+        if (name.find(".qwkx-tmp-") != std::string::npos && fs::file_size(Bbs("msgs/" + name), ec) > kept && !ec)
+          return;
+      }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ADD_FAILURE() << "the pass never started writing";
-    return false;
   }
 
   void RunAndCheck(const Row& row, const std::map<std::string, std::string>& before) const {
@@ -458,10 +461,84 @@ TEST_F(HostileTest, Output) {
       {.what = "the output file read-only",
        .prepare = [&] { fs::permissions(Bbs("msgs/" + kOutput), fs::perms(0444)); }, .exit_code = 5,
        .err = {Error(kErrAccessDenied, "msgs/" + kOutput)}, .ordinary_user = true},
+      {.what = "a temporary copy that a killed run left",
+       .prepare = [&] { WriteFileBytes(Bbs("msgs/." + kOutput + ".qwkx-tmp-Ab3dE9"), "half a pass"); },
+       .out = kSuccess, .written = kOutput, .text = Text()},
       {.what = "the disk filling up in the middle of the pass", .exit_code = 101, .out = "Working!!!\n",
        .err = {Error(kErrWriteFault, "msgs/" + kOutput)}, .old = big_old, .file_size_limit = limit},
   };
   RunRows(rows);
+}
+
+// Many copies of a 1 MiB message: a pass long enough to be stopped in the middle.
+QwkPacket SlowPacket() {
+  QwkPacket packet;
+  QwkMessage big;
+  big.text = SampleText(3, 1024 * 1024);
+  packet.messages = {big};
+  packet.conferences = {{1, "Slow", std::vector<int>(150, 0)}};
+  return packet;
+}
+
+TEST_F(HostileTest, Signals) {
+  std::string slow = BuildPacket(SlowPacket());
+  auto slow_packet = [&] { WritePacket(slow); };
+  std::vector<Row> rows = {
+      {.what = "SIGTERM", .prepare = slow_packet, .exit_code = 128 + SIGTERM, .out = "Working!!!\n",
+       .signal = SIGTERM},
+      {.what = "SIGHUP", .prepare = slow_packet, .exit_code = 128 + SIGHUP, .out = "Working!!!\n",
+       .signal = SIGHUP},
+      {.what = "Ctrl-C", .prepare = slow_packet, .exit_code = 255, .out = "Working!!!\n^C\n", .signal = SIGINT},
+  };
+  RunRows(rows);
+}
+
+// SIGKILL at random moments of a pass: the output file is always exactly as before or exactly
+// complete, and the next run removes the temporary copy that a killed one left.
+TEST_F(HostileTest, KilledAnywhereTheOutputIsBeforeOrComplete) {
+  packet_ = QwkPacket();
+  for (uint32_t i = 0; i < 12; ++i) {
+    QwkMessage m;
+    m.number = std::to_string(i + 1);
+    m.text = SampleText(100 + i, 256 * 1024);
+    packet_.messages.push_back(m);
+  }
+  packet_.conferences = {{1, "Long", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}};
+  Reset();
+  const std::string complete = kOldKept + Text();
+  const std::vector<std::string> argv = {QWKX_BINARY, "TEST.QWK", "1"};
+
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, RunProgram(argv, bbs_).exit_code);
+  auto duration = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(complete == ReadFileBytes(Bbs("msgs/" + kOutput)));
+
+  std::mt19937 random(50);
+  std::uniform_int_distribution<int64_t> delay_us(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 6 / 5);
+  int before = 0, done = 0, left_temporary = 0;
+  for (int kill_number = 0; kill_number < 60; ++kill_number) {
+    WriteFileBytes(Bbs("msgs/" + kOutput), kOld);
+    RunningProgram program(argv, bbs_);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    program.Signal(SIGKILL);
+    ProgramResult run = program.Wait();
+    ASSERT_TRUE(run.exit_code == 128 + SIGKILL || run.exit_code == 0) << run.exit_code << run.err;
+    std::string output = ReadFileBytes(Bbs("msgs/" + kOutput));
+    ASSERT_TRUE(output == kOld || output == complete)
+        << "kill " << kill_number << " left an output of " << output.size() << " bytes";
+    (output == kOld ? before : done) += 1;
+    left_temporary += Names(Bbs("msgs")).size() > 1;
+  }
+  std::printf("60 kills: %d before the pass, %d complete, %d left a temporary copy\n", before, done,
+              left_temporary);
+  EXPECT_GT(left_temporary, 0) << "no kill hit a pass in the middle";
+
+  WriteFileBytes(Bbs("msgs/" + kOutput), kOld);
+  ProgramResult run = RunProgram(argv, bbs_);
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_TRUE(complete == ReadFileBytes(Bbs("msgs/" + kOutput)));
+  EXPECT_EQ(std::vector<std::string>{kOutput}, Names(Bbs("msgs")));
 }
 
 }  // namespace
