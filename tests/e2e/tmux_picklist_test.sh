@@ -1,7 +1,8 @@
 # The conference pick list of `qwkx PACKET` on an 80 x 25 terminal: the box at column 56, row 1
 # with the packet's conferences; Down, Down, Enter extracts the third one exactly as
 # `qwkx PACKET 3` does; a click on an entry row chooses that entry; a packet in which no
-# conference has an index file gives a message and exit code 0 without showing the list.
+# conference has an index file gives a message and exit code 0 without showing the list. Without
+# arguments the passes repeat while the operator answers Y.
 source "$(dirname "$0")/tmux_lib.sh"
 
 e=$'\e'
@@ -79,6 +80,28 @@ tmux_wait_for "│►  Hardware     3 ◄│"
 tmux_raw "$e[<35;56;3M"
 tmux_raw "$e[<0;56;3M$e[<0;56;3m"
 expect_done 003
+
+# Without arguments: the packet from the Directory Menu (".." above DEMO.QWK), then passes while
+# the answer is Y or y, each offering the same list with the bar on its first entry again.
+t kill-server 2>/dev/null || true
+rm -f "$bbs"/msgs/*
+tmux_start 80 25 "$bbs" "$QWKX_BINARY"
+tmux_wait_for "DEMO\.QWK"
+tmux_keys Down Enter
+tmux_wait_for "│►  General      1 ◄│"
+tmux_keys Down Enter
+tmux_wait_for "Is there more I can do for you\? \(Y/N\)"
+tmux_keys y
+tmux_wait_for "│►  General      1 ◄│"
+[ "$(tmux_screen | sed -n 4p)" = "$pad│   Hardware     3  │" ] || fail "the second pass shows another list"
+tmux_keys End Enter
+tmux_wait_for "Is there more I can do for you\? \(Y/N\)"
+tmux_keys n
+code=$(tmux_wait_exit)
+[ "$code" = 0 ] || fail "no arguments: exit code $code"
+[ "$(ls "$bbs/msgs" | tr '\n' ' ')" = "DEMO.002 DEMO.003 " ] || fail "no arguments: written $(ls "$bbs/msgs")"
+cmp -s "$bbs/msgs/DEMO.002" "$expected/DEMO.002" || fail "no arguments: DEMO.002 is not the expected text"
+cmp -s "$bbs/msgs/DEMO.003" "$expected/DEMO.003" || fail "no arguments: DEMO.003 is not the expected text"
 
 # No conference with an index file: the list is not shown, nothing is written.
 work=$TMUX_WORK/noindex
