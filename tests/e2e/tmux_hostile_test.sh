@@ -1,0 +1,82 @@
+# The terminal is always given back in its normal mode (echo, canonical input, cursor shown, no
+# mouse reporting, the normal screen), whatever ends qwkx in screen mode: SIGTERM, SIGHUP and
+# Ctrl-C in the pick list or in the middle of a long pass, and a run-time error after the pick
+# list. A pass that is stopped leaves the output file exactly as it was.
+source "$(dirname "$0")/tmux_lib.sh"
+
+bbs=$TMUX_WORK/bbs
+mkdir -p "$bbs/q-work" "$bbs/qwk" "$bbs/msgs" "$TMUX_WORK/members"
+(cd "$bbs" && bash "$QWKX_SOURCE_DIR/scripts/make-host-config" qwk/ msgs >/dev/null)
+
+# DEMO.QWK: conference 1 lists its messages 300 times (a pass of about 200 MB), 2 has an index
+# cut in the middle of a record, 3 is whole.
+members=$TMUX_WORK/members
+"$QWKX_MKPACKET" --conferences 3 --messages 8 --text-bytes 80000 --dir "$members" >/dev/null
+for _ in $(seq 300); do cat "$members/001.ndx"; done >"$members/long.ndx"
+mv "$members/long.ndx" "$members/001.ndx"
+truncate -s -2 "$members/002.ndx"
+(cd "$members" && zip -q -1 "$bbs/qwk/DEMO.QWK" ./*)
+
+old=$TMUX_WORK/old
+printf 'OLD TEXT\r\n' >"$old"
+reset_output() {
+  rm -f "$bbs"/msgs/* "$bbs"/msgs/.DEMO*
+  for n in 001 002 003; do cp "$old" "$bbs/msgs/DEMO.$n"; done
+}
+
+expect_output_as_before() {  # WHAT
+  for n in 001 002 003; do
+    cmp -s "$bbs/msgs/DEMO.$n" "$old" || fail "$1: DEMO.$n changed"
+  done
+  [ "$(ls -A "$bbs/msgs" | tr '\n' ' ')" = "DEMO.001 DEMO.002 DEMO.003 " ] ||
+    fail "$1: stray files in the output directory: $(ls -A "$bbs/msgs")"
+}
+
+qwkx_pid() { pgrep -P "$(tmux_flag pane_pid)" || fail "no qwkx process"; }
+
+# Stops qwkx by SIGNAL (INT is Ctrl-C typed on the terminal) and checks the ending.
+stop_and_check() {  # WHAT SIGNAL EXIT-CODE
+  local what=$1 signal=$2 want=$3 code
+  if [ "$signal" = INT ]; then tmux_keys C-c; else kill -s "$signal" "$(qwkx_pid)"; fi
+  code=$(tmux_wait_exit 30)
+  [ "$code" = "$want" ] || fail "$what: exit code $code, want $want"
+  expect_terminal_restored
+  expect_output_as_before "$what"
+}
+
+for stop in "INT 255" "TERM 143" "HUP 129"; do
+  read -r signal code <<<"$stop"
+
+  t kill-server 2>/dev/null || true
+  reset_output
+  tmux_start 80 25 "$bbs" "$QWKX_BINARY" DEMO.QWK
+  tmux_wait_for "│►.* 1 ◄│"
+  stop_and_check "SIG$signal in the pick list" "$signal" "$code"
+
+  t kill-server
+  reset_output
+  tmux_start 80 25 "$bbs" "$QWKX_BINARY" DEMO.QWK 1
+  tmux_wait_for "Working!!!"
+  # Wait until the pass has written some of its new copy of the output file.
+  for _ in $(seq 600); do
+    size=$(find "$bbs/msgs" -name '.DEMO.001.qwkx-tmp-*' -size +1M | wc -l)
+    [ "$size" -gt 0 ] && break
+    sleep 0.05
+  done
+  [ "$size" -gt 0 ] || fail "SIG$signal: the pass never wrote"
+  stop_and_check "SIG$signal in the middle of a pass" "$signal" "$code"
+done
+
+# A run-time error once the screen is up: conference 2's index ends in a partial record.
+t kill-server
+reset_output
+tmux_start 80 25 "$bbs" "$QWKX_BINARY" DEMO.QWK
+tmux_wait_for "│►.* 1 ◄│"
+tmux_keys Down Enter
+code=$(tmux_wait_exit 30)
+[ "$code" = 100 ] || fail "run-time error: exit code $code, want 100"
+expect_terminal_restored
+t capture-pane -p -J -t test | grep -q "^qwkx: run-time error 100: read past end of file: .*/q-work/002.ndx$" ||
+  fail "run-time error: the report is not on the normal screen"
+expect_output_as_before "run-time error"
+echo "PASS"
