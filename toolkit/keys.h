@@ -2,6 +2,9 @@
 // Ordinary keys come as typed, extended keys as 128 + the PC scan code, and the mouse is a
 // relative device: moves give 128-131, the right and left buttons 132 and 133.
 // ReadKeyCode blocks until there is a code; Ctrl-C at a read ends the program (exit 255).
+// On a terminal the pointer's last reported cell is the centre of each read (see
+// toolkit/mouse_relative.h for the thresholds, the held-button repeat and the wheel); keys with
+// no code of the PC keyboard are skipped, and a lone Esc comes after a delay of 40 ms.
 #pragma once
 
 #include <bitset>
@@ -71,11 +74,16 @@ extern ClickCell KeyLastClick;
 // mouse (else 0), both hooks to do nothing, KeyClick off, and forgets any script.
 void KeyStart(KeyInput* input = nullptr);
 
-// Shows the screen (ScreenFlush) and waits for the next key press or mouse event.
+// Shows the screen (ScreenFlush) and waits for the next key press or mouse event, calling
+// KeyIdleHook once per wake of the wait and KeyResultHook on the code. After a resize the whole
+// screen is shown again. A terminal that goes away ends the program with exit code 129, as a
+// hangup does.
 KeyCode ReadKeyCode();
 
-// Tests: ReadKeyCode returns these codes in order (hooks applied) and throws
-// KeyScriptExhausted when they run out, so a dialog that wants more keys fails instead of hanging.
+// Tests: ReadKeyCode returns these codes in order (KeyIdleHook called once each, KeyResultHook
+// applied), instead of reading the terminal, and throws KeyScriptExhausted when they run out, so a
+// dialog that wants more keys fails instead of hanging. Set KeyLastClick before a scripted 133 to
+// click a cell. KeyStart ends the script.
 struct KeyScriptExhausted {};
 void ScriptKeyCodes(std::vector<KeyCode> codes);
 
