@@ -46,8 +46,11 @@ std::string FormatEntry(const FileEntry& entry, bool long_view) {
   line += ',';
   line += LongToText(year);
   line += "    ";
-  bool afternoon = hour >= 13 && hour <= 23;
-  line += FitRight(LongToText(afternoon ? hour - 12 : hour), 2, ' ');
+  // A 12-hour clock: 12:30 is just after noon (p), 0:30 just after midnight (12:30a). Hours a
+  // damaged time gives past 23 show as they are.
+  bool afternoon = hour >= 12 && hour <= 23;
+  int clock_hour = hour == 0 ? 12 : (hour > 12 && hour <= 23 ? hour - 12 : hour);
+  line += FitRight(LongToText(clock_hour), 2, ' ');
   line += ':';
   line += FitRight(LongToText(minute), 2, '0');
   line += afternoon ? 'p' : 'a';
