@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/signal_restore.h"
@@ -20,39 +20,13 @@ volatile sig_atomic_t resize_requested = 0;
 int wake_pipe[2] = {-1, -1};
 
 // The prepared restore. `restore_ready` is set last and cleared first, so a handler sees either
-// a complete state or none.
+// a complete state or none; the same goes for the stderr capture and the file to remove.
 std::atomic<bool> restore_ready{false};
 termios restore_modes;
 char restore_bytes[256];
 size_t restore_length = 0;
 std::atomic<int> saved_stderr_fd{-1};
 std::atomic<int> capture_fd{-1};
-
-void WriteOut(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
-}
-
-}  // namespace
-
-void ReleaseCapturedStderr() {
-  const int saved = saved_stderr_fd.exchange(-1);
-  const int capture = capture_fd.exchange(-1);
-  if (saved < 0) return;
-  dup2(saved, STDERR_FILENO);
-  if (capture < 0 || lseek(capture, 0, SEEK_SET) != 0) return;
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(capture, buffer, sizeof buffer)) > 0) WriteOut(STDERR_FILENO, buffer, static_cast<size_t>(n));
-}
-
-namespace {
-
-// The file an exit signal removes; set last and cleared first, as the restore.
 std::atomic<bool> remove_ready{false};
 char remove_path[PATH_MAX];
 
@@ -65,6 +39,15 @@ struct SavedAction {
 };
 SavedAction saved[16];
 int saved_count = 0;
+
+void WriteOut(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
 
 void Wake() {
   if (wake_pipe[1] < 0) return;
@@ -132,6 +115,17 @@ void SetSignalRemovePath(const char* path) {
   if (!path || std::strlen(path) >= sizeof remove_path) return;
   std::memcpy(remove_path, path, std::strlen(path) + 1);
   remove_ready = true;
+}
+
+void ReleaseCapturedStderr() {
+  const int saved = saved_stderr_fd.exchange(-1);
+  const int capture = capture_fd.exchange(-1);
+  if (saved < 0) return;
+  dup2(saved, STDERR_FILENO);
+  if (capture < 0 || lseek(capture, 0, SEEK_SET) != 0) return;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(capture, buffer, sizeof buffer)) > 0) WriteOut(STDERR_FILENO, buffer, static_cast<size_t>(n));
 }
 
 void RestoreTerminalFromSignal() {
