@@ -1,0 +1,115 @@
+# qwkx without arguments on a real terminal: the Directory Menu lists PacketDir/*.qw? in the long
+# format at the top of the screen; the bar moved onto a packet and Enter, or a click on the
+# packet's row, chooses it and the pick list of its conferences follows; Esc gives "You escaped!"
+# and exit 0 with the terminal restored. Directory order is whatever readdir gives, so the
+# packet's row is read off the screen.
+source "$(dirname "$0")/tmux_lib.sh"
+
+bbs=$TMUX_WORK/bbs
+fixture=$QWKX_SOURCE_DIR/tests/fixtures/door-news.qwk
+mkdir -p "$bbs/qwk/old" "$bbs/q-work" "$bbs/msgs"
+cp "$fixture" "$bbs/qwk/NEWS.QWK"
+cp "$fixture" "$bbs/qwk/OTHER.QWK"
+echo "not a packet" >"$bbs/qwk/notes.txt"
+(cd "$bbs" && "$QWKX_SOURCE_DIR/scripts/make-host-config" qwk msgs >/dev/null)
+packet_size=$(stat -c %s "$fixture")
+total="Total bytes: $((2 * packet_size))"
+
+line() { tmux_screen | sed -n "${1}p"; }
+
+# The screen row of the list entry NAME, or nothing.
+entry_row() { tmux_screen | grep -n "^ *│ $1 " | cut -d: -f1; }
+
+start_menu() {
+  t kill-server 2>/dev/null || true
+  tmux_start 80 25 "$bbs" "$QWKX_BINARY"
+  tmux_wait_for "Matching files: 2"
+}
+
+# Columns FROM-TO (1-based) of a screen row.
+cells() { local text=$1; printf '%s' "${text:$(($2 - 1)):$(($3 - $2 + 1))}"; }
+blanks() { printf '%*s' "$1" ''; }
+
+expect_menu() {
+  local across row text
+  across=$(printf '─%.0s' $(seq 53))
+  [ "$(line 1)" = "$(blanks 12)┌${across}┐" ] || fail "row 1: the top border at columns 13-67"
+  # F1 Help and the Enter hint; no Space hint, as the program turns the format switch off.
+  [ "$(line 2)" = "$(blanks 12)│ F1 Help$(blanks 11)◄┘ Select$(blanks 25)│" ] || fail "row 2: key hints"
+  [ "$(line 3)" = "$(blanks 12)│ qwk/*.qw?$(blanks 43)│" ] || fail "row 3: the path"
+  [ "$(line 4)" = "$(blanks 12)│ Matching files: 2$(blanks $((34 - ${#total})))${total} │" ] || fail "row 4: the counts"
+  [ "$(line 5)" = "$(blanks 12)├${across}┤" ] || fail "row 5: the separator"
+  [ "$(line 14)" = "$(blanks 12)└${across}┘" ] || fail "row 14: the bottom border"
+  # Directories first, then the packets, each a long line: name, size or <DIR>, date, time,
+  # attribute letters. notes.txt does not match the mask.
+  local seen=""
+  for row in 6 7 8 9; do
+    text=$(line $row)
+    [ "$(cells "$text" 13 14)" = "│ " ] && [ "$(cells "$text" 66 67)" = " │" ] || fail "row $row: borders"
+    local name size date time letters
+    name=$(cells "$text" 15 26)
+    size=$(cells "$text" 27 34)
+    date=$(cells "$text" 39 49)
+    time=$(cells "$text" 54 59)
+    letters=$(cells "$text" 62 65)
+    [[ $date =~ ^[A-Z][a-z]{2}\ [0-3][0-9],[0-9]{4}$ ]] || fail "row $row: date '$date'"
+    [[ $time =~ ^[\ 1][0-9]:[0-5][0-9][ap]$ ]] || fail "row $row: time '$time'"
+    case $row in
+      6 | 7) [ "$size" = "   <DIR>" ] && [ "$letters" = "    " ] || fail "row $row: not a directory line" ;;
+      *) [ "$size" = "$(printf '%8d' "$packet_size")" ] && [ "$letters" = "   A" ] || fail "row $row: not a packet line" ;;
+    esac
+    seen="$seen ${name%% *}"
+  done
+  for name in .. old NEWS.QWK OTHER.QWK; do
+    grep -qw -- "$name" <<<"$seen" || fail "$name is not listed (rows 6-9 hold:$seen)"
+  done
+  for row in 10 11 12 13; do
+    [ "$(line $row)" = "$(blanks 12)│$(blanks 53)│" ] || fail "row $row: more than four entries"
+  done
+}
+
+# Enter on the packet under the bar.
+start_menu
+expect_menu
+target=$(entry_row NEWS.QWK)
+[ -n "$target" ] || fail "NEWS.QWK is not shown"
+for ((row = 6; row < target; row++)); do tmux_keys Down; done
+tmux_wait_for "^            │ NEWS\.QWK"
+tmux_keys Enter
+tmux_wait_for "^You selected file qwk/NEWS\.QWK"
+tmux_wait_for "comp\.os\.linu"
+tmux_wait_for "alt\.bbs\.offl"
+tmux_keys Enter
+tmux_wait_for "Is there more I can do for you"
+tmux_keys n
+code=$(tmux_wait_exit 20)
+[ "$code" = 0 ] || fail "exit code $code after choosing NEWS.QWK"
+tmux_history | grep -q "^Done\.$" || fail "no Done."
+[ -s "$bbs/msgs/EXAMPLE.000" ] || fail "nothing written for conference 0"
+expect_terminal_restored
+
+# A click on a packet's row chooses it wherever the bar is. The first report only places the
+# pointer; the press and release on the same cell give the click.
+rm -f "$bbs/msgs/"*
+start_menu
+target=$(entry_row OTHER.QWK)
+[ -n "$target" ] || fail "OTHER.QWK is not shown"
+e=$'\e'
+tmux_raw "$e[<35;30;${target}M"
+tmux_raw "$e[<0;30;${target}M$e[<0;30;${target}m"
+tmux_wait_for "^You selected file qwk/OTHER\.QWK"
+tmux_wait_for "comp\.os\.linu"
+tmux_keys C-c
+code=$(tmux_wait_exit)
+[ "$code" = 255 ] || fail "exit code $code after Ctrl-C in the pick list"
+expect_terminal_restored
+
+# Esc leaves the menu and the run.
+start_menu
+tmux_keys Down
+tmux_keys Escape
+code=$(tmux_wait_exit)
+[ "$code" = 0 ] || fail "exit code $code after Esc"
+tmux_history | grep -q "You escaped!" || fail "no You escaped!"
+expect_terminal_restored
+echo "PASS"
