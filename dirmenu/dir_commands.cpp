@@ -1,11 +1,134 @@
 #include "dirmenu/dir_commands.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "dirmenu/dir_box.h"
+#include "dirmenu/dir_keys.h"
 #include "dirmenu/dir_menu.h"
+#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/dir_path.h"
 #include "dirmenu/file_list.h"
+#include "dirmenu/screen_copy.h"
+#include "dirmenu/sort.h"
+#include "toolkit/keys.h"
+#include "toolkit/line_input.h"
+#include "toolkit/screen.h"
+#include "toolkit/sound.h"
+#include "toolkit/winkit.h"
+
+namespace {
+
+constexpr int kBoxWidth = 55;     // prompt and help boxes span columns x..x+54
+constexpr int kFieldLength = 53;  // the prompt's field; longer texts scroll in it
+constexpr int kHelpRows = 14;
+constexpr int kFallbackColumn = 11;
+constexpr uint8_t kBlink = 0x80;
+constexpr int kFailedChangeHertz = 800;
+constexpr int kFailedChangeMilliseconds = 200;
+
+// The prompt and help boxes stand at the menu box's left column when they fit there.
+int BoxColumn(const DirMenuState& state) {
+  return state.BoxLeft + kBoxWidth <= kScreenColumns ? state.BoxLeft : kFallbackColumn;
+}
+
+// A copy of the whole screen for one prompt or help box: put back, and its block given back to
+// the heap, when the box closes.
+class ScreenUnderBox {
+ public:
+  ScreenUnderBox() : mark_(DirMenuHeap.Mark()), copy_(TakeScreenCopy()) {}
+  ~ScreenUnderBox() {
+    if (copy_) PutScreenCopyBack(*copy_);
+    DirMenuHeap.Release(mark_);
+  }
+  ScreenUnderBox(const ScreenUnderBox&) = delete;
+  ScreenUnderBox& operator=(const ScreenUnderBox&) = delete;
+  bool Taken() const { return copy_ != nullptr; }
+
+ private:
+  ArenaMark mark_;
+  std::vector<Cell>* copy_;
+};
+
+// The one-line prompt box titled `title` over the menu's top rows, editing `text`. False after Esc
+// or when the box cannot be shown (`text` is then as it was).
+bool EditInPromptBox(const DirMenuState& state, std::string_view title, std::string* text) {
+  ScreenUnderBox screen;
+  if (!screen.Taken()) return false;
+  const DirMenuSettingsRecord& s = DirMenuSettings;
+  const int x = BoxColumn(state), y = state.BoxTop;
+  DrawFilledBox(x, y, x + kBoxWidth - 1, y + 2, s.FrameFg, s.FrameBg, 2);
+  PutTextCentred(x, x + kBoxWidth, y, s.KeyFg, s.FrameBg, title);
+  EditLine(x + 1, y + 1, kFieldLength, "", 0, text);
+  return LineLastKey != kKeyEsc;
+}
+
+bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool EndsIn(std::string_view text, char c) { return !text.empty() && text.back() == c; }
+// A typed text that names a directory or a drive as well is taken as it stands, not inside Dir.
+bool HasPathPart(std::string_view text) { return text.find_first_of("/:") != std::string_view::npos; }
+// A typed text that asks for a new listing rather than a file.
+bool IsListing(std::string_view text) { return HasWildcard(text) || EndsIn(text, kDirSeparator); }
+bool IsRoot(std::string_view dir) { return !dir.empty() && dir.find_first_not_of(kDirSeparator) == std::string_view::npos; }
+
+// The directory above `dir`. A directory typed as a relative path may have nothing left to cut
+// ("" is the current directory) or end in "." or "..": it goes up through "..".
+std::string UpOneDir(std::string_view dir) {
+  if (dir.empty()) return "../";
+  std::string stripped = StripBackslash(dir);
+  std::string_view last = std::string_view(stripped).substr(stripped.rfind(kDirSeparator) + 1);
+  if (last == "." || last == "..") return JoinDir(dir, "..");
+  return ParentDir(dir);
+}
+
+void Relist(DirMenuState& state) {
+  ReleaseList(state);
+  ReloadList(state);
+}
+
+void ListSpec(DirMenuState& state, std::string spec) {
+  state.Spec = std::move(spec);
+  SplitSpec(state);
+  Relist(state);
+}
+
+void DrawWholeBox(DirMenuState& state) {
+  DirMenuHooks.DrawFrame(state);
+  DirMenuHooks.DrawStatus(state);
+  DirMenuHooks.RedrawList(state);
+}
+
+// FirstShown and LastShown of the page that holds Current, counted in whole pages from the top;
+// the last page is aligned so that the last entry's row is the bottom row when the list fills
+// the box.
+void FindPageOfCurrent(DirMenuState& state) {
+  const int page = state.VisibleRows * state.Columns;
+  state.FirstShown = 1;
+  if (state.EntryCount == 0) {
+    ComputeLastShown(state);
+    return;
+  }
+  for (;;) {
+    state.LastShown = state.FirstShown + page - 1;
+    if (state.LastShown > state.EntryCount) {
+      state.LastShown = state.EntryCount;
+      if (state.EntryCount >= page) AlignLastPage(state);
+    }
+    if (state.FirstShown <= state.Current && state.Current <= state.LastShown) return;
+    state.FirstShown += page;
+  }
+}
+
+void PutHelpLine(int x, int row, std::string_view label, std::string_view text) {
+  const DirMenuSettingsRecord& s = DirMenuSettings;
+  PutText(x + 4, row, s.KeyFg, s.FrameBg, label);
+  PutText(x + 7 + static_cast<int>(label.size()), row, s.FrameFg, s.FrameBg, text);
+}
+
+}  // namespace
 
 void ChooseEntry(DirMenuState& state) {
   const FileEntry* entry = EntryAt(state, state.Current);
@@ -16,14 +139,13 @@ void ChooseEntry(DirMenuState& state) {
     state.ResultName = state.Dir + name;
     return;
   }
-  state.Dir = name == ".." ? ParentDir(state.Dir) : JoinDir(state.Dir, name);
+  state.Dir = name == ".." ? UpOneDir(state.Dir) : JoinDir(state.Dir, name);
   if (DirMenuSettings.PickDirectory) {
     state.Done = true;
-    state.ResultName = StripBackslash(state.Dir);
+    state.ResultName = IsRoot(state.Dir) ? state.Dir : StripBackslash(state.Dir);
     return;
   }
-  ReleaseList(state);
-  ReloadList(state);
+  Relist(state);
 }
 
 void LeaveMenu(DirMenuState& state) {
@@ -32,13 +154,112 @@ void LeaveMenu(DirMenuState& state) {
   state.ResultName.clear();
 }
 
-// The commands below are not built yet: until then their keys do nothing, and the prompt of an
-// empty list is left at once, as Esc leaves it.
-void TypeFileName(DirMenuState&, KeyCode) {}
-void ToggleFormat(DirMenuState&) {}
-void ToggleZoom(DirMenuState&) {}
-void ChangeDirectory(DirMenuState&) {}
-void BackUpToParent(DirMenuState&) {}
-void ShowHelp(DirMenuState&) {}
+std::string PromptFileName(DirMenuState& state, std::optional<char> first) {
+  std::string text = first ? std::string(1, *first) : std::string();
+  std::string_view title = first ? "  Enter filename (or Esc)  " : "  No files  - enter filename  ";
+  if (!EditInPromptBox(state, title, &text)) return {};
+  return text;
+}
 
-int NoFilesPrompt(DirMenuState&) { return kNoFilesLeft; }
+void TypeFileName(DirMenuState& state, KeyCode first) {
+  if (!DirMenuSettings.AllowTyping) return;
+  std::string name = PromptFileName(state, static_cast<char>(first));
+  if (name.empty()) return;
+  if (EndsIn(name, ':')) name += "*.*";
+  if (IsListing(name)) {
+    ListSpec(state, name);
+    return;
+  }
+  state.ResultName = HasPathPart(name) ? name : state.Dir + name;
+  state.Done = true;
+}
+
+int NoFilesPrompt(DirMenuState& state) {
+  std::string name = PromptFileName(state, std::nullopt);
+  if (name.empty()) return kNoFilesLeft;
+  if (IsListing(name)) {
+    ListSpec(state, name);
+    return kNoFilesRetry;
+  }
+  if (HasPathPart(name)) return kNoFilesRetry;  // a drive or directory without a file: asked again
+  state.ResultName = state.Dir + name;
+  return kNoFilesChosen;
+}
+
+void BackUpToParent(DirMenuState& state) {
+  if (!DirMenuSettings.AllowDirChange || IsRoot(state.Dir)) return;
+  state.Dir = UpOneDir(state.Dir);
+  Relist(state);
+}
+
+void ChangeDirectory(DirMenuState& state) {
+  if (!DirMenuSettings.AllowDirChange) return;
+  const std::string kept_dir = state.Dir, kept_mask = state.Mask;
+  std::string spec = state.Dir + state.Mask;
+  if (!EditInPromptBox(state, "  Directory of Files  ", &spec)) return;
+  ListSpec(state, spec);
+  if (state.EntryCount != 0) return;
+  SoundTone(kFailedChangeHertz, kFailedChangeMilliseconds);
+  state.Dir = kept_dir;
+  state.Mask = kept_mask;
+  Relist(state);
+}
+
+void ToggleFormat(DirMenuState& state) {
+  if (!DirMenuSettings.AllowFormatToggle) return;
+  state.LongView = !state.LongView;
+  state.Columns = state.LongView ? 1 : DirMenuSettings.ShortColumns;
+  PutScreenCopyBack(*state.ScreenCopy);  // the old box goes
+  DirMenuHooks.ComputeLayout(state);
+  state.ShortBottom = state.BoxBottom;
+  if (state.Zoomed) ApplyZoom(state);
+  FindPageOfCurrent(state);
+  DrawWholeBox(state);
+}
+
+void ToggleZoom(DirMenuState& state) {
+  if (!DirMenuSettings.AllowZoom) return;
+  const int zoom_bottom = DirMenuSettings.ZoomBottom;
+  if (!state.Zoomed && !(state.BoxBottom < zoom_bottom && zoom_bottom <= WinScreenRows)) return;
+  PutScreenCopyBack(*state.ScreenCopy);
+  state.Zoomed = !state.Zoomed;
+  ApplyZoom(state);
+  ComputeLastShown(state);
+  if (state.Current > state.LastShown) state.Current = state.LastShown;
+  DrawWholeBox(state);
+}
+
+void ShowHelp(DirMenuState& state) {
+  if (!DirMenuSettings.AllowHelp) return;
+  const DirMenuSettingsRecord& s = DirMenuSettings;
+  const DirMenuLabelsRecord& l = DirMenuLabels;
+  const int x = BoxColumn(state);
+  const int y = state.BoxTop + kHelpRows <= WinScreenRows ? state.BoxTop : (WinScreenRows - kHelpRows) / 2 - 1;
+  ScreenUnderBox screen;
+  if (!screen.Taken()) return;
+  DrawFilledBox(x, y, x + kBoxWidth - 1, y + kHelpRows - 1, s.FrameFg, s.FrameBg, 1);
+
+  std::string current = " Current: ";
+  current += SortKeyText(state.SortKey);
+  current += SortOrderText(state.Ascending);
+  current += state.Zoomed ? " (Zoomed) " : " (not zoomed) ";
+  PutTextCentred(x, x + kBoxWidth, y + kHelpRows - 1, s.KeyFg, s.FrameBg, current);
+
+  if (s.AllowSort) {
+    PutHelpLine(x, y + 2, l.DosLabel, "sort in native DOS order");
+    PutHelpLine(x, y + 3, l.NameLabel, "sort alphabetically by file Name");
+    PutHelpLine(x, y + 4, l.ExtLabel, "sort alphabetically by file Extension");
+    PutHelpLine(x, y + 5, l.SizeLabel, "sort by file Size");
+    PutHelpLine(x, y + 6, l.TimeLabel, "sort by date/Time of file");
+    PutHelpLine(x, y + 7, l.OrderLabel, "sort in ascending or descending Order");
+  } else {
+    PutTextCentred(x, x + kBoxWidth, y + 3, s.FrameFg, s.FrameBg, "SORTING DISABLED");
+  }
+  if (s.AllowZoom) PutHelpLine(x, y + 9, l.ZoomLabel, "toggle long/short box size");
+  if (s.AllowDirChange) {
+    PutHelpLine(x, y + 11, l.ChangeLabel, "change to new drive/directory");
+    PutHelpLine(x, y + 12, l.ParentLabel, "backup to parent directory");
+  }
+  PutTextCentred(x, x + kBoxWidth, y, s.FrameFg | kBlink, s.FrameBg, " press any key ... ");
+  ReadKeyCode();
+}

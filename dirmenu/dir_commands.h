@@ -2,29 +2,43 @@
 // of the key loop (dir_keys.h), and the prompt of an empty list. Each command checks its own
 // setting (AllowFormatToggle, AllowZoom, AllowDirChange, AllowHelp, AllowTyping) and does nothing
 // when it is off. A command that ends the menu sets Done, ResultName and, for Esc, ResultCode.
+// The prompt and help boxes copy the whole screen onto DirMenuHeap before they draw and put it
+// back when they close; when the heap cannot hold the copy they are not shown. Commands redraw
+// through DirMenuHooks. Typed names and paths keep the case typed.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "dirmenu/dir_menu_state.h"
 #include "toolkit/keys.h"
 
 // Enter or the left button on the entry at Current: a file ends the menu with Dir + its name; a
 // directory is listed with the same mask (".." lists the parent), or ends the menu as the result
-// with PickDirectory.
+// with PickDirectory (without its final "/", except for the root "/").
 void ChooseEntry(DirMenuState& state);
 // Esc or the right button: code 1 and an empty result.
 void LeaveMenu(DirMenuState& state);
-// A printable character (33-126, as typed): the file-name prompt starting with it.
+// A printable character (33-126, as typed): the file-name prompt starting with it. A text ending
+// in ":" gets "*.*"; one with "*" or "?", or ending in "/", is listed; any other ends the menu with
+// Dir + the text, or the text as typed when it holds "/" or ":".
 void TypeFileName(DirMenuState& state, KeyCode first);
-// Space: the long and the short format.
+// Space: the long and the short format, on the page that holds the bar.
 void ToggleFormat(DirMenuState& state);
-// Alt-Z: the box down to ZoomBottom and back.
+// Alt-Z: the box down to ZoomBottom (when that is below it and on the screen) and back.
 void ToggleZoom(DirMenuState& state);
-// Alt-C: the prompt for a new drive, directory or mask.
+// Alt-C: the prompt for a new directory and mask; a listing that comes out empty sounds a tone
+// and the old listing comes back.
 void ChangeDirectory(DirMenuState& state);
-// Alt-B: the parent directory (nothing at a root).
+// Alt-B: the parent directory (nothing at the root "/").
 void BackUpToParent(DirMenuState& state);
-// F1: the help box, until any key.
+// F1: the help box with the keys and the current sort, order and zoom, until any key.
 void ShowHelp(DirMenuState& state);
+
+// The file-name prompt box: the text typed, or "" after Esc or when the box cannot be shown. With
+// `first` the text starts as that character and the title offers Esc; without it the title says
+// that the list is empty.
+std::string PromptFileName(DirMenuState& state, std::optional<char> first);
 
 // Results of the prompt of an empty list.
 constexpr int kNoFilesChosen = 0;  // a name was given: ResultName holds the path
