@@ -37,11 +37,10 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The click of a key read: the terminal has only its bell for it.
-KeyCode KeyRead(KeyCode code) {
+// The click of a key read, when KeyClick asks for it: the terminal has only its bell.
+void KeyClickSound() {
   if (KeySettings.KeyClick)
     if (Display* display = ScreenDisplay()) display->Bell();
-  return code;
 }
 
 // One pass over the decoded bytes: the first code they give, if any.
@@ -51,9 +50,14 @@ std::optional<KeyCode> DecodePending(bool esc_timed_out) {
     if (in.kind == DecodedInput::Kind::kNeedMore) return std::nullopt;
     keys.pending.erase(0, in.used);
     switch (in.kind) {
-      case DecodedInput::Kind::kChar: return KeyRead(in.code);
+      case DecodedInput::Kind::kChar:
+        KeyClickSound();
+        return in.code;
       case DecodedInput::Kind::kScan:
-        if (auto code = KeyCodeOfScanCode(in.scan)) return KeyRead(*code);
+        if (auto code = KeyCodeOfScanCode(in.scan)) {
+          KeyClickSound();
+          return code;
+        }
         break;
       case DecodedInput::Kind::kMouse:
         if (!KeySettings.MousePresent) break;
