@@ -213,7 +213,12 @@ void RunDriver(const std::vector<std::string>& args) {
   EmptyWorkDir(state.StartDir);
   ConsoleClear();
   if (!args.empty()) state.PacketPath = FindFileIgnoringCase(state.PacketDir + args[0]);
-  if (state.PacketPath.empty()) state.PacketPath = ChoosePacket(&state, "*.qw?");
+  if (state.PacketPath.empty()) {
+    state.PacketPath = ChoosePacket(&state, "*.qw?");
+    // A name typed in the menu is found as DOS found it, whatever its case.
+    std::string on_disk = FindFileIgnoringCase(state.PacketPath);
+    if (!on_disk.empty()) state.PacketPath = on_disk;
+  }
   Unpack(state);
   while (!state.Finished) RunConferencePass(&state);
   EmptyWorkDir(state.StartDir);

@@ -2,7 +2,8 @@
 # the Directory Menu, a conference in the pick list, "Y", a second conference, "N". Both output
 # files are byte-identical to batch runs of the same conferences, the work directory is emptied,
 # "Done." is shown and the exit code is 0. F1 in the menu shows the help box and any key closes
-# it with the screen as before; Esc leaves with "You escaped!".
+# it with the screen as before; Esc leaves with "You escaped!"; a packet name typed in another
+# case than on disk is found.
 source "$(dirname "$0")/tmux_lib.sh"
 
 new_bbs() {  # DIR: marbex2.cfg, q-work/, msgs/ and the packet qwk/DEMO.QWK
@@ -14,7 +15,7 @@ bbs=$TMUX_WORK/bbs
 batch=$TMUX_WORK/batch
 new_bbs "$bbs"
 new_bbs "$batch"
-for conference in 2 3; do
+for conference in 1 2 3; do
   (cd "$batch" && "$QWKX_BINARY" DEMO.QWK "$conference" </dev/null >/dev/null) ||
     fail "batch run of conference $conference failed"
 done
@@ -70,6 +71,21 @@ tmux_screen | grep -q "^You escaped!" || fail "Esc: no 'You escaped!'"
 expect_terminal_restored
 [ -z "$(ls "$bbs/q-work")" ] || fail "Esc: the work directory was not emptied first"
 [ -z "$(ls "$bbs/msgs")" ] || fail "Esc: something was written"
+
+# A name typed in the menu names the packet whatever its case.
+start_menu
+tmux_text "demo.qwk"
+tmux_wait_for "  Enter filename \(or Esc\)  "
+tmux_wait_for "║demo\.qwk·"
+tmux_keys Enter
+tmux_wait_for "│►  General      1 ◄│"
+tmux_keys Enter
+tmux_wait_for "Is there more I can do for you\? \(Y/N\)"
+tmux_keys N
+code=$(tmux_wait_exit 30)
+[ "$code" = 0 ] || fail "typed name: exit code $code"
+cmp -s "$bbs/msgs/DEMO.001" "$batch/msgs/DEMO.001" || fail "typed name: DEMO.001 differs from the batch run's"
+rm "$bbs/msgs/DEMO.001"
 
 # The whole run: ".." comes first in the list (directories before files), DEMO.QWK below it.
 echo "left over" >"$bbs/q-work/old.ndx"
