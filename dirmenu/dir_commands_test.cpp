@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -326,9 +327,9 @@ TEST_F(DirCommandsTest, EnterOnADirectoryListsItOrPicksIt) {
   });
   ExpectChosen(kDirMenuChosen, tmp_.path);
   // The root keeps its "/": an empty name would name no directory.
-  auto part = fs::path(tmp_.path).begin();
-  ++part;
-  RunOnState("/" + part->string() + "/*.qwk", [&](DirMenuState& s) {
+  const fs::path tmp_path(tmp_.path);
+  const std::string top = "/" + std::next(tmp_path.begin())->string() + "/";
+  RunOnState(top + "*.qwk", [&](DirMenuState& s) {
     s.Current = PositionOf(s, "..");
     ChooseEntry(s);
   });
