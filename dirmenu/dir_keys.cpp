@@ -6,7 +6,6 @@
 #include "dirmenu/dir_commands.h"
 #include "dirmenu/dir_menu.h"
 #include "dirmenu/dir_menu_hooks.h"  // ComputeLastShown, GoTop
-#include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/sort.h"
 #include "toolkit/keys.h"
 
