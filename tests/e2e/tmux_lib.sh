@@ -8,6 +8,7 @@
 #   tmux_screen / tmux_history         the visible screen / the screen with its scrollback
 #   tmux_wait_exit [SECONDS]           prints the program's exit code once it has ended
 #   tmux_stty                          the terminal's modes right after the program ended
+#   tmux_pid                           the program's process id
 #   tmux_flag NAME                     a pane flag of tmux (mouse_any_flag, alternate_on, ...)
 #   fail MESSAGE                       prints MESSAGE and the screen, exits 1
 # The program runs with TERM=tmux-256color and a UTF-8 locale; after it ends the pane notes
@@ -35,12 +36,13 @@ t() { tmux -u -L "$TMUX_SOCKET" "$@"; }
 tmux_start() {
   local columns=$1 rows=$2 dir=$3
   shift 3
-  rm -f "$TMUX_WORK/exit" "$TMUX_WORK/stty"
+  rm -f "$TMUX_WORK/exit" "$TMUX_WORK/stty" "$TMUX_WORK/pid"
   {
     printf 'cd %q || exit 1\n' "$dir"
     printf 'export TERM=tmux-256color LANG=C.UTF-8\n'
-    printf 'env'
-    printf ' %q' "$@"
+    # A shell of its own notes its pid and becomes the program.
+    printf 'bash -c %q' 'echo $$ >"$0"; exec env "$@"'
+    printf ' %q' "$TMUX_WORK/pid" "$@"
     printf '\ncode=$?\n'
     printf 'stty -a >%q 2>&1\n' "$TMUX_WORK/stty"
     printf 'echo "[exit $code]"\n'
@@ -89,6 +91,7 @@ tmux_wait_exit() {
 }
 
 tmux_stty() { cat "$TMUX_WORK/stty"; }
+tmux_pid() { [ -s "$TMUX_WORK/pid" ] && cat "$TMUX_WORK/pid" || fail "the program has not started"; }
 tmux_flag() { t display-message -p -t test "#{$1}"; }
 
 # The terminal is back in its normal mode: echo, canonical input, signals, cursor shown, no

@@ -19,7 +19,7 @@ for signal in TERM HUP; do
   t kill-server
   tmux_start 80 25 "$TMUX_WORK" "$QWKX_KEYREADER"
   tmux_wait_for "^ready rows 25"
-  pid=$(pgrep -P "$(tmux_flag pane_pid)") || fail "no key reader process"
+  pid=$(tmux_pid)
   kill -s "$signal" "$pid"
   code=$(tmux_wait_exit)
   want=$((128 + $(kill -l "$signal")))
