@@ -195,7 +195,8 @@ std::vector<QwkMessage> IndexedMessages(const std::string& messages_dat, const s
   std::vector<QwkMessage> messages;
   for (size_t at = 0; at + 5 <= index.size(); at += 5) {
     double value = std::round(MbfValue(std::string_view(index).substr(at, 4)));
-    size_t block = value < 1 ? 1 : static_cast<size_t>(value);
+    // A record number below 1, or one too large for 32 bits (which reads as 0), means block 1.
+    size_t block = value < 1 || value >= 2147483648.0 ? 1 : static_cast<size_t>(value);
     std::string header = messages_dat.substr((block - 1) * kQwkBlock, kQwkBlock);
     if (header.size() != kQwkBlock) throw std::out_of_range("index record past messages.dat");
     QwkMessage m;

@@ -78,7 +78,8 @@ std::string ExpectedConferenceText(const QwkPacket& packet, const QwkConference&
 
 // The messages that `index` lists, read from a messages.dat as the QWK format lays it out: the
 // header fields at their offsets, the text blocks its block count names (record numbers below 1
-// meaning block 1). For packets made elsewhere, such as the real one among the fixtures.
+// or beyond 32 bits meaning block 1). For packets made elsewhere, such as the real one among the
+// fixtures.
 std::vector<QwkMessage> IndexedMessages(const std::string& messages_dat, const std::string& index);
 
 // The regular files of an archive by name, read with libarchive.
