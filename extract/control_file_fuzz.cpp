@@ -1,12 +1,10 @@
 // Fuzzes control.dat: BbsId, the conference count and the pairs, then the conference list and the
 // conference numbers built from them. Any bytes give either error 106 (a count that is not a
 // number) or a file read within its limits; nothing else may go wrong.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "extract/conference_list.h"
 #include "extract/control_file.h"
@@ -16,8 +14,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-constexpr size_t kListedPairs = 300;
-
 // A work directory with a few index files, so that the list keeps some conferences.
 const std::string& WorkDir() {
   static TempDir* dir = [] {
@@ -56,12 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(ConferenceNumberOf(pair.number).size() == 3);
   }
   UnsafeNamePartReason(control.BbsId);
-  // The list looks each pair's index file up in the directory; a few hundred pairs show all
-  // there is to see and keep the runs quick (a count of 32766 gives that many empty pairs).
-  std::vector<ConferencePair> listed(control.pairs.begin(),
-                                     control.pairs.begin() + std::min<size_t>(control.pairs.size(), kListedPairs));
-  ConferenceList list = BuildConferenceList(listed, work_dir);
-  Check(list.entries.size() == list.numbers.size() && list.entries.size() <= listed.size());
+  ConferenceList list = BuildConferenceList(control.pairs, work_dir);
+  Check(list.entries.size() == list.numbers.size() && list.entries.size() <= control.pairs.size());
   for (size_t i = 0; i < list.entries.size(); ++i) {
     Check(list.entries[i].size() <= 18 && list.numbers[i].size() == 3);
     // What is listed is what is extracted: the chosen number names an index file that is there.

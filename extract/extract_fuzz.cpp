@@ -1,22 +1,24 @@
 // Fuzzes the extraction on arbitrary index and messages.dat bytes. The input is the index's
 // length (2 bytes, little-endian, taken modulo the bytes that follow), the index, then messages.dat.
-// Any bytes give either the whole text or error 100 (a partial record, a record or a block count
-// past the end of messages.dat); the text of a message is never shorter than its header lines.
+// Any bytes give either error 100 (a partial record, a record or a block count past the end of
+// messages.dat) or the whole text, which must be what the test-side packet builder, reading the
+// same bytes by the QWK format, says it is.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "extract/extract_conference.h"
 #include "extract/record_number.h"
 #include "platform/file_io.h"
 #include "platform/run_time_error.h"
+#include "tests/support/packet_builder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-constexpr size_t kHeaderTextSize = 46 + 47 + 31 + 31 + 5 * 2 + 5;  // five lines, the end lines
-
 TempDir& WorkDir() {
   static TempDir* dir = [] {
     auto* d = new TempDir;
@@ -36,15 +38,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFileBytes(index_path, std::string(rest.substr(0, index_size)));
   WriteFileBytes(messages_path, std::string(rest.substr(index_size)));
 
-  uint64_t written = 0;
+  std::string written;
   InputFile index(index_path);
   try {
-    ExtractConference(&index, messages_path, [&written](std::string_view text) { written += text.size(); });
+    ExtractConference(&index, messages_path, [&written](std::string_view text) { written.append(text); });
   } catch (const RunTimeError& error) {
     if (error.code != kErrReadPastEnd) std::abort();
     return 0;
   }
   if (index_size % kIndexRecordSize != 0) std::abort();  // a partial record must fail
-  if (written < index_size / kIndexRecordSize * kHeaderTextSize) std::abort();
+
+  std::vector<QwkMessage> messages;
+  try {
+    messages = IndexedMessages(std::string(rest.substr(index_size)), std::string(rest.substr(0, index_size)));
+  } catch (const std::out_of_range&) {
+    return 0;  // a record number beyond 32 bits, which qwkx takes as 0
+  }
+  std::string expected;
+  for (const QwkMessage& m : messages) {
+    // The builder reads plain decimal block counts; "+3" and "$A" are numbers to qwkx as well.
+    std::string count = m.block_count;
+    std::erase(count, ' ');
+    if (!count.empty() && (count[0] == '+' || count[0] == '$')) return 0;
+    expected += ExpectedMessageText(m);
+  }
+  if (written != expected) std::abort();
   return 0;
 }
