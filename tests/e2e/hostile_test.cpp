@@ -75,10 +75,10 @@ struct Row {
   // A row that succeeds: the output file it writes ("" for none) and the text it appends.
   std::string written = {};
   std::string text = {};
-  std::string old = kOld;         // the output file before the run
-  bool ordinary_user = false;     // run where permission bits hold (as "nobody" under root)
-  uint64_t file_size_limit = 0;   // RLIMIT_FSIZE of the run, 0 for none
-  int signal = 0;                 // sent once the pass writes its new copy of the output file
+  std::string old = kOld;        // the output file before the run
+  bool ordinary_user = false;    // run where permission bits hold (as "nobody" under root)
+  uint64_t file_size_limit = 0;  // RLIMIT_FSIZE of the run, 0 for none
+  int signal = 0;                // sent once the pass writes its new copy of the output file
 };
 
 class HostileTest : public ::testing::Test {
@@ -118,9 +118,8 @@ class HostileTest : public ::testing::Test {
     WritePacket(BuildArchive(members, options));
   }
   std::vector<ArchiveMember> Members() const { return PacketMembers(packet_); }
-  std::string Text(int conference = 0) const {
-    return ExpectedConferenceText(packet_, packet_.conferences[static_cast<size_t>(conference)]);
-  }
+  // The text a pass appends for conference 1.
+  std::string Text() const { return ExpectedConferenceText(packet_, packet_.conferences[0]); }
   std::string WorkPath(const std::string& name) const { return Bbs("q-work/" + name); }
 
   // Everything under the test's directory but the contents of the work and output directories:
