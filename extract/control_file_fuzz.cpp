@@ -1,6 +1,7 @@
 // Fuzzes control.dat: BbsId, the conference count and the pairs, then the conference list and the
 // conference numbers built from them. Any bytes give either error 106 (a count that is not a
 // number) or a file read within its limits; nothing else may go wrong.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,12 +15,15 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+const std::string kIndexNumbers[] = {"000", "001", "007", "123", "999"};
+
 // A work directory with a few index files, so that the list keeps some conferences.
 const std::string& WorkDir() {
   static TempDir* dir = [] {
     auto* d = new TempDir;
     for (const char* name : {"000.ndx", "001.ndx", "007.NDX", "123.ndx", "999.ndx"})
       WriteFileBytes(d->File(name), "");
+    WriteFileBytes(d->File("002.dat"), "");
     std::atexit([] { delete dir; });
     return d;
   }();
@@ -57,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < list.entries.size(); ++i) {
     Check(list.entries[i].size() <= 18 && list.numbers[i].size() == 3);
     // What is listed is what is extracted: the chosen number names an index file that is there.
-    Check(!FindFileIgnoringCase(work_dir + list.numbers[i] + ".ndx").empty());
+    Check(std::find(std::begin(kIndexNumbers), std::end(kIndexNumbers), list.numbers[i]) != std::end(kIndexNumbers));
   }
   return 0;
 }
