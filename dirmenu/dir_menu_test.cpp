@@ -209,6 +209,27 @@ TEST_F(DirMenuTest, TheFirstReadingRunningOutGivesCode2AndPutsAllBack) {
   }
 }
 
+TEST_F(DirMenuTest, AnUnreadableCurrentDirectoryGivesCode99AndPutsAllBack) {
+  const fs::path cwd = fs::current_path();
+  TempDir tmp;
+  const std::string gone = tmp.File("gone");
+  fs::create_directory(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  DirMenuSettings.RestoreOnExit = false;  // a failed call leaves no picture all the same
+  bool ran = false;
+  DirMenuHooks.KeyLoop = [&](DirMenuState&) { ran = true; };
+  Call("*.*");
+  fs::current_path(cwd);
+  EXPECT_EQ(code_, kDirMenuNoCurrentDir);
+  EXPECT_EQ(chosen_, "kept");
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(calls_.empty());
+  ExpectScreenAsBefore();
+  ExpectCursorAsBefore();
+  ExpectHeapGivenBack();
+}
+
 TEST_F(DirMenuTest, ALaterReadingRunningOutKeepsAShortenedListAndGoesOn) {
   TempDir tmp;
   fs::create_directory(tmp.File("small"));

@@ -149,21 +149,30 @@ int FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, 
 
 int FindNext(FindSearch* search, DirEntry* entry) { return ReadMatching(search->impl.get(), entry); }
 
-std::string CurrentDirectory() {
+namespace {
+
+// False when the current directory has no name any more (it was removed under us).
+bool ReadCurrentDirectory(std::string* dir) {
   std::vector<char> buffer(PATH_MAX + 1);
   while (!getcwd(buffer.data(), buffer.size())) {
-    if (errno != ERANGE) return ".";  // the directory was removed under us
+    if (errno != ERANGE) return false;
     buffer.resize(buffer.size() * 2);
   }
-  std::string dir(buffer.data());
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
+  *dir = buffer.data();
+  while (dir->size() > 1 && dir->back() == '/') dir->pop_back();
+  return true;
+}
+
+}  // namespace
+
+std::string CurrentDirectory() {
+  std::string dir;
+  return ReadCurrentDirectory(&dir) ? dir : ".";
 }
 
 int CurrentDirectoryOf(std::string_view drive_text, std::string* dir) {
   if (HasDrivePart(drive_text)) return kDosInvalidDrive;
-  *dir = CurrentDirectory();
-  return kDosOk;
+  return ReadCurrentDirectory(dir) ? kDosOk : kDosPathNotFound;
 }
 
 void DeleteFile(const std::string& path) {

@@ -58,10 +58,11 @@ void SplitDosName(std::string_view name, std::string_view* base, std::string_vie
 // True for a text that begins with a drive part ("D:", "D:*.*"); there are no drives here.
 bool HasDrivePart(std::string_view text);
 
-// The process's current directory: no trailing "/" except at the root "/".
+// The process's current directory: no trailing "/" except at the root "/"; "." when it was removed.
 std::string CurrentDirectory();
 // The current directory of the drive a text names ("" or no drive part: the current one).
-// Returns kDosOk or kDosInvalidDrive for any text with a drive part.
+// Returns kDosOk, kDosInvalidDrive for any text with a drive part, or kDosPathNotFound (dir
+// untouched) when the current directory was removed.
 int CurrentDirectoryOf(std::string_view drive_text, std::string* dir);
 
 // Deletes a file; a file the process may not write fails with error 5, as DOS refuses to delete

@@ -279,6 +279,23 @@ TEST(CurrentDirectoryTest, NoTrailingSlashExceptAtRoot) {
   ASSERT_EQ(0, chdir(old_cwd));
 }
 
+TEST(CurrentDirectoryTest, ARemovedCurrentDirectoryIsAnError) {
+  char old_cwd[PATH_MAX];
+  ASSERT_TRUE(getcwd(old_cwd, sizeof old_cwd));
+  TempDir dir;
+  const std::string gone = dir.File("gone");
+  ASSERT_EQ(0, mkdir(gone.c_str(), 0700));
+  ASSERT_EQ(0, chdir(gone.c_str()));
+  ASSERT_EQ(0, rmdir(gone.c_str()));
+  std::string of = "untouched";
+  int rc = CurrentDirectoryOf("", &of);
+  std::string current = CurrentDirectory();
+  ASSERT_EQ(0, chdir(old_cwd));
+  EXPECT_EQ(kDosPathNotFound, rc);
+  EXPECT_EQ("untouched", of);
+  EXPECT_EQ(".", current);  // the driver's start directory still gets a usable text
+}
+
 int DeleteError(const std::string& path) {
   try {
     DeleteFile(path);
