@@ -1,5 +1,7 @@
 #include "dirmenu/dir_path.h"
 
+#include "platform/files.h"
+
 std::string AddBackslash(std::string_view path) {
   std::string out(path);
   if (out.empty() || out.back() != kDirSeparator) out += kDirSeparator;
@@ -26,12 +28,6 @@ std::string JoinDir(std::string_view dir, std::string_view name) {
 }
 
 void SplitEntryName(std::string_view name, std::string_view* base, std::string_view* ext) {
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot + 1 == name.size()) {
-    *base = name;
-    *ext = {};
-    return;
-  }
-  *base = name.substr(0, dot);
-  *ext = name.substr(dot + 1);
+  SplitDosName(name, base, ext);
+  if (ext->empty()) *base = name;  // a final dot stays, so the name is rebuilt as it is on disk
 }
