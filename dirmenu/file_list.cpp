@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint8_t kBlink = 0x80;
-
 void RunOutOfHeap(DirMenuState& state) {
   OutOfMemory = true;
   state.ListTruncated = true;
@@ -47,11 +45,6 @@ void AddFoundEntry(DirMenuState& state, const DirEntry& found, uint8_t pass_attr
   state.TotalBytes += entry->Size;
   ++state.EntryCount;
   if (IsDirectory(entry->Attr)) ++state.DirCount;
-}
-
-void ShowListMessage(const DirMenuState& state, std::string_view text, uint8_t extra_attr) {
-  PutText(state.BoxLeft + 2, state.SeparatorRow + 1, DirMenuSettings.FileFg | extra_attr,
-          DirMenuSettings.ListBg, text);
 }
 
 void ResetList(DirMenuState& state) {
@@ -90,6 +83,12 @@ void SplitSpec(DirMenuState& state) {
   }
 }
 
+void ShowListMessage(const DirMenuState& state, std::string_view text, bool blink) {
+  constexpr uint8_t kBlink = 0x80;
+  PutText(state.BoxLeft + 2, state.SeparatorRow + 1, DirMenuSettings.FileFg | (blink ? kBlink : 0),
+          DirMenuSettings.ListBg, text);
+}
+
 void ReloadList(DirMenuState& state) {
   uint8_t attr = DirMenuSettings.SearchAttr & 0x37;
   DirMenuHooks.DrawFrame(state);
@@ -101,7 +100,7 @@ void ReloadList(DirMenuState& state) {
   DirMenuHooks.DrawStatus(state);
   if (state.SortKey != 1) SortList(state);
   if (state.EntryCount == 0)
-    ShowListMessage(state, "No files ... ", 0);
+    ShowListMessage(state, "No files ... ", false);
   else
     GoTop(state);
 }
@@ -111,7 +110,7 @@ void ReadEntries(DirMenuState& state, std::string_view pass_mask, uint8_t pass_a
     RunOutOfHeap(state);
     return;
   }
-  ShowListMessage(state, "Reading files", kBlink);
+  ShowListMessage(state, "Reading files", true);
   FindSearch search;
   DirEntry found;
   if (FindFirst(state.Dir + std::string(pass_mask), pass_attr, &search, &found) != kDosOk) return;

@@ -4,11 +4,10 @@
 
 #include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
+#include "dirmenu/file_list.h"
 #include "toolkit/screen.h"
 
 namespace {
-
-constexpr uint8_t kBlink = 0x80;
 
 // Negative, 0 or positive as a is before, equal to or after b: one text field, then another.
 int CompareTexts(std::string_view a1, std::string_view b1, std::string_view a2, std::string_view b2) {
@@ -85,7 +84,7 @@ void Resort(DirMenuState& state) {
   const DirMenuSettingsRecord& s = DirMenuSettings;
   BlankArea(state.BoxLeft + 1, state.SeparatorRow + 1, state.BoxRight - 1, state.BoxBottom - 1,
             s.FileFg, s.ListBg);
-  PutText(state.BoxLeft + 2, state.SeparatorRow + 1, s.FileFg | kBlink, s.ListBg, "Sorting files");
+  ShowListMessage(state, "Sorting files", true);
   SortList(state);
   state.FirstShown = 1;
   state.Current = 1;
