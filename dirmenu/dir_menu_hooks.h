@@ -10,8 +10,8 @@
 #include "dirmenu/dir_menu_state.h"
 
 struct DirMenuHooksRecord {
-  // Sets the box geometry from the settings, LongView and WinScreenRows (once a call, before the
-  // first reading).
+  // Sets the box geometry from the settings, LongView and WinScreenRows (before the first reading
+  // and after each change of format).
   std::function<void(DirMenuState&)> ComputeLayout = [](DirMenuState&) {};
   // Blanks the box and draws its border, shadow and separator (before each reading).
   std::function<void(DirMenuState&)> DrawFrame = [](DirMenuState&) {};
