@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::string_view kEnterSymbol = "\x11\xD9";  // a left triangle and a corner: Enter
 constexpr char kPathCut = '\x11';
-constexpr int kHelpLabelMax = 3;
-constexpr int kLabelMax = 5;
 
 bool HasHeader(const DirMenuState& state) { return state.SeparatorRow > state.BoxTop; }
 
@@ -64,11 +62,11 @@ void DrawFullHeader(const DirMenuState& state) {
   PutFrameText(right - static_cast<int>(total.size()) - 1, top + 3, total);
 
   if (s.AllowHelp) {
-    std::string help_label = DirMenuLabels.HelpLabel.substr(0, kHelpLabelMax);
+    std::string help_label = DirMenuLabels.HelpLabel.substr(0, kHelpLabelShown);
     PutKeyText(left + 2, top + 1, help_label);
     PutFrameText(left + 3 + static_cast<int>(help_label.size()), top + 1, "Help");
   }
-  std::string format_label = DirMenuLabels.FormatLabel.substr(0, kLabelMax);
+  std::string format_label = DirMenuLabels.FormatLabel.substr(0, kLabelShown);
   const int format_length = static_cast<int>(format_label.size());
   int x = left - 1 + (right - left) / 2 - (format_length + 7) / 2;
   PutKeyText(x, top + 1, kEnterSymbol);

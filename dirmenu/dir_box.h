@@ -5,10 +5,15 @@
 // LastShown, Current) is kept by the key loop.
 #pragma once
 
+#include <cstddef>
+
 #include "dirmenu/dir_menu_state.h"
 
 constexpr int kLongBoxWidth = 54;    // BoxRight - BoxLeft in the long format
 constexpr int kShortEntryWidth = 14;  // columns of one entry in the short format
+// The most characters of a key label that the header and the help box show.
+constexpr size_t kHelpLabelShown = 3;  // HelpLabel
+constexpr size_t kLabelShown = 5;      // every other label
 
 // BoxLeft, BoxRight, BoxTop, SeparatorRow, BoxBottom and VisibleRows of the unzoomed box. A box
 // that would pass the bottom row is moved up whole.

@@ -165,6 +165,17 @@ TEST_F(DirBoxTest, ShortFormatWithFullAndCompactHeader) {
   ExpectScreen(compact);
 }
 
+TEST_F(DirBoxTest, TheHeaderShowsThreeCharactersOfTheHelpLabelAndFiveOfTheFormatLabel) {
+  const DirMenuLabelsRecord labels = DirMenuLabels;
+  DirMenuLabels.HelpLabel = "Help!";
+  DirMenuLabels.FormatLabel = "Spacebar";
+  TestList list = ThreeEntries();
+  Show(list);
+  DirMenuLabels = labels;
+  EXPECT_EQ(ScreenRowText(6).substr(12, 55), "\xB3 Hel Help" + std::string(10, ' ') + kEnter + " Select" +
+                                                 std::string(12, ' ') + "Space Toggle \xB3");
+}
+
 TEST_F(DirBoxTest, WithoutHeaderThePathIsOnTheTopBorder) {
   DirMenuSettings.ShowHeader = false;
   TestList list = ThreeEntries();

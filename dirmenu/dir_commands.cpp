@@ -124,6 +124,7 @@ void FindPageOfCurrent(DirMenuState& state) {
 
 void PutHelpLine(int x, int row, std::string_view label, std::string_view text) {
   const DirMenuSettingsRecord& s = DirMenuSettings;
+  label = label.substr(0, kLabelShown);
   PutText(x + 4, row, s.KeyFg, s.FrameBg, label);
   PutText(x + 7 + static_cast<int>(label.size()), row, s.FrameFg, s.FrameBg, text);
 }

@@ -500,6 +500,18 @@ TEST_F(FormatAndZoomTest, TheHelpBoxShowsEveryLineAndTheCurrentState) {
   EXPECT_EQ(BoxAt(seen_[1], 13, 5), HelpBox(" Current:  DOS in ASCENDING order (not zoomed) ", false, false, false));
 }
 
+TEST_F(FormatAndZoomTest, TheHelpBoxShowsFiveCharactersOfALabel) {
+  const DirMenuLabelsRecord labels = DirMenuLabels;
+  DirMenuLabels.DosLabel = "Alt-Dos";
+  DirMenuLabels.ZoomLabel = "Z";
+  Run(spec(), {kKeyF1, 'x', kKeyEsc});
+  DirMenuLabels = labels;
+  ASSERT_EQ(seen_.size(), 3u);
+  const std::vector<std::string> box = BoxAt(seen_[1], 13, 5);
+  EXPECT_EQ(box[2], "\xB3" + FitLeft("   Alt-D   sort in native DOS order", 53, ' ') + "\xB3");
+  EXPECT_EQ(box[9], "\xB3" + FitLeft("   Z   toggle long/short box size", 53, ' ') + "\xB3");
+}
+
 TEST_F(FormatAndZoomTest, TheHelpBoxMovesToFitAndNeedsRoomForItsCopy) {
   DirMenuSettings.LeftColumn = 70;  // box at 26-80: the help box goes to column 11
   DirMenuSettings.TopRow = 12;      // 12 + 14 is below the screen: row (25 - 14) div 2 - 1
