@@ -42,16 +42,7 @@ class DirBoxTest : public ::testing::Test {
   // The start of a call as the menu makes it, with `list` read into it: layout, frame, status and
   // the first page.
   void Show(TestList& list, const std::string& dir = "/q/", const std::string& mask = "*.qw?") {
-    state_.Dir = dir;
-    state_.Mask = mask;
-    state_.LongView = DirMenuSettings.LongFormat;
-    state_.Columns = state_.LongView ? 1 : DirMenuSettings.ShortColumns;
-    ComputeLayout(state_);
-    state_.ShortBottom = state_.BoxBottom;
-    list.PlugInto(state_);
-    DrawFrame(state_);
-    DrawStatus(state_);
-    GoTop(state_);
+    ShowFirstPage(state_, list, dir, mask);
   }
 
   DirMenuState state_;

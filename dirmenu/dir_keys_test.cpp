@@ -32,16 +32,7 @@ class DirKeysTest : public ::testing::Test {
   // A call's first page of `list` in /q/*.qw?, as the first reading leaves it.
   void Show(TestList& list) {
     state_ = DirMenuState{};
-    state_.Dir = "/q/";
-    state_.Mask = "*.qw?";
-    state_.LongView = DirMenuSettings.LongFormat;
-    state_.Columns = state_.LongView ? 1 : DirMenuSettings.ShortColumns;
-    ComputeLayout(state_);
-    state_.ShortBottom = state_.BoxBottom;
-    list.PlugInto(state_);
-    DrawFrame(state_);
-    DrawStatus(state_);
-    GoTop(state_);
+    ShowFirstPage(state_, list);
   }
 
   // Runs the key loop on `keys` and an Esc that ends it.
@@ -133,8 +124,10 @@ TEST_F(DirKeysTest, MovesOfTheLongFormat) {
     const int bar_row = EntryRow(state_, state_.Current);
     EXPECT_EQ(ScreenCellAt(14, bar_row).attr, kBarAttr);
     EXPECT_EQ(ScreenRowText(bar_row).substr(14, 7), NumberedName(state_.Current));
-    for (int row = 10; row <= 17; ++row)
-      if (row != bar_row) EXPECT_NE(ScreenCellAt(14, row).attr, kBarAttr) << "row " << row;
+    for (int row = 10; row <= 17; ++row) {
+      if (row == bar_row) continue;
+      EXPECT_NE(ScreenCellAt(14, row).attr, kBarAttr) << "row " << row;
+    }
   }
 }
 

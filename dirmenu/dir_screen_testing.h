@@ -1,5 +1,5 @@
 // dirmenu/dir_screen_testing.h: test helpers for the Directory Menu's box and key loop: a list of
-// entries built in memory, an expected screen painted from texts and attribute runs, and a
+// entries built in memory and shown as a call's first page, an expected screen painted from texts and attribute runs, and a
 // row-by-row comparison of it with the screen buffer.
 #pragma once
 
@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dirmenu/dir_box.h"
+#include "dirmenu/dir_menu_hooks.h"
+#include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/dir_menu_state.h"
 #include "dirmenu/dir_path.h"
 #include "toolkit/screen.h"
@@ -81,6 +84,22 @@ struct TestList {
     state.LastEntry = previous;
   }
 };
+
+// The start of a call as the menu makes it, with `list` read into `state`: the layout, the frame,
+// the header and the first page of `dir` + `mask`.
+inline void ShowFirstPage(DirMenuState& state, TestList& list, const std::string& dir = "/q/",
+                          const std::string& mask = "*.qw?") {
+  state.Dir = dir;
+  state.Mask = mask;
+  state.LongView = DirMenuSettings.LongFormat;
+  state.Columns = state.LongView ? 1 : DirMenuSettings.ShortColumns;
+  ComputeLayout(state);
+  state.ShortBottom = state.BoxBottom;
+  list.PlugInto(state);
+  DrawFrame(state);
+  DrawStatus(state);
+  GoTop(state);
+}
 
 // A short entry as the list shows it: a blank, the name in 12 columns, a blank.
 inline std::string ShortCell(std::string_view name) {
