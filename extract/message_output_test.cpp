@@ -117,4 +117,23 @@ TEST(MessageOutputTest, BlockCountOneOrNotANumberWritesNoText) {
   }
 }
 
+TEST(MessageOutputTest, SignedAndHexadecimalBlockCountsAreNumbers) {
+  const struct {
+    const char* count;
+    bool text_shown;
+  } kCases[] = {
+      {"+2", true}, {" +2", true}, {"$2", true}, {"+$02", true},
+      {"-2", false}, {"-$2", false}, {"+", false}, {"$", false}, {"2-", false}, {"$2G", false},
+  };
+  for (const auto& c : kCases) {
+    QwkMessage message;
+    message.text = QwkText({"shown when the count is 2"});
+    message.block_count = c.count;
+    int32_t blocks = 0;
+    std::string want = ExpectedMessageText(message);
+    EXPECT_EQ(c.text_shown, want.find("shown") != std::string::npos) << c.count;
+    EXPECT_EQ(want, Format(message, &blocks)) << c.count;
+  }
+}
+
 }  // namespace

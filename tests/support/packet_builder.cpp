@@ -21,14 +21,22 @@ size_t TextBlockCount(const QwkMessage& message) {
   return (message.text.size() + kQwkBlock - 1) / kQwkBlock;
 }
 
-// What the stored block count field says: blanks ignored, digits only, else 0.
+// What the stored 6-byte block count field says, read as a number text is read: its blanks
+// removed, an optional sign, then decimal digits or "$" and hexadecimal digits; anything else
+// counts as 0.
 long DeclaredBlocks(const QwkMessage& message) {
   if (message.block_count.empty()) return static_cast<long>(TextBlockCount(message)) + 1;
-  std::string digits;
-  for (char c : message.block_count)
-    if (c != ' ') digits += c;
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
-  return std::stol(digits);
+  std::string text;
+  for (char c : Padded(message.block_count, 6))
+    if (c != ' ') text += c;
+  bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.erase(0, 1);
+  bool hex = !text.empty() && text[0] == '$';
+  if (hex) text.erase(0, 1);
+  const char* digits = hex ? "0123456789abcdefABCDEF" : "0123456789";
+  if (text.empty() || text.find_first_not_of(digits) != std::string::npos) return 0;
+  long value = std::stol(text, nullptr, hex ? 16 : 10);  // at most 5 digits: no overflow
+  return negative ? -value : value;
 }
 
 std::string LowerOrUpper(const QwkPacket& packet, std::string name) {
