@@ -64,9 +64,9 @@ uint8_t AttributeOf(DIR* dir, const char* name, const struct stat& st) {
     attr = kAttrArchive;
   else
     attr = kAttrSystem;
-  // Not for directories: most of them are closed to an ordinary user, and a directory with
-  // more than 10h would drop out of directory-only listings.
-  if (!S_ISDIR(st.st_mode) && faccessat(dirfd(dir), name, W_OK, AT_EACCESS) != 0)
+  // Directories too: the Directory Menu shows "R" for one the user cannot write into, and its
+  // directory pass admits 10h with or without 01h.
+  if (faccessat(dirfd(dir), name, W_OK, AT_EACCESS) != 0)
     attr |= kAttrReadOnly;
   std::string_view n(name);
   if (n.size() > 0 && n[0] == '.' && n != "." && n != "..") attr |= kAttrHidden;

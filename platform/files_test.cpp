@@ -96,7 +96,7 @@ class FindTest : public ::testing::Test {
       chmod(dir_.File(name).c_str(), 0666);  // writable for RunAsOrdinaryUser too
     WriteFileBytes(dir_.File("ro.txt"), "");
     chmod(dir_.File("ro.txt").c_str(), 0444);
-    mkdir(dir_.File("sub").c_str(), 0555);  // a closed directory is still plain 10h
+    mkdir(dir_.File("sub").c_str(), 0555);  // a directory the user cannot write into: 11h
     symlink("target", dir_.File("link.dat").c_str());
     symlink("missing", dir_.File("dead.dat").c_str());
     symlink("sub", dir_.File("dirlink").c_str());
@@ -116,8 +116,8 @@ TEST_F(FindTest, SearchAttributeAdmitsAsDos) {
     M with_dirs = Search(all, kAttrDirectory);
     EXPECT_EQ(0x10, with_dirs["."]);
     EXPECT_EQ(0x10, with_dirs[".."]);
-    EXPECT_EQ(0x10, with_dirs["sub"]);
-    EXPECT_EQ(0x10, with_dirs["dirlink"]);  // a link reports what it points to
+    EXPECT_EQ(0x11, with_dirs["sub"]);
+    EXPECT_EQ(0x11, with_dirs["dirlink"]);  // a link reports what it points to
     EXPECT_EQ(9u, with_dirs.size());
     M with_hidden = Search(all, kAttrHidden);
     EXPECT_EQ(0x22, with_hidden[".hidden"]);
