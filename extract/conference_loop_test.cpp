@@ -102,6 +102,29 @@ TEST_F(ConferenceLoopTest, NoArgumentsAskAfterEachPassAndShowTheSameList) {
   EXPECT_TRUE(OutputExists("000") && OutputExists("001") && OutputExists("003"));
 }
 
+TEST_F(ConferenceLoopTest, AConferenceWithoutIndexStopsTheExtractionForTheRestOfTheRun) {
+  WriteIndexes();
+  ScriptKeyCodes({kKeyEnter, 'y'});
+  ASSERT_NO_THROW(RunConferencePass(&state_));
+  EXPECT_TRUE(OutputExists("000"));
+
+  std::filesystem::remove(dir_.File("q-work/003.ndx"));  // still listed: the list is the first pass's
+  console_.written.clear();
+  ScriptKeyCodes({kKeyEnd, kKeyEnter, 'y'});
+  ASSERT_NO_THROW(RunConferencePass(&state_));
+  EXPECT_EQ("<clear>I'm sorry, there are no messages in this conference.\n", console_.written);
+  EXPECT_TRUE(state_.SkipExtraction);
+
+  // Later passes still offer the list and ask the question, but extract nothing.
+  console_.written.clear();
+  ScriptKeyCodes({kKeyDown, kKeyEnter, 'n'});
+  ASSERT_NO_THROW(RunConferencePass(&state_));
+  EXPECT_TRUE(state_.Finished);
+  EXPECT_EQ("001", state_.ConferenceNumber);
+  EXPECT_EQ("<clear>", console_.written);
+  EXPECT_FALSE(OutputExists("001"));
+}
+
 TEST_F(ConferenceLoopTest, WithoutAScreenThePickListEndsTheRunWithExitCode1) {
   WriteIndexes();
   SetConsoleBackend(nullptr);
