@@ -69,18 +69,9 @@ TEST(ExtractConferenceTest, RecordNumbersBelowTwoReadBlockOne) {
   QwkPacket packet = ThreeMessages();
   std::string messages = MessagesDat(packet);
   // Block 1 is the packet's own block; read as a header it is this message.
-  std::string first = messages.substr(0, kQwkBlock);
-  QwkMessage block_one;
-  block_one.status = first[0];
-  block_one.number = first.substr(1, 7);
-  block_one.date = first.substr(8, 8);
-  block_one.time = first.substr(16, 5);
-  block_one.to = first.substr(21, 25);
-  block_one.from = first.substr(46, 25);
-  block_one.subject = first.substr(71, 25);
-  block_one.refer = first.substr(108, 8);
-  block_one.block_count = first.substr(116, 6);
-  std::string want = ExpectedMessageText(block_one);
+  std::vector<QwkMessage> block_one = IndexedMessages(messages, IndexRecord(1, 1));
+  ASSERT_EQ(1u, block_one.size());
+  std::string want = ExpectedMessageText(block_one[0]);
   for (double record : {1.0, 0.0, -2.0, -40000.0, 0.4})
     EXPECT_EQ(want, Extract(IndexRecord(record, 1), &messages)) << record;
 }
