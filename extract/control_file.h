@@ -1,8 +1,8 @@
 // extract/control_file.h: the packet control file control.dat and the conference number rule.
 // The file is read from the top and nothing after the last conference pair: lines 1-4 skipped,
 // line 5 gives BbsId, lines 6-10 skipped, line 11 the count N, then N + 1 pairs of lines (number,
-// name). Every line is read as at most 255 characters, the rest of the line skipped (a file with
-// line feeds only is therefore one long line).
+// name). Lines 1-10 are read as at most 255 characters, a number line as 4 and a name line as 12,
+// the rest of each line skipped (a file with line feeds only is therefore one long line).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include "dirmenu/dir_menu.h"
 #include "extract/conference_list.h"
+#include "extract/control_file.h"
 #include "extract/extract_conference.h"
 #include "extract/file_names.h"
 #include "extract/host_config.h"
@@ -102,9 +103,9 @@ bool ChooseConference(DriverState* state, std::string* conference_number) {
     SetConferencePickSettings();
     InputFile file(state->StartDir + kWorkDir + "control.dat");
     TextReader reader(&file);
-    state->control = ParseControlFile(&reader, !conference_given);
-    state->BbsId = state->control.BbsId;
-    state->conferences = BuildConferenceList(state->control.pairs, state->StartDir + kWorkDir);
+    ControlFile control = ParseControlFile(&reader, !conference_given);
+    state->BbsId = control.BbsId;
+    state->conferences = BuildConferenceList(control.pairs, state->StartDir + kWorkDir);
     state->FirstChoice = false;
   }
   if (conference_given) {

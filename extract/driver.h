@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "extract/conference_list.h"
-#include "extract/control_file.h"
 
 struct DriverState {
   std::vector<std::string> args;  // the command line without the program name
@@ -18,7 +17,6 @@ struct DriverState {
   std::string PacketPath;
   std::string BbsId;
   std::string ConferenceNumber;
-  ControlFile control;            // control.dat as the first pass read it
   ConferenceList conferences;     // what the pick list offers, built in the first pass
   bool FirstChoice = true;
   bool SkipExtraction = false;
