@@ -61,12 +61,10 @@ std::optional<KeyCode> MouseOnReport(RelativeMouse* mouse, const MouseReport& re
     code = kMouseLeft;
   const bool pressed = report.action == Action::kPress && (report.button == 0 || report.button == 2);
   if (pressed && OneButtonHeld(*mouse)) {
-    if (!code) {
-      code = HeldButtonCode(*mouse);
-      mouse->button_due_ms = now_ms + kMouseRepeatMs;
-    } else {
-      mouse->button_due_ms = now_ms;  // the move won; a button still held comes next
-    }
+    // A click's 200 ms pass also when a move took its place: the click is lost then, and a button
+    // still held gives its code only once they are over.
+    mouse->button_due_ms = now_ms + kMouseRepeatMs;
+    if (!code) code = HeldButtonCode(*mouse);
   }
   return code;
 }

@@ -93,9 +93,16 @@ TEST_F(RelativeMouseTest, MoveWinsOverAClickInTheSameReport) {
   EXPECT_EQ(kMouseDown, Code(At(40, 15, Action::kPress, 0), 500));
   EXPECT_EQ(40, click.column);
   EXPECT_EQ(15, click.row);
-  // The button is still down: the next read gives it at once.
-  EXPECT_EQ(0, MouseRepeatDelay(mouse, 500));
-  EXPECT_EQ(kMouseLeftButton, MouseTakeRepeat(&mouse, 500));
+  // The click is lost; a button still held gives its code when a click's 200 ms are over.
+  EXPECT_EQ(200, MouseRepeatDelay(mouse, 500));
+  EXPECT_EQ(0, MouseRepeatDelay(mouse, 700));
+  EXPECT_EQ(kMouseLeftButton, MouseTakeRepeat(&mouse, 700));
+  // Let go within the 200 ms, the click gives nothing at all.
+  MouseBeginRead(&mouse);
+  EXPECT_EQ(kMouseUp, Code(At(40, 13, Action::kPress, 0), 1000));
+  MouseBeginRead(&mouse);
+  EXPECT_EQ(0, Code(At(40, 13, Action::kRelease, 0), 1100));
+  EXPECT_EQ(-1, MouseRepeatDelay(mouse, 1200));
 }
 
 TEST_F(RelativeMouseTest, HeldButtonRepeatsEvery200Ms) {
