@@ -163,6 +163,7 @@ DecodedInput SgrMouse(const Parameters& p, char final, size_t used) {
   int b = p.values[0];
   d.mouse.column = p.values[1];
   d.mouse.row = p.values[2];
+  if (b & 128) return Nothing(used);  // buttons 8-11 (back, forward): no button of the PC mouse
   if (b & 64) {
     if ((b & 3) > 1) return Nothing(used);  // sideways wheel
     d.mouse.action = (b & 1) ? MouseReport::Action::kWheelDown : MouseReport::Action::kWheelUp;

@@ -196,6 +196,8 @@ TEST(KeyDecode, MouseReports) {
     EXPECT_EQ(c.row, d.mouse.row) << Escaped(c.in);
   }
   EXPECT_EQ(Kind::kNothing, DecodeInput("\x1b[<66;3;4M", false).kind);  // sideways wheel
+  EXPECT_EQ(Kind::kNothing, DecodeInput("\x1b[<128;3;4M", false).kind);  // the back button, no left button
+  EXPECT_EQ(Kind::kNothing, DecodeInput("\x1b[<130;3;4m", false).kind);
   EXPECT_EQ(Kind::kNothing, DecodeInput("\x1b[<0;3M", false).kind);
 }
 
