@@ -40,9 +40,9 @@ std::optional<KeyCode> MouseOnReport(RelativeMouse* mouse, const MouseReport& re
       }
       if (report.button == 2) mouse->right_down = true;
       break;
-    case Action::kRelease:
-      if (report.button != 2) mouse->left_down = false;
-      if (report.button != 0) mouse->right_down = false;
+    case Action::kRelease:  // the old report form does not say which button: then all are up
+      if (report.button == 0 || report.button == -1) mouse->left_down = false;
+      if (report.button == 2 || report.button == -1) mouse->right_down = false;
       break;
     case Action::kMotion:
       if (report.button == -1) mouse->left_down = mouse->right_down = false;

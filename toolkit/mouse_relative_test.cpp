@@ -76,6 +76,8 @@ TEST_F(RelativeMouseTest, ButtonsAloneGiveTheirCodes) {
   EXPECT_EQ(kMouseRightButton, Code(At(41, 13, Action::kPress, 2)));
   EXPECT_EQ(41, click.column);  // only left clicks are kept
   EXPECT_EQ(0, Code(At(41, 13, Action::kPress, 1)));  // the middle button has no code
+  EXPECT_EQ(0, Code(At(41, 13, Action::kRelease, 1)));
+  EXPECT_EQ(0, MouseRepeatDelay(mouse, 1000)) << "letting go of the middle button lets go of no other";
 }
 
 TEST_F(RelativeMouseTest, BothButtonsGiveNoButtonCode) {
