@@ -21,6 +21,7 @@ if ! command -v tmux >/dev/null 2>&1; then
 fi
 
 TMUX_SOCKET="qwkx-test-$$-${RANDOM}"
+TMUX_STARTS=0
 TMUX_WORK=$(mktemp -d "${TMPDIR:-/tmp}/qwkx-tmux.XXXXXX")
 export LANG=C.UTF-8
 unset TMUX
@@ -37,6 +38,11 @@ tmux_start() {
   local columns=$1 rows=$2 dir=$3
   shift 3
   rm -f "$TMUX_WORK/exit" "$TMUX_WORK/stty" "$TMUX_WORK/pid"
+  # A server that was just killed may still answer on its socket and then vanish under the new
+  # client ("server exited unexpectedly"): each program gets a server on a socket of its own.
+  t kill-server >/dev/null 2>&1 || true
+  TMUX_STARTS=$((TMUX_STARTS + 1))
+  TMUX_SOCKET="qwkx-test-$$-${RANDOM}-$TMUX_STARTS"
   {
     printf 'cd %q || exit 1\n' "$dir"
     printf 'export TERM=tmux-256color LANG=C.UTF-8\n'
