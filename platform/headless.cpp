@@ -23,3 +23,8 @@ KeyInput::Wake ScriptedKeyInput::WaitForInput(int timeout_ms, std::string* bytes
   *bytes += step.bytes;
   return step.wake;
 }
+
+void ScriptedKeyInput::TakeWaitingBytes(std::string* bytes) {
+  *bytes += waiting;
+  waiting.clear();
+}

@@ -1,6 +1,6 @@
 // platform/headless.h: the terminal without a terminal, for unit tests. HeadlessDisplay records
 // the cells and the cursor it is given; ScriptedKeyInput hands out prepared byte chunks and
-// wakes one per wait, then reports the terminal closed.
+// wakes one per wait, then reports the terminal closed; bytes added as waiting are there at once.
 #pragma once
 
 #include <cstdint>
@@ -44,11 +44,15 @@ struct ScriptedKeyInput : KeyInput {
   // Each call adds one wait's outcome: bytes, or another wake with no bytes.
   void Add(std::string bytes) { steps.push_back({Wake::kBytes, std::move(bytes)}); }
   void Add(Wake wake) { steps.push_back({wake, {}}); }
+  // Bytes that are already sent when the next read begins (typed while no read waited).
+  void AddWaiting(std::string bytes) { waiting += bytes; }
 
   Wake WaitForInput(int timeout_ms, std::string* bytes) override;
+  void TakeWaitingBytes(std::string* bytes) override;
   bool MouseAvailable() const override { return mouse; }
 
   bool mouse;
   std::deque<Step> steps;
+  std::string waiting;
   std::vector<int> timeouts;  // asked for by each wait
 };

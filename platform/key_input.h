@@ -11,6 +11,8 @@ struct KeyInput {
   // kResized once the terminal has taken its new size and wants a full repaint), `timeout_ms`
   // passes (-1: no limit) or the terminal is gone (kClosed).
   virtual Wake WaitForInput(int timeout_ms, std::string* bytes) = 0;
+  // Appends the bytes the terminal has already sent, without waiting for more.
+  virtual void TakeWaitingBytes(std::string* bytes) = 0;
   // The terminal reports mouse events (they come as part of the bytes).
   virtual bool MouseAvailable() const = 0;
 };

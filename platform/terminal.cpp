@@ -327,3 +327,15 @@ KeyInput::Wake TerminalSession::WaitForInput(int timeout_ms, std::string* bytes)
   }
   return (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) ? Wake::kClosed : Wake::kInterrupt;
 }
+
+void TerminalSession::TakeWaitingBytes(std::string* bytes) {
+  char buffer[4096];
+  // A bounded number of reads: a terminal that never stops sending must not hold the key read up.
+  for (int reads = 0; reads < 16; ++reads) {
+    pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) return;
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) return;  // an end or an error shows at the next wait
+    bytes->append(buffer, static_cast<size_t>(n));
+  }
+}

@@ -37,6 +37,7 @@ class TerminalSession final : public Display, public KeyInput {
   void Bell() override;
 
   Wake WaitForInput(int timeout_ms, std::string* bytes) override;
+  void TakeWaitingBytes(std::string* bytes) override;
   bool MouseAvailable() const override;
 
   struct State;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "platform/run_time_error.h"
 #include "platform/signals.h"
@@ -71,7 +72,31 @@ std::optional<KeyCode> DecodePending(bool esc_timed_out) {
   return std::nullopt;
 }
 
+// The mouse reports among the bytes the terminal sent before this read: the pointer is centred at
+// each read, so they only set where the pointer and the buttons are. Keys and wheel turns stay.
+void NoteEarlierMouseReports() {
+  std::string kept;
+  std::string_view rest = keys.pending;
+  const int64_t now = NowMs();
+  while (!rest.empty()) {
+    const DecodedInput in = DecodeInput(rest, false);
+    if (in.kind == DecodedInput::Kind::kNeedMore) break;
+    const bool wheel = in.mouse.action == MouseReport::Action::kWheelUp ||
+                       in.mouse.action == MouseReport::Action::kWheelDown;
+    if (in.kind == DecodedInput::Kind::kMouse && !wheel)
+      MouseNoteEarlierReport(&keys.mouse, in.mouse, now, &KeyLastClick);
+    else
+      kept.append(rest.substr(0, in.used));
+    rest.remove_prefix(in.used);
+  }
+  kept.append(rest);
+  keys.pending = std::move(kept);
+}
+
 KeyCode ReadFromTerminal() {
+  // Before the screen shows what this read answers: what comes after it is the operator's reply.
+  keys.input->TakeWaitingBytes(&keys.pending);
+  if (KeySettings.MousePresent) NoteEarlierMouseReports();
   ScreenFlush();
   MouseBeginRead(&keys.mouse);
   bool esc_timed_out = false;

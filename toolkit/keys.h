@@ -2,9 +2,11 @@
 // Ordinary keys come as typed, extended keys as 128 + the PC scan code, and the mouse is a
 // relative device: moves give 128-131, the right and left buttons 132 and 133.
 // ReadKeyCode blocks until there is a code; Ctrl-C at a read ends the program (exit 255).
-// On a terminal the pointer's last reported cell is the centre of each read (see
-// toolkit/mouse_relative.h for the thresholds, the held-button repeat and the wheel); keys with
-// no code of the PC keyboard are skipped, and a lone Esc comes after a delay of 40 ms.
+// On a terminal the pointer's last reported cell is the centre of each read, and a move or a click
+// made while no read waited gives no code, as the PC centres its pointer at each read (see
+// toolkit/mouse_relative.h for the thresholds, the held-button repeat and the wheel); keys typed
+// meanwhile stay for the next reads. Keys with no code of the PC keyboard are skipped, and a lone
+// Esc comes after a delay of 40 ms.
 #pragma once
 
 #include <bitset>

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/headless.h"
 #include "platform/run_time_error.h"
+#include "toolkit/mouse_relative.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -128,6 +132,33 @@ TEST_F(TerminalKeysTest, HeldButtonWaitsForItsRepeat) {
   ASSERT_EQ(2u, input.timeouts.size());
   EXPECT_GT(input.timeouts[1], 0);
   EXPECT_LE(input.timeouts[1], 200);
+}
+
+// The pointer is centred at each read: what the mouse did while no read waited (the dialog was
+// busy) gives no code, as keys typed meanwhile and wheel turns still do.
+TEST_F(TerminalKeysTest, MouseUsedWhileNoReadWaitedGivesNoCode) {
+  Start(/*mouse=*/true);
+  input.Add("\x1b[<35;40;13M" "a");
+  EXPECT_EQ('a', ReadKeyCode());
+  // Five rows down, a click there, a key and a wheel turn, all before the next read.
+  input.AddWaiting("\x1b[<35;40;18M" "\x1b[<0;40;18M\x1b[<0;40;18m" "b" "\x1b[<65;40;18M");
+  input.Add("\x1b[<35;40;19M" "c");  // one row from where the pointer went: no move
+  EXPECT_EQ('b', ReadKeyCode());
+  EXPECT_EQ(kMouseDown, ReadKeyCode());
+  EXPECT_EQ('c', ReadKeyCode());
+}
+
+TEST_F(TerminalKeysTest, ButtonLetGoWhileNoReadWaitedDoesNotRepeat) {
+  Start(/*mouse=*/true);
+  input.Add("\x1b[<35;40;13M");
+  input.Add("\x1b[<0;40;13M");
+  EXPECT_EQ(kMouseLeftButton, ReadKeyCode());
+  // The dialog that took the click is busy for longer than a held button's repeat; the release
+  // came meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(kMouseRepeatMs + 50));
+  input.AddWaiting("\x1b[<0;40;13m");
+  input.Add("x");
+  EXPECT_EQ('x', ReadKeyCode());
 }
 
 TEST_F(TerminalKeysTest, WithoutAMouseReportsAreIgnored) {

@@ -1,5 +1,6 @@
 // toolkit/mouse_relative.h: the terminal's absolute mouse reports as the relative mouse of the
-// key reader. At each read the pointer's last reported cell is the centre; a move of two rows or
+// key reader. At each read the pointer's last reported cell is the centre, and what the mouse did
+// before the read only sets where the pointer and the buttons are; a move of two rows or
 // more (up or down first), or of more than the column threshold, gives 128-131; a press of one
 // button alone gives 133 (left) or 132 (right), and a report that moves the pointer far enough
 // gives its movement instead; both buttons together give no button code. A button held down
@@ -29,6 +30,10 @@ void MouseBeginRead(RelativeMouse* mouse);
 // The code of one report, if it gives one. A left press is kept in `last_click`.
 std::optional<KeyCode> MouseOnReport(RelativeMouse* mouse, const MouseReport& report, int column_threshold,
                                      int64_t now_ms, ClickCell* last_click);
+// A report the terminal sent before the read began: it only says where the pointer and the buttons
+// are now (a move or a click made while no read waited gives no code); a button pressed then and
+// still held gives its code at once. Not for the wheel, whose turns count as keys do.
+void MouseNoteEarlierReport(RelativeMouse* mouse, const MouseReport& report, int64_t now_ms, ClickCell* last_click);
 // Milliseconds until a button held alone gives its code again (0: now), -1 when none is held.
 int MouseRepeatDelay(const RelativeMouse& mouse, int64_t now_ms);
 // The held button's code, when MouseRepeatDelay said 0.
