@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
@@ -16,18 +17,6 @@ constexpr uint8_t kSingleVertical = 0xB3;
 constexpr ScreenAttr kBoxAttr = 0x1E;   // yellow on blue
 constexpr ScreenAttr kTextAttr = 0x17;  // light grey on blue
 constexpr ScreenAttr kBarAttr = 0x4F;   // white on red
-
-// A screen of any row count that shows nothing.
-struct BlindDisplay : Display {
-  BlindDisplay(int rows, bool monochrome) : rows(rows), monochrome(monochrome) {}
-  int Rows() const override { return rows; }
-  bool Monochrome() const override { return monochrome; }
-  void WriteCell(int, int, uint8_t, uint8_t) override {}
-  void PlaceCursor(int, int, CursorShape) override {}
-  void Flush() override {}
-  int rows;
-  bool monochrome;
-};
 
 std::vector<std::string> Numbered(int count) {
   std::vector<std::string> entries;
@@ -104,7 +93,7 @@ TEST_F(PickListTest, StartFillsColourAndMonochromeDefaults) {
   EXPECT_EQ(17, PickSettings.PickRightMark);
   EXPECT_EQ(251, PickSettings.PickTagChar);
 
-  BlindDisplay mono(25, true);
+  HeadlessDisplay mono(25, true);
   StartScreen(&mono);
   EXPECT_EQ(15, PickSettings.PickBoxFg);
   EXPECT_EQ(0, PickSettings.PickBoxBg);
@@ -137,7 +126,7 @@ TEST_F(PickListTest, Layout) {
       {"top row on the last row leaves one entry", 0, 25, true, 0, 0, 5, 10, 25, 31, 23, 47, 25, 11, 1, true},
   };
   for (const auto& c : kCases) {
-    BlindDisplay display(c.screen_rows, false);
+    HeadlessDisplay display(c.screen_rows, false);
     StartScreen(&display);
     PickSettings.PickColumn = c.column;
     PickSettings.PickTopRow = c.top_row;
