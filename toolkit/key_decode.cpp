@@ -255,8 +255,8 @@ DecodedInput DecodeSs3(std::string_view bytes, bool timed_out) {
 // A character of one byte below 128 (not Esc).
 DecodedInput DecodeAscii(uint8_t c) {
   if (c == 0) return Scan(1, 3);  // Ctrl-@: scan code 3, which is dropped
-  if (c == 127) return Char(1, 8);
-  if (c == 10) return Char(1, 13);
+  if (c == 127) return Char(1, 8);   // what most terminals send for Backspace
+  if (c == 10) return Char(1, 13);   // a line feed (Ctrl-J, the line ends of pasted text) is Enter
   return Char(1, c);
 }
 

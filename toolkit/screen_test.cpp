@@ -70,7 +70,9 @@ TEST_F(ScreenTest, PutTextCentredPositions) {
     PutTextCentred(c.left, c.right, row, 14, 1, c.text);
     EXPECT_EQ(std::string(c.text), Chars(row, c.want_start, c.want_start + static_cast<int>(c.text.size()) - 1))
         << c.text;
-    if (c.want_start > 1) EXPECT_EQ(' ', ScreenCellAt(c.want_start - 1, row).ch) << c.text;
+    if (c.want_start > 1) {
+      EXPECT_EQ(' ', ScreenCellAt(c.want_start - 1, row).ch) << c.text;
+    }
     EXPECT_EQ(0x1E, AttrAt(c.want_start, row));
     ++row;
   }
