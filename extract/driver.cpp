@@ -77,14 +77,16 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
   return name;
 }
 
-void Unpack(const DriverState& state) {
-  UnpackResult result = UnpackPacket(state.PacketPath, state.StartDir + "/q-work");
+void Unpack(DriverState* state) {
+  UnpackResult result = UnpackPacket(state->PacketPath, state->StartDir + "/q-work");
   switch (result.status) {
     case UnpackStatus::kDone:
       break;
     case UnpackStatus::kUnreadable:
-      // The run goes on: a packet that gave nothing fails at control.dat in the first pass.
+      // The run goes on: a packet that gave nothing fails at control.dat in the first pass, and
+      // one that gave part of its members is extracted as far as they go.
       std::fprintf(stderr, "%s\n", result.message.c_str());
+      state->UnpackFailed = true;
       break;
     case UnpackStatus::kOutOfMemory:
       ConsoleWriteLine();
@@ -220,8 +222,10 @@ void RunDriver(const std::vector<std::string>& args) {
     std::string on_disk = FindFileIgnoringCase(state.PacketPath);
     if (!on_disk.empty()) state.PacketPath = on_disk;
   }
-  Unpack(state);
+  Unpack(&state);
   while (!state.Finished) RunConferencePass(&state);
   EmptyWorkDir(state.StartDir);
   ConsoleWriteLine("Done.");
+  // What a damaged packet held past its damage was not extracted: that is no success.
+  if (state.UnpackFailed) throw ProgramExit{1};
 }

@@ -20,6 +20,7 @@ struct DriverState {
   ConferenceList conferences;     // what the pick list offers, built in the first pass
   bool FirstChoice = true;
   bool SkipExtraction = false;
+  bool UnpackFailed = false;      // the packet could not be read whole
   bool Finished = false;
 };
 

@@ -285,12 +285,13 @@ TEST_F(HostileTest, Archives) {
        .exit_code = 2, .err = {Unpackable() + "the archive is empty", NotFound("control.dat")}},
       {.what = "truncated in control.dat", .prepare = [&] { WritePacket(TruncatedArchive(zip, 60)); },
        .exit_code = 2, .err = {Unpackable(), NotFound("control.dat")}},
-      // The packet's damage is reported, and the run goes on with what it gave: here no index.
+      // The packet's damage is reported, and the run goes on with what it gave (here no index),
+      // but it does not end as a success.
       {.what = "truncated in messages.dat: the members before it stay, it goes",
        .prepare = [&] { WritePacket(TruncatedArchive(zip, zip.size() / 2)); },
-       .out = kNoMessages, .err = {Unpackable() + "member messages.dat: "}},
+       .exit_code = 1, .out = kNoMessages, .err = {Unpackable() + "member messages.dat: "}},
       {.what = "damaged compressed data", .prepare = [&] { WritePacket(DamagedArchive(zip, zip.size() / 3, 64)); },
-       .out = kNoMessages, .err = {Unpackable() + "member messages.dat: "}},
+       .exit_code = 1, .out = kNoMessages, .err = {Unpackable() + "member messages.dat: "}},
       {.what = "encrypted members",
        .prepare = [&] { WritePacket(Members(), {ArchiveFormat::kZipDeflate, "secret"}); },
        .exit_code = 2, .err = {Unpackable() + "encrypted member control.dat", NotFound("control.dat")}},
