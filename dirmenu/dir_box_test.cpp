@@ -8,6 +8,7 @@
 #include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/dir_screen_testing.h"
+#include "platform/headless.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
 #include "toolkit/winkit.h"
@@ -17,16 +18,6 @@ using namespace dir_testing;
 namespace {
 
 // A screen of any row count that shows nothing.
-struct BlindDisplay : Display {
-  explicit BlindDisplay(int rows) : rows(rows) {}
-  int Rows() const override { return rows; }
-  bool Monochrome() const override { return false; }
-  void WriteCell(int, int, uint8_t, uint8_t) override {}
-  void PlaceCursor(int, int, CursorShape) override {}
-  void Flush() override {}
-  int rows;
-};
-
 class DirBoxTest : public ::testing::Test {
  protected:
   void SetUp() override { StartScreen(nullptr); }
@@ -83,7 +74,7 @@ TEST_F(DirBoxTest, Layout) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    BlindDisplay display(c.rows);
+    HeadlessDisplay display(c.rows);
     StartScreen(&display);
     DirMenuSettings.LongFormat = c.long_format;
     DirMenuSettings.ShortColumns = static_cast<uint8_t>(c.short_columns);
