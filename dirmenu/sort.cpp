@@ -32,10 +32,7 @@ void SelectSortKey(DirMenuState& state, int sort_key) {
 
 void ToggleSortOrder(DirMenuState& state) {
   state.Ascending = !state.Ascending;
-  state.FirstShown = 1;
-  state.Current = 1;
-  ComputeLastShown(state);
-  DirMenuHooks.RedrawList(state);
+  GoTop(state);
 }
 
 }  // namespace
@@ -86,10 +83,7 @@ void Resort(DirMenuState& state) {
             s.FileFg, s.ListBg);
   ShowListMessage(state, "Sorting files", true);
   SortList(state);
-  state.FirstShown = 1;
-  state.Current = 1;
-  ComputeLastShown(state);
-  DirMenuHooks.RedrawList(state);
+  GoTop(state);
 }
 
 bool SortCommand(DirMenuState& state, KeyCode key) {
