@@ -228,10 +228,6 @@ void GoBottom(DirMenuState& state) {
 
 void AlignLastPage(DirMenuState& state) {
   const int last = state.LastShown, columns = state.Columns;
-  if (columns == 1) {
-    state.FirstShown = last - state.VisibleRows + 1;
-  } else {
-    const int row_start = last - (last - 1) % columns;
-    state.FirstShown = row_start - columns * (state.VisibleRows - 1);
-  }
+  const int last_row_start = last - (last - 1) % columns;
+  state.FirstShown = last_row_start - columns * (state.VisibleRows - 1);
 }
