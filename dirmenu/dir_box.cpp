@@ -151,14 +151,12 @@ void ShowPath(const DirMenuState& state) {
 }
 
 void DrawStatus(const DirMenuState& state) {
-  if (!HasHeader(state)) {
-    ShowPath(state);
-    return;
+  if (HasHeader(state)) {
+    if (state.Columns < 3 && !state.LongView)
+      DrawCompactHeader(state);
+    else
+      DrawFullHeader(state);
   }
-  if (state.Columns < 3 && !state.LongView)
-    DrawCompactHeader(state);
-  else
-    DrawFullHeader(state);
   ShowPath(state);
 }
 
