@@ -37,19 +37,6 @@ size_t ReadFully(int fd, uint64_t offset, char* buffer, size_t count, const std:
   return done;
 }
 
-void WriteFully(int fd, const char* data, size_t count, const std::string& name) {
-  while (count > 0) {
-    ssize_t n = write(fd, data, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, IoOp::kWrite, name);
-    }
-    if (n == 0) ThrowRunTimeError(kErrWriteFault, name);
-    data += n;
-    count -= static_cast<size_t>(n);
-  }
-}
-
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -293,6 +280,19 @@ void ReplacingFile::Commit() {
   if (dir_fd >= 0) {
     fsync(dir_fd);
     close(dir_fd);
+  }
+}
+
+void WriteFully(int fd, const char* data, size_t count, const std::string& name) {
+  while (count > 0) {
+    ssize_t n = write(fd, data, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, IoOp::kWrite, name);
+    }
+    if (n == 0) ThrowRunTimeError(kErrWriteFault, name);
+    data += n;
+    count -= static_cast<size_t>(n);
   }
 }
 

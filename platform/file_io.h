@@ -72,6 +72,10 @@ class ReplacingFile {
   bool committed_ = false;
 };
 
+// Writes all `count` bytes to `fd`, again after an interrupted write. A failed write throws
+// RunTimeError for `name` (101 for a full disk or the file-size limit), as does a write of nothing.
+void WriteFully(int fd, const char* data, size_t count, const std::string& name);
+
 // Removes the temporaries of ReplacingFile that a killed run left in `dir` (names
 // ".NAME.qwkx-tmp-XXXXXX"); a temporary that a live run is still writing stays. Never throws.
 void RemoveStaleTemporaries(const std::string& dir);

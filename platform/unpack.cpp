@@ -12,6 +12,7 @@
 #include <new>
 #include <string_view>
 
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 
@@ -81,16 +82,7 @@ void WriteMember(archive* a, int dir_fd, const std::string& name, const std::str
       la_ssize_t n = archive_read_data(a, block->data(), block->size());
       if (n == 0) break;
       if (n < 0) ThrowArchiveError(a, name);
-      const char* data = block->data();
-      size_t left = static_cast<size_t>(n);
-      while (left > 0) {
-        ssize_t w = write(out.fd, data, left);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) ThrowErrno(errno, IoOp::kWrite, shown);
-        if (w == 0) ThrowRunTimeError(kErrWriteFault, shown);
-        data += w;
-        left -= static_cast<size_t>(w);
-      }
+      WriteFully(out.fd, block->data(), static_cast<size_t>(n), shown);
     }
     int fd = out.fd;
     out.fd = -1;
