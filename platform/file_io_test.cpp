@@ -7,25 +7,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <set>
 
 #include "platform/run_time_error.h"
 #include "tests/support/process_helpers.h"
+#include "tests/support/run_time_error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// The RunTimeError code that `action` throws, 0 when it throws none.
-int ErrorOf(const std::function<void()>& action, std::string* file = nullptr) {
-  try {
-    action();
-  } catch (const RunTimeError& e) {
-    if (file) *file = e.file;
-    return e.code;
-  }
-  return 0;
-}
 
 std::set<std::string> Names(const std::string& dir) {
   std::set<std::string> names;
@@ -48,11 +37,11 @@ TEST(InputFileTest, OpenErrorsNameTheFile) {
   TempDir dir;
   mkfifo(dir.File("fifo").c_str(), 0644);
   std::string file;
-  EXPECT_EQ(kErrFileNotFound, ErrorOf([&] { InputFile f(dir.File("none")); }, &file));
+  EXPECT_EQ(kErrFileNotFound, RunTimeErrorOf([&] { InputFile f(dir.File("none")); }, &file));
   EXPECT_EQ(dir.File("none"), file);
-  EXPECT_EQ(kErrAccessDenied, ErrorOf([&] { InputFile f(dir.path); }));
-  EXPECT_EQ(kErrAccessDenied, ErrorOf([&] { InputFile f(dir.File("fifo")); }));  // no hang
-  EXPECT_EQ(kErrPathNotFound, ErrorOf([&] { InputFile f(dir.File("none/x")); }));
+  EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { InputFile f(dir.path); }));
+  EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { InputFile f(dir.File("fifo")); }));  // no hang
+  EXPECT_EQ(kErrPathNotFound, RunTimeErrorOf([&] { InputFile f(dir.File("none/x")); }));
 }
 
 TEST(InputFileTest, ReadAtIsExact) {
@@ -64,9 +53,9 @@ TEST(InputFileTest, ReadAtIsExact) {
   f.ReadAt(6, buffer, 4);
   EXPECT_EQ("6789", std::string(buffer, 4));
   std::string file;
-  EXPECT_EQ(kErrReadPastEnd, ErrorOf([&] { f.ReadAt(7, buffer, 4); }, &file));
+  EXPECT_EQ(kErrReadPastEnd, RunTimeErrorOf([&] { f.ReadAt(7, buffer, 4); }, &file));
   EXPECT_EQ(dir.File("f"), file);
-  EXPECT_EQ(kErrReadPastEnd, ErrorOf([&] { f.ReadAt(100, buffer, 1); }));
+  EXPECT_EQ(kErrReadPastEnd, RunTimeErrorOf([&] { f.ReadAt(100, buffer, 1); }));
   f.ReadAt(10, buffer, 0);
   EXPECT_EQ('0', f.ReadByte());  // ReadAt leaves the sequential position alone
 }
@@ -170,13 +159,13 @@ TEST(ReplacingFileTest, WriteErrorUnderTheFileSizeLimit) {
   std::string file;
   {
     FileSizeLimit limit(200'000);
-    EXPECT_EQ(kErrWriteFault, ErrorOf([&] {
+    EXPECT_EQ(kErrWriteFault, RunTimeErrorOf([&] {
                 ReplacingFile out(path, 3000);
                 for (int i = 0; i < 10; ++i) out.Write(Pattern(50'000));
                 out.Commit();
               }, &file));
     // The kept start alone is already past the limit.
-    EXPECT_EQ(kErrWriteFault, ErrorOf([&] {
+    EXPECT_EQ(kErrWriteFault, RunTimeErrorOf([&] {
                 WriteFileBytes(dir.File("big"), "");
                 truncate(dir.File("big").c_str(), 150'000);
                 ReplacingFile out(dir.File("big"), 150'000);
@@ -196,11 +185,11 @@ TEST(ReplacingFileTest, OpenErrors) {
   chmod(dir.File("ro").c_str(), 0444);
   mkdir(dir.File("sub").c_str(), 0755);
   mkdir(dir.File("closed").c_str(), 0755);
-  EXPECT_EQ(kErrPathNotFound, ErrorOf([&] { ReplacingFile f(dir.File("none/out"), 0); }));
-  EXPECT_EQ(kErrAccessDenied, ErrorOf([&] { ReplacingFile f(dir.File("sub"), 0); }));
+  EXPECT_EQ(kErrPathNotFound, RunTimeErrorOf([&] { ReplacingFile f(dir.File("none/out"), 0); }));
+  EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { ReplacingFile f(dir.File("sub"), 0); }));
   EXPECT_TRUE(RunAsOrdinaryUser([&] {
-    EXPECT_EQ(kErrAccessDenied, ErrorOf([&] { ReplacingFile f(dir.File("ro"), 0); }));
-    EXPECT_EQ(kErrAccessDenied, ErrorOf([&] { ReplacingFile f(dir.File("closed/out"), 0); }));
+    EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { ReplacingFile f(dir.File("ro"), 0); }));
+    EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { ReplacingFile f(dir.File("closed/out"), 0); }));
   }));
   EXPECT_EQ("keep", ReadFileBytes(dir.File("ro")));
   EXPECT_EQ((std::set<std::string>{"closed", "ro", "sub"}), Names(dir.path));

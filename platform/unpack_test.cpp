@@ -11,6 +11,7 @@
 #include "platform/run_time_error.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/process_helpers.h"
+#include "tests/support/run_time_error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -204,16 +205,6 @@ TEST_F(UnpackTest, UnreadablePacketsFailWithAReason) {
   EXPECT_EQ(UnpackStatus::kUnreadable, UnpackPacket(root.path, work).status);  // a directory
 }
 
-int ErrorOf(const std::function<void()>& action, std::string* file = nullptr) {
-  try {
-    action();
-  } catch (const RunTimeError& e) {
-    if (file) *file = e.file;
-    return e.code;
-  }
-  return 0;
-}
-
 TEST_F(UnpackTest, AMemberPastTheFileSizeLimitIsAWriteError) {
   // 64 MiB of zeros deflate to about 64 KiB: the limit, not the disk, stops it.
   WriteArchive(packet, {FileMember("CONTROL.DAT", "control"),
@@ -221,7 +212,7 @@ TEST_F(UnpackTest, AMemberPastTheFileSizeLimitIsAWriteError) {
   std::string file;
   {
     FileSizeLimit limit(1 << 20);
-    EXPECT_EQ(kErrWriteFault, ErrorOf([&] { UnpackPacket(packet, work); }, &file));
+    EXPECT_EQ(kErrWriteFault, RunTimeErrorOf([&] { UnpackPacket(packet, work); }, &file));
   }
   EXPECT_EQ(work + "/messages.dat", file);
   EXPECT_EQ((Files{{"control.dat", "control"}}), Work());  // the cut member is gone
@@ -230,10 +221,10 @@ TEST_F(UnpackTest, AMemberPastTheFileSizeLimitIsAWriteError) {
 TEST_F(UnpackTest, WorkDirectoryProblemsAreRunTimeErrors) {
   mkdir((work + "/control.dat").c_str(), 0755);
   WriteArchive(packet, {FileMember("CONTROL.DAT", "control")});
-  EXPECT_EQ(kErrAccessDenied, ErrorOf([&] { UnpackPacket(packet, work); }));
-  EXPECT_EQ(kErrPathNotFound, ErrorOf([&] { UnpackPacket(packet, root.File("nowhere")); }));
+  EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { UnpackPacket(packet, work); }));
+  EXPECT_EQ(kErrPathNotFound, RunTimeErrorOf([&] { UnpackPacket(packet, root.File("nowhere")); }));
   std::string file;
-  EXPECT_EQ(kErrAccessDenied, ErrorOf([&] { UnpackPacket(packet, work + "/"); }, &file));
+  EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { UnpackPacket(packet, work + "/"); }, &file));
   EXPECT_EQ(work + "/control.dat", file);  // no doubled separator
 }
 
