@@ -195,7 +195,7 @@ void KeyLoop(DirMenuState& state) {
   while (!state.Done) {
     const KeyCode typed = ReadKeyCode();
     // Names are case-sensitive here, so the file-name prompt gets the character as typed.
-    const KeyCode key = typed >= 'a' && typed <= 'z' ? static_cast<KeyCode>(typed - 'a' + 'A') : typed;
+    const KeyCode key = UpperKey(typed);
     DispatchKey(state, key, typed);
     if (!state.Done && !PromptWhileEmpty(state)) return;
   }

@@ -12,6 +12,7 @@
 #include "toolkit/key_decode.h"
 #include "toolkit/mouse_relative.h"
 #include "toolkit/screen.h"
+#include "toolkit/text.h"
 
 KeySettingsRecord KeySettings;
 ClickCell KeyLastClick;
@@ -120,6 +121,8 @@ KeyCode ReadFromTerminal() {
 }
 
 }  // namespace
+
+KeyCode UpperKey(KeyCode key) { return static_cast<KeyCode>(UpperChar(static_cast<char>(key))); }
 
 void KeyStart(KeyInput* input) {
   keys = KeyState{};

@@ -54,6 +54,9 @@ constexpr KeyCode kKeyDel = 211;
 constexpr KeyCode kKeyCtrlEnd = 245;
 constexpr KeyCode kKeyCtrlHome = 247;
 
+// The code of the capital for a-z (UpperChar); every other code stays.
+KeyCode UpperKey(KeyCode key);
+
 struct KeySettingsRecord {
   bool MousePresent = false;
   int16_t MouseColumnThreshold = 0;

@@ -31,8 +31,6 @@ CharClass ClassOf(KeyCode key) {
 
 bool IsNumeric(int field_type) { return field_type >= 5 && field_type <= 8; }
 
-KeyCode UpperKey(KeyCode key) { return key >= 'a' && key <= 'z' ? static_cast<KeyCode>(key - 'a' + 'A') : key; }
-
 // One input in progress. Positions are 1-based places in the text; the field shows the text from
 // `first_shown` on, so a text longer than the field scrolls to keep the cursor in view.
 struct FieldState {

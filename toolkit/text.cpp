@@ -21,15 +21,16 @@ std::string FitRight(std::string_view text, int width, char fill) {
   return out;
 }
 
+char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string UpperText(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = UpperChar(c);
   return out;
 }
 
 std::string StripChar(char mode, char ch, std::string_view text) {
-  if (mode >= 'a' && mode <= 'z') mode = static_cast<char>(mode - 'a' + 'A');
+  mode = UpperChar(mode);
   std::string out(text);
   switch (mode) {
     case 'L':

@@ -12,6 +12,7 @@ std::string FitLeft(std::string_view text, int width, char fill);
 // Exactly `width` characters: the text right-aligned when it fits, else its first `width` characters.
 std::string FitRight(std::string_view text, int width, char fill);
 // a-z become A-Z; every other byte (code page letters above 127 too) stays.
+char UpperChar(char c);
 std::string UpperText(std::string_view text);
 // Removes `ch` at the start ("L"), the end ("R"), both ends ("B") or everywhere ("A").
 // The mode is case-insensitive; any other mode returns the text unchanged.
