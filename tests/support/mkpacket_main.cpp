@@ -1,6 +1,6 @@
-// qwkx-mkpacket: writes a QWK packet of generated messages, for the demo, the benchmark and trying
-// qwkx by hand. Conferences are numbered from 1; each gets its messages in a row. The same flags
-// and seed give the same packet.
+// qwkx-mkpacket: writes a QWK packet of generated messages, for the terminal tests, the benchmark
+// and trying qwkx by hand. Conferences are numbered from 1; each gets its messages in a row. The
+// same flags and seed give the same packet.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
