@@ -21,8 +21,6 @@ class ScreenSession {
   ScreenSession(const ScreenSession&) = delete;
   ScreenSession& operator=(const ScreenSession&) = delete;
 
-  bool ScreenMode() const { return terminal_ != nullptr; }
-
  private:
   std::unique_ptr<TerminalSession> terminal_;
   std::unique_ptr<ScreenConsole> console_;
