@@ -5,26 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-namespace {
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-}  // namespace
-
 RunningProgram::RunningProgram(const std::vector<std::string>& argv, const std::string& cwd) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/qwkx-run-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  capture_dir = pattern;
-  std::string out_path = capture_dir + "/out", err_path = capture_dir + "/err";
+  std::string out_path = capture_dir.File("out"), err_path = capture_dir.File("err");
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -48,13 +33,10 @@ RunningProgram::~RunningProgram() {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  unlink((capture_dir + "/out").c_str());
-  unlink((capture_dir + "/err").c_str());
-  rmdir(capture_dir.c_str());
 }
 
 bool RunningProgram::Catches(int signal) const {
-  std::istringstream status(FileText("/proc/" + std::to_string(pid) + "/status"));
+  std::istringstream status(ReadFileBytes("/proc/" + std::to_string(pid) + "/status"));
   for (std::string line; std::getline(status, line);)
     if (line.rfind("SigCgt:", 0) == 0)
       return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
@@ -69,8 +51,8 @@ ProgramResult RunningProgram::Wait() {
   if (waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid failed");
   pid = -1;
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = FileText(capture_dir + "/out");
-  result.err = FileText(capture_dir + "/err");
+  result.out = ReadFileBytes(capture_dir.File("out"));
+  result.err = ReadFileBytes(capture_dir.File("err"));
   return result;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 struct ProgramResult {
   int exit_code = -1;  // 128 + n when ended by signal n
   std::string out;
@@ -25,7 +27,7 @@ struct RunningProgram {
   ProgramResult Wait();
 
   pid_t pid = -1;
-  std::string capture_dir;
+  TempDir capture_dir;  // the program's stdout and stderr, as "out" and "err"
 };
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd);
