@@ -1,6 +1,7 @@
 #include "toolkit/console.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -21,9 +22,11 @@ ConsoleBackend* console_backend = &plain_console;
 
 void ConsoleWrite(std::string_view text) { console_backend->Write(text); }
 
+// One write for the line and its end: each write of the screen console shows the screen.
 void ConsoleWriteLine(std::string_view text) {
-  console_backend->Write(text);
-  console_backend->Write("\n");
+  std::string line(text);
+  line += '\n';
+  console_backend->Write(line);
 }
 
 void ConsoleClear() { console_backend->Clear(); }
