@@ -91,13 +91,8 @@ class HostileTest : public ::testing::Test {
   // A fresh BBS directory with the base packet and the old output file, and a directory beside
   // it that links and hostile names point into.
   void Reset() {
-    for (const std::string& dir : {bbs_, outside_}) {
-      std::error_code ec;
-      for (const auto& e : fs::recursive_directory_iterator(dir, ec))
-        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-      fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-      fs::remove_all(dir, ec);
-    }
+    RemoveTree(bbs_);
+    RemoveTree(outside_);
     fs::create_directories(Bbs("qwk"));
     fs::create_directories(outside_);
     for (const char* sub : {"msgs", "q-work"}) {

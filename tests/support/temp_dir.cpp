@@ -13,13 +13,16 @@ TempDir::TempDir() {
   path = pattern;
 }
 
-TempDir::~TempDir() {
+TempDir::~TempDir() { RemoveTree(path); }
+
+void RemoveTree(const std::string& path) {
+  namespace fs = std::filesystem;
   std::error_code ec;
   // Tests make files read-only on purpose; give write back so everything can go.
-  for (auto& e : std::filesystem::recursive_directory_iterator(path, ec))
-    std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path, ec);
+  for (auto& e : fs::recursive_directory_iterator(path, ec))
+    fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path, ec);
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {

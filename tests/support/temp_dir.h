@@ -12,5 +12,9 @@ struct TempDir {
   std::string File(const std::string& name) const { return path + "/" + name; }
 };
 
+// Removes `path` and everything under it, read-only parts too (their owner's rights are given
+// back first); a missing `path` is no error.
+void RemoveTree(const std::string& path);
+
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);  // "" when missing
