@@ -24,8 +24,10 @@ struct ScreenState {
 
 ScreenState screen;
 
+bool IsScreenOffset(int offset) { return offset >= 0 && offset < static_cast<int>(screen.cells.size()); }
+
 void StoreCell(int offset, Cell cell) {
-  if (offset < 0 || offset >= static_cast<int>(screen.cells.size())) return;
+  if (!IsScreenOffset(offset)) return;
   screen.cells[offset] = cell;
   DirtyRange& d = screen.dirty[offset / kScreenColumns];
   int column = offset % kScreenColumns;
@@ -153,8 +155,7 @@ void DrawColumnLine(int column, int first_row, int last_row, int foreground, int
 
 Cell ScreenCellAt(int column, int row) {
   int offset = OffsetOf(column, row);
-  if (offset < 0 || offset >= static_cast<int>(screen.cells.size())) return Cell{};
-  return screen.cells[offset];
+  return IsScreenOffset(offset) ? screen.cells[offset] : Cell{};
 }
 
 void SetScreenCell(int offset, Cell cell) { StoreCell(offset, cell); }
@@ -164,7 +165,7 @@ std::vector<Cell> CopyScreenCells(int first_offset, int count) {
   out.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) {
     int offset = first_offset + i;
-    out.push_back(offset >= 0 && offset < static_cast<int>(screen.cells.size()) ? screen.cells[offset] : Cell{});
+    out.push_back(IsScreenOffset(offset) ? screen.cells[offset] : Cell{});
   }
   return out;
 }
