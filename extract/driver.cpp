@@ -97,9 +97,9 @@ void Unpack(DriverState* state) {
   }
 }
 
-// The conference number of this pass: from argument 2, or the choice in the pick list, which
+// Sets the conference number of this pass: from argument 2, or the choice in the pick list, which
 // the first pass builds. False when the packet has no conference to offer.
-bool ChooseConference(DriverState* state, std::string* conference_number) {
+bool ChooseConference(DriverState* state) {
   bool conference_given = state->args.size() >= 2;
   if (state->FirstChoice) {
     SetConferencePickSettings();
@@ -111,7 +111,7 @@ bool ChooseConference(DriverState* state, std::string* conference_number) {
     state->FirstChoice = false;
   }
   if (conference_given) {
-    *conference_number = ConferenceNumberOf(state->args[1]);
+    state->ConferenceNumber = ConferenceNumberOf(state->args[1]);
     return true;
   }
   if (state->conferences.entries.empty()) return false;
@@ -119,7 +119,7 @@ bool ChooseConference(DriverState* state, std::string* conference_number) {
     NeedDialog("choosing the conference in the pick list",
                "give the conference number too: qwkx PACKET CONFERENCE");
   }
-  *conference_number = PickConference(state->conferences);
+  state->ConferenceNumber = PickConference(state->conferences);
   return true;
 }
 
@@ -169,7 +169,7 @@ void EmptyWorkDir(const std::string& start_dir) {
 }
 
 void RunConferencePass(DriverState* state) {
-  if (!ChooseConference(state, &state->ConferenceNumber)) {
+  if (!ChooseConference(state)) {
     ConsoleClear();
     ConsoleWriteLine("There are no messages in this packet.");
     state->Finished = true;
