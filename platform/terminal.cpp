@@ -103,7 +103,7 @@ struct TerminalSession::State {
   void PrepareGlyphs(bool unicode);
   short PairOf(uint8_t attr);
   attr_t AttributesOf(uint8_t attr, short* pair, bool* invisible);
-  void Resize();
+  bool TakeResize();
 };
 
 void TerminalSession::State::PrepareGlyphs(bool unicode) {
@@ -160,12 +160,16 @@ attr_t TerminalSession::State::AttributesOf(uint8_t attr, short* pair, bool* inv
   return out;
 }
 
-void TerminalSession::State::Resize() {
+// True once after the terminal was resized, with the screen taken to the new size (when the size
+// can be read) and cleared for a full repaint.
+bool TerminalSession::State::TakeResize() {
+  if (!TakeResizeRequest()) return false;
   int columns, new_rows;
-  if (!SizeOf(STDOUT_FILENO, &columns, &new_rows)) return;
+  if (!SizeOf(STDOUT_FILENO, &columns, &new_rows)) return true;
   resize_term(new_rows, columns);
   erase();
   clearok(curscr, TRUE);
+  return true;
 }
 
 bool StdioAreTerminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
@@ -298,10 +302,7 @@ void TerminalSession::Flush() {
 void TerminalSession::Bell() { beep(); }
 
 KeyInput::Wake TerminalSession::WaitForInput(int timeout_ms, std::string* bytes) {
-  if (TakeResizeRequest()) {
-    state_->Resize();
-    return Wake::kResized;
-  }
+  if (state_->TakeResize()) return Wake::kResized;
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
   const int count = fds[1].fd >= 0 ? 2 : 1;
   const int ready = poll(fds, count, timeout_ms);
@@ -309,10 +310,7 @@ KeyInput::Wake TerminalSession::WaitForInput(int timeout_ms, std::string* bytes)
   if (ready == 0) return Wake::kTimeout;
   if (count == 2 && (fds[1].revents & POLLIN)) {
     DrainSignalWake();
-    if (TakeResizeRequest()) {
-      state_->Resize();
-      return Wake::kResized;
-    }
+    if (state_->TakeResize()) return Wake::kResized;
     if (!(fds[0].revents & POLLIN)) return Wake::kInterrupt;
   }
   if (fds[0].revents & POLLIN) {
