@@ -1,17 +1,13 @@
 #include "extract/file_names.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
+#include "toolkit/text.h"
 
 namespace {
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+  return std::ranges::equal(a, b, [](char x, char y) { return UpperChar(x) == UpperChar(y); });
 }
 }  // namespace
 
