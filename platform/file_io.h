@@ -42,9 +42,10 @@ class InputFile {
 // Writes the new contents of `path` into a temporary file ".NAME.qwkx-tmp-XXXXXX" beside it, which
 // Commit renames over `path`. The temporary starts with the first `keep` bytes of the existing file
 // (all of it when shorter; nothing when `path` does not exist) and gets the old file's permission
-// bits, and its owner where the process may set it (0666 less the umask for a new file). A symbolic link `path` is followed: its target is
-// replaced. Errors: the target not writable or a directory 5, its directory missing 3, reading the
-// old file 100, writing 101 (short writes, ENOSPC, EDQUOT, EFBIG, close and sync errors).
+// bits, and its owner where the process may set it (0666 less the umask for a new file). A
+// symbolic link `path` is followed: its target is replaced. Errors: the target not writable or a
+// directory 5, its directory missing 3, reading the old file 100, writing 101 (short writes,
+// ENOSPC, EDQUOT, EFBIG, close and sync errors).
 // Destroyed without a successful Commit, the temporary is removed and `path` is untouched.
 class ReplacingFile {
  public:
