@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -28,7 +27,9 @@ FindSearch::~FindSearch() = default;
 
 namespace {
 
-char FoldCase(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// ASCII letters only, as DOS compares names: the terminal sets a locale, and a Latin-1 one would
+// fold bytes above 127 too.
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // One part (name or extension) against one mask part. As in the DOS 8.3 match, "*" fills the rest of
 // the part with "?", and "?" also matches the blank padding after the end of the name.
@@ -103,7 +104,7 @@ int ReadMatching(FindSearch::Impl* s, DirEntry* entry) {
 }  // namespace
 
 bool HasDrivePart(std::string_view text) {
-  return text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]));
+  return text.size() >= 2 && text[1] == ':' && FoldCase(text[0]) >= 'a' && FoldCase(text[0]) <= 'z';
 }
 
 void SplitDosName(std::string_view name, std::string_view* base, std::string_view* ext) {
