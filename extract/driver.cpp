@@ -252,6 +252,19 @@ void SetUpDirectories(const CommandLine& command_line, const std::string& start_
     RefuseEmpty("--output-dir", *command_line.OutputDir, "name a directory");
     state->OutputDir = WithEndSlash(*command_line.OutputDir);
   }
+  // Emptying the work directory deletes every file in it: never the packets, the output files or
+  // the BBS directory's own.
+  const struct {
+    const char* name;
+    const std::string& dir;
+  } kOthers[] = {{"start", start_dir}, {"packet", state->PacketDir}, {"output", state->OutputDir}};
+  for (const auto& other : kOthers) {
+    if (IsSameDirectory(state->WorkDir, other.dir.empty() ? "." : other.dir)) {
+      throw ProgramExit{1, "qwkx: the work directory " + Shown(state->WorkDir) + " is the " +
+                               other.name + " directory, whose files emptying it would delete; " +
+                               "name a directory of its own with --work-dir"};
+    }
+  }
 }
 
 void RunDriver(const CommandLine& command_line) {

@@ -135,6 +135,13 @@ TEST_F(OptionsE2eTest, RefusedRunsTouchNothing) {
       {"a missing packet path", "qwk/", "msgs", {"elsewhere/TEST.QWK", "1"}, "",
        "qwkx: there is no packet \"elsewhere/TEST.QWK\", and choosing one in the Directory Menu "
        "needs a terminal"},
+      {"the start directory as the work directory", "qwk/", "msgs", {"-w", ".", "TEST.QWK", "1"}, "",
+       "qwkx: the work directory \"" + dir_.File("./") + "\" is the start directory"},
+      {"the packet directory as the work directory", "qwk/", "msgs", {"-w", "qwk", "TEST.QWK", "1"},
+       "", "qwkx: the work directory \"" + dir_.File("qwk/") + "\" is the packet directory"},
+      {"the output directory as the work directory", "qwk/", "msgs",
+       {"-w", dir_.File("msgs"), "-o", "msgs/", "TEST.QWK", "1"}, "",
+       "qwkx: the work directory \"" + dir_.File("msgs/") + "\" is the output directory"},
       {"-x", "qwk/", "msgs", {"-x", "TEST.QWK", "1"}, "", "qwkx: unknown option -x "},
       {"-V", "qwk/", "msgs", {"-V"}, "", "qwkx: unknown option -V "},
       {"--bogus", "qwk/", "msgs", {"--bogus", "TEST.QWK", "1"}, "", "qwkx: unknown option --bogus "},
