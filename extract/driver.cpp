@@ -169,6 +169,53 @@ uint64_t KeptLengthOf(const std::string& path) {
   return size - marks;
 }
 
+// Sets StartDir, WorkDir, PacketDir and OutputDir from the options and, unless both directory
+// options are given, marbex2.cfg. Empty or clashing directories end the run with exit code 1
+// before anything is touched.
+void SetUpDirectories(const CommandLine& command_line, const std::string& start_dir,
+                      DriverState* state) {
+  state->StartDir = start_dir;
+  state->WorkDir = start_dir + "/" + kWorkDir + "/";
+  if (command_line.WorkDir) {
+    RefuseEmpty("--work-dir", *command_line.WorkDir, "name a directory");
+    state->WorkDir = WithEndSlash(*command_line.WorkDir);
+    if (state->WorkDir[0] != '/') state->WorkDir = start_dir + "/" + state->WorkDir;
+  }
+  if (!command_line.PacketDir || !command_line.OutputDir) {
+    std::string config_path = start_dir + "/marbex2.cfg";
+    HostConfig config = ReadHostConfig(config_path);
+    const std::string fix = "write the file again with qwkx-make-host-config PACKETDIR OUTPUTDIR";
+    state->PacketDir = config.PacketDir;
+    if (!command_line.PacketDir)
+      RefuseEmpty("PacketDir in " + Shown(config_path), state->PacketDir, fix + " or give --packet-dir");
+    state->OutputDir = StripChar('A', ' ', config.OutputDir);
+    if (!command_line.OutputDir)
+      RefuseEmpty("OutputDir in " + Shown(config_path), state->OutputDir, fix + " or give --output-dir");
+    state->OutputDir = WithEndSlash(state->OutputDir);
+  }
+  if (command_line.PacketDir) {
+    RefuseEmpty("--packet-dir", *command_line.PacketDir, "name a directory");
+    state->PacketDir = WithEndSlash(*command_line.PacketDir);
+  }
+  if (command_line.OutputDir) {
+    RefuseEmpty("--output-dir", *command_line.OutputDir, "name a directory");
+    state->OutputDir = WithEndSlash(*command_line.OutputDir);
+  }
+  // Emptying the work directory deletes every file in it: never the packets, the output files or
+  // the BBS directory's own.
+  const struct {
+    const char* name;
+    const std::string& dir;
+  } kOthers[] = {{"start", start_dir}, {"packet", state->PacketDir}, {"output", state->OutputDir}};
+  for (const auto& other : kOthers) {
+    if (IsSameDirectory(state->WorkDir, other.dir)) {
+      throw ProgramExit{1, "qwkx: the work directory " + Shown(state->WorkDir) + " is the " +
+                               other.name + " directory, whose files emptying it would delete; " +
+                               "name a directory of its own with --work-dir"};
+    }
+  }
+}
+
 }  // namespace
 
 void EmptyWorkDir(const std::string& work_dir) {
@@ -220,50 +267,6 @@ void RunConferencePass(DriverState* state) {
     state->Finished = answer != 'Y' && answer != 'y';
   } else {
     state->Finished = true;
-  }
-}
-
-void SetUpDirectories(const CommandLine& command_line, const std::string& start_dir,
-                      DriverState* state) {
-  state->StartDir = start_dir;
-  state->WorkDir = start_dir + "/" + kWorkDir + "/";
-  if (command_line.WorkDir) {
-    RefuseEmpty("--work-dir", *command_line.WorkDir, "name a directory");
-    state->WorkDir = WithEndSlash(*command_line.WorkDir);
-    if (state->WorkDir[0] != '/') state->WorkDir = start_dir + "/" + state->WorkDir;
-  }
-  if (!command_line.PacketDir || !command_line.OutputDir) {
-    std::string config_path = start_dir + "/marbex2.cfg";
-    HostConfig config = ReadHostConfig(config_path);
-    const std::string fix = "write the file again with qwkx-make-host-config PACKETDIR OUTPUTDIR";
-    state->PacketDir = config.PacketDir;
-    if (!command_line.PacketDir)
-      RefuseEmpty("PacketDir in " + Shown(config_path), state->PacketDir, fix + " or give --packet-dir");
-    state->OutputDir = StripChar('A', ' ', config.OutputDir);
-    if (!command_line.OutputDir)
-      RefuseEmpty("OutputDir in " + Shown(config_path), state->OutputDir, fix + " or give --output-dir");
-    state->OutputDir = WithEndSlash(state->OutputDir);
-  }
-  if (command_line.PacketDir) {
-    RefuseEmpty("--packet-dir", *command_line.PacketDir, "name a directory");
-    state->PacketDir = WithEndSlash(*command_line.PacketDir);
-  }
-  if (command_line.OutputDir) {
-    RefuseEmpty("--output-dir", *command_line.OutputDir, "name a directory");
-    state->OutputDir = WithEndSlash(*command_line.OutputDir);
-  }
-  // Emptying the work directory deletes every file in it: never the packets, the output files or
-  // the BBS directory's own.
-  const struct {
-    const char* name;
-    const std::string& dir;
-  } kOthers[] = {{"start", start_dir}, {"packet", state->PacketDir}, {"output", state->OutputDir}};
-  for (const auto& other : kOthers) {
-    if (IsSameDirectory(state->WorkDir, other.dir.empty() ? "." : other.dir)) {
-      throw ProgramExit{1, "qwkx: the work directory " + Shown(state->WorkDir) + " is the " +
-                               other.name + " directory, whose files emptying it would delete; " +
-                               "name a directory of its own with --work-dir"};
-    }
   }
 }
 

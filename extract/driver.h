@@ -26,13 +26,10 @@ struct DriverState {
   bool Finished = false;
 };
 
+// The directories come from the options and, unless both -p and -o are given, marbex2.cfg; a
+// missing marbex2.cfg or an empty or clashing directory ends the run with exit code 1 before
+// anything is touched.
 void RunDriver(const CommandLine& command_line);
-
-// Sets StartDir, WorkDir, PacketDir and OutputDir from the options and, unless both directory
-// options are given, marbex2.cfg. An empty PacketDir or OutputDir ends the run with exit code 1
-// before anything is touched.
-void SetUpDirectories(const CommandLine& command_line, const std::string& start_dir,
-                      DriverState* state);
 
 // Deletes the normal files of `work_dir` (read-only ones end the program with error 5).
 // A missing work directory writes "I'm sorry, I can't find the correct path.", names the path and

@@ -63,6 +63,8 @@ TEST_F(OptionsE2eTest, DirectoriesFromOptionsAndPacketPaths) {
   } kCases[] = {
       {"both options, no marbex2.cfg", false, {"-p", "qwk", "-o", "msgs", "TEST.QWK", "1"},
        "msgs/TESTBBS.001"},
+      {"arguments after CONFERENCE are ignored", true, {"TEST.QWK", "1", "--bogus", "-x"},
+       "msgs/TESTBBS.001"},
       {"the long forms with =", false,
        {"--packet-dir=qwk/", "--output-dir=msgs/", "--", "TEST.QWK", "1"}, "msgs/TESTBBS.001"},
       {"long forms, blanks kept, no length limit", false,
