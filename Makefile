@@ -5,8 +5,10 @@ JOBS ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 120
 FUZZ_PARALLEL ?= 3
+DEMO_BUILD ?= build-demo
+PREFIX ?= /usr/local
 
-.PHONY: all deps build test test-asan demo bench fuzz clean
+.PHONY: all deps build test test-asan install package demo bench fuzz clean
 
 all: build
 
@@ -30,8 +32,25 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
-demo: build
-	@bash demo/run-demo $(BUILD)
+# Installs qwkx and qwkx-make-host-config under $(DESTDIR)$(PREFIX), with the man page and the README.
+install: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target qwkx -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# $(BUILD)/qwkx_VERSION_ARCH.deb: the installed files under /usr; Depends from dpkg-shlibdeps.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Only what the demo needs: the packages to build qwkx, a build without the tests, qwkx and the
+# demo packet maker.
+$(DEMO_BUILD)/build.ninja:
+	cmake -S . -B $(DEMO_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQWKX_TESTS=OFF
+
+demo:
+	@bash scripts/install-deps demo
+	@$(MAKE) --no-print-directory $(DEMO_BUILD)/build.ninja
+	cmake --build $(DEMO_BUILD) --target qwkx qwkx-demo-packet -j $(JOBS)
+	@bash demo/run-demo $(DEMO_BUILD)
 
 bench: build
 	@bash bench/run-bench $(BUILD)
@@ -46,4 +65,4 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 	bash fuzz/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEMO_BUILD)

@@ -36,8 +36,8 @@ class ConferenceLoopTest : public ::testing::Test {
     std::filesystem::create_directory(dir_.File("out"));
     WriteFileBytes(dir_.File("q-work/control.dat"), kControlDat);
     WriteFileBytes(dir_.File("q-work/messages.dat"), std::string(128, ' '));
-    state_.StartDir = dir_.path;
-    state_.OutputDir = dir_.File("out");
+    state_.WorkDir = dir_.File("q-work/");
+    state_.OutputDir = dir_.File("out/");
   }
   void TearDown() override { SetConsoleBackend(nullptr); }
 
@@ -57,8 +57,8 @@ TEST_F(ConferenceLoopTest, PacketWithoutAnyConferenceIndexEndsWithoutAPass) {
   for (std::vector<std::string> args : {std::vector<std::string>{"DEMO.QWK"}, std::vector<std::string>{}}) {
     state_ = DriverState{};
     state_.args = args;
-    state_.StartDir = dir_.path;
-    state_.OutputDir = dir_.File("out");
+    state_.WorkDir = dir_.File("q-work/");
+    state_.OutputDir = dir_.File("out/");
     console_.written.clear();
     ScriptKeyCodes({});  // neither the pick list nor the question may wait for a key
     ASSERT_NO_THROW(RunConferencePass(&state_));

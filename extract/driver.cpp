@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr char kWorkDir[] = "/q-work/";
+constexpr char kWorkDir[] = "q-work";
 constexpr char kEndMark = 26;
 constexpr uint64_t kEndMarkWindow = 128;
 
@@ -42,6 +42,19 @@ std::string Shown(std::string_view text) {
   return "\"" + out + "\"";
 }
 
+// A PACKET with a "/" names the packet by its path, with no PacketDir in front.
+bool IsPacketPath(const std::string& packet) { return packet.find('/') != std::string::npos; }
+
+std::string WithEndSlash(const std::string& dir) {
+  return !dir.empty() && dir.back() == '/' ? dir : dir + "/";
+}
+
+// An empty directory would put the output into "/" or the packets' mask onto the start
+// directory: refused before anything is unpacked.
+void RefuseEmpty(const std::string& what, const std::string& dir, const std::string& fix) {
+  if (StripChar('A', ' ', dir).empty()) throw ProgramExit{1, "qwkx: " + what + " is empty; " + fix};
+}
+
 // Choosing the packet or the conference is a dialog; without a terminal it cannot be shown.
 [[noreturn]] void NeedDialog(const std::string& what, const std::string& instead) {
   throw ProgramExit{1, "qwkx: " + what + " needs a terminal (stdin and stdout); " + instead};
@@ -51,10 +64,14 @@ std::string Shown(std::string_view text) {
 // codes the run goes on with what the menu gave (empty when nothing was chosen).
 std::string ChoosePacket(DriverState* state, const std::string& mask) {
   if (!ConsoleHasScreen()) {
-    std::string what = state->args.empty()
-                           ? "choosing the packet in the Directory Menu"
-                           : "there is no packet " + Shown(state->args[0]) + " in the packet directory " +
-                                 Shown(state->PacketDir) + ", and choosing one in the Directory Menu";
+    std::string what = "choosing the packet in the Directory Menu";
+    if (!state->args.empty()) {
+      std::string where = IsPacketPath(state->args[0])
+                              ? ""
+                              : " in the packet directory " + Shown(state->PacketDir);
+      what = "there is no packet " + Shown(state->args[0]) + where +
+             ", and choosing one in the Directory Menu";
+    }
     NeedDialog(what, "name a packet of the packet directory: qwkx PACKET CONFERENCE");
   }
   DirMenuSettings.ShortColumns = 5;
@@ -78,7 +95,8 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
 }
 
 void Unpack(DriverState* state) {
-  UnpackResult result = UnpackPacket(state->PacketPath, state->StartDir + "/q-work");
+  UnpackResult result =
+      UnpackPacket(state->PacketPath, state->WorkDir.substr(0, state->WorkDir.size() - 1));
   switch (result.status) {
     case UnpackStatus::kDone:
       break;
@@ -103,11 +121,11 @@ bool ChooseConference(DriverState* state) {
   bool conference_given = state->args.size() >= 2;
   if (state->FirstChoice) {
     SetConferencePickSettings();
-    InputFile file(state->StartDir + kWorkDir + "control.dat");
+    InputFile file(state->WorkDir + "control.dat");
     TextReader reader(&file);
     ControlFile control = ParseControlFile(&reader, !conference_given);
     state->BbsId = control.BbsId;
-    state->conferences = BuildConferenceList(control.pairs, state->StartDir + kWorkDir);
+    state->conferences = BuildConferenceList(control.pairs, state->WorkDir);
     state->FirstChoice = false;
   }
   if (conference_given) {
@@ -151,16 +169,64 @@ uint64_t KeptLengthOf(const std::string& path) {
   return size - marks;
 }
 
+// Sets StartDir, WorkDir, PacketDir and OutputDir from the options and, unless both directory
+// options are given, marbex2.cfg. Empty or clashing directories end the run with exit code 1
+// before anything is touched.
+void SetUpDirectories(const CommandLine& command_line, const std::string& start_dir,
+                      DriverState* state) {
+  state->StartDir = start_dir;
+  state->WorkDir = start_dir + "/" + kWorkDir + "/";
+  if (command_line.WorkDir) {
+    RefuseEmpty("--work-dir", *command_line.WorkDir, "name a directory");
+    state->WorkDir = WithEndSlash(*command_line.WorkDir);
+    if (state->WorkDir[0] != '/') state->WorkDir = start_dir + "/" + state->WorkDir;
+  }
+  if (!command_line.PacketDir || !command_line.OutputDir) {
+    std::string config_path = start_dir + "/marbex2.cfg";
+    HostConfig config = ReadHostConfig(config_path);
+    const std::string fix = "write the file again with qwkx-make-host-config PACKETDIR OUTPUTDIR";
+    state->PacketDir = config.PacketDir;
+    if (!command_line.PacketDir)
+      RefuseEmpty("PacketDir in " + Shown(config_path), state->PacketDir, fix + " or give --packet-dir");
+    state->OutputDir = StripChar('A', ' ', config.OutputDir);
+    if (!command_line.OutputDir)
+      RefuseEmpty("OutputDir in " + Shown(config_path), state->OutputDir, fix + " or give --output-dir");
+    state->OutputDir = WithEndSlash(state->OutputDir);
+  }
+  if (command_line.PacketDir) {
+    RefuseEmpty("--packet-dir", *command_line.PacketDir, "name a directory");
+    state->PacketDir = WithEndSlash(*command_line.PacketDir);
+  }
+  if (command_line.OutputDir) {
+    RefuseEmpty("--output-dir", *command_line.OutputDir, "name a directory");
+    state->OutputDir = WithEndSlash(*command_line.OutputDir);
+  }
+  // Emptying the work directory deletes every file in it: never the packets, the output files or
+  // the BBS directory's own.
+  const struct {
+    const char* name;
+    const std::string& dir;
+  } kOthers[] = {{"start", start_dir}, {"packet", state->PacketDir}, {"output", state->OutputDir}};
+  for (const auto& other : kOthers) {
+    if (IsSameDirectory(state->WorkDir, other.dir)) {
+      throw ProgramExit{1, "qwkx: the work directory " + Shown(state->WorkDir) + " is the " +
+                               other.name + " directory, whose files emptying it would delete; " +
+                               "name a directory of its own with --work-dir"};
+    }
+  }
+}
+
 }  // namespace
 
-void EmptyWorkDir(const std::string& start_dir) {
-  std::string work_dir = start_dir + kWorkDir;
+void EmptyWorkDir(const std::string& work_dir) {
   FindSearch search;
   DirEntry entry;
   int rc = FindFirst(work_dir + "*.*", 0, &search, &entry);
   if (rc == kDosPathNotFound) {
     ConsoleWriteLine("I'm sorry, I can't find the correct path.");
-    throw ProgramExit{0};
+    std::string dir = work_dir.substr(0, work_dir.size() - 1);
+    throw ProgramExit{1, "qwkx: the work directory " + Shown(dir) + " does not exist; create it (mkdir " +
+                             Shown(dir) + ") or name another with --work-dir"};
   }
   // A work directory that cannot be listed cannot be emptied: files of an earlier packet
   // would be taken for this one's.
@@ -175,24 +241,23 @@ void RunConferencePass(DriverState* state) {
     state->Finished = true;
     return;
   }
-  state->OutputDir = StripChar('A', ' ', state->OutputDir);
   RefuseUnsafe("BBS id", state->BbsId);
   RefuseUnsafe("conference number", state->ConferenceNumber);
-  std::string output_path = state->OutputDir + "/" + state->BbsId + "." + state->ConferenceNumber;
+  std::string output_path = state->OutputDir + state->BbsId + "." + state->ConferenceNumber;
   ConsoleClear();
   std::string index_path =
-      FindFileIgnoringCase(state->StartDir + kWorkDir + state->ConferenceNumber + ".ndx");
+      FindFileIgnoringCase(state->WorkDir + state->ConferenceNumber + ".ndx");
   if (index_path.empty()) {
     ConsoleWriteLine("I'm sorry, there are no messages in this conference.");
     state->SkipExtraction = true;
   }
   if (!state->SkipExtraction) {
-    RemoveStaleTemporaries(state->OutputDir.empty() ? "/" : state->OutputDir);
+    RemoveStaleTemporaries(state->OutputDir);
     // The pass writes a new copy of the output file and puts it in place only when it is complete.
     ReplacingFile output(output_path, KeptLengthOf(output_path));
     InputFile index(index_path);
     ConsoleWriteLine("Working!!!");
-    ExtractConference(&index, state->StartDir + kWorkDir + "messages.dat",
+    ExtractConference(&index, state->WorkDir + "messages.dat",
                       [&output](std::string_view text) { output.Write(text); });
     output.Commit();
   }
@@ -205,17 +270,19 @@ void RunConferencePass(DriverState* state) {
   }
 }
 
-void RunDriver(const std::vector<std::string>& args) {
+void RunDriver(const CommandLine& command_line) {
+  const std::vector<std::string>& args = command_line.Args;
   DriverState state;
   state.args = args;
-  state.StartDir = CurrentDirectory();
+  std::string start_dir = CurrentDirectory();
   ConsoleClear();
-  HostConfig config = ReadHostConfig();
-  state.PacketDir = config.PacketDir;
-  state.OutputDir = config.OutputDir;
-  EmptyWorkDir(state.StartDir);
+  SetUpDirectories(command_line, start_dir, &state);
+  EmptyWorkDir(state.WorkDir);
   ConsoleClear();
-  if (!args.empty()) state.PacketPath = FindFileIgnoringCase(state.PacketDir + args[0]);
+  if (!args.empty()) {
+    state.PacketPath =
+        FindFileIgnoringCase(IsPacketPath(args[0]) ? args[0] : state.PacketDir + args[0]);
+  }
   if (state.PacketPath.empty()) {
     state.PacketPath = ChoosePacket(&state, "*.qw?");
     // A name typed in the menu is found as DOS found it, whatever its case.
@@ -224,7 +291,7 @@ void RunDriver(const std::vector<std::string>& args) {
   }
   Unpack(&state);
   while (!state.Finished) RunConferencePass(&state);
-  EmptyWorkDir(state.StartDir);
+  EmptyWorkDir(state.WorkDir);
   ConsoleWriteLine("Done.");
   // What a damaged packet held past its damage was not extracted: that is no success.
   if (state.UnpackFailed) throw ProgramExit{1};

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "extract/conference_list.h"
+#include "extract/options.h"
 
 struct DriverState {
   std::vector<std::string> args;  // the command line without the program name
   std::string StartDir;           // the current directory at start
-  std::string PacketDir;
-  std::string OutputDir;
+  std::string WorkDir;            // the full path of the work directory, ending in "/"
+  std::string PacketDir;          // put in front of a bare packet name as it stands
+  std::string OutputDir;          // ends in "/"
   std::string PacketPath;
   std::string BbsId;
   std::string ConferenceNumber;
@@ -24,11 +26,15 @@ struct DriverState {
   bool Finished = false;
 };
 
-void RunDriver(const std::vector<std::string>& args);
+// The directories come from the options and, unless both -p and -o are given, marbex2.cfg; a
+// missing marbex2.cfg or an empty or clashing directory ends the run with exit code 1 before
+// anything is touched.
+void RunDriver(const CommandLine& command_line);
 
-// Deletes the normal files of StartDir + "/q-work/" (read-only ones end the program with error 5).
-// A missing work directory writes "I'm sorry, I can't find the correct path." and exits with 0.
-void EmptyWorkDir(const std::string& start_dir);
+// Deletes the normal files of `work_dir` (read-only ones end the program with error 5).
+// A missing work directory writes "I'm sorry, I can't find the correct path.", names the path and
+// the fix on stderr and ends the run with exit code 1.
+void EmptyWorkDir(const std::string& work_dir);
 
 // One pass of the conference loop: the choice, the output file and the extraction. A failed pass
 // leaves the output file exactly as it was.

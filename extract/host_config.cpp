@@ -28,11 +28,13 @@ HostConfig ParseHostConfig(TextReader* reader) {
   return config;
 }
 
-HostConfig ReadHostConfig() {
-  std::string name = FindFileIgnoringCase("marbex2.cfg");
+HostConfig ReadHostConfig(const std::string& path) {
+  std::string name = FindFileIgnoringCase(path);
   if (name.empty()) {
     ConsoleWriteLine("I'm sorry I can't find MARBEX2.CFG");
-    throw ProgramExit{0};
+    throw ProgramExit{1, "qwkx: there is no " + path +
+                             "; write one with qwkx-make-host-config PACKETDIR OUTPUTDIR, or give "
+                             "both --packet-dir and --output-dir"};
   }
   InputFile file(name);
   TextReader reader(&file);

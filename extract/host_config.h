@@ -15,7 +15,7 @@ struct HostConfig {
 
 HostConfig ParseHostConfig(TextReader* reader);
 
-// Reads marbex2.cfg in the current directory (any case of the name when the exact one is missing).
-// Missing: writes "I'm sorry I can't find MARBEX2.CFG" and ends the program with exit code 0.
-// An unreadable file throws RunTimeError.
-HostConfig ReadHostConfig();
+// Reads the file at `path` (any case of its name when the exact one is missing).
+// Missing: writes "I'm sorry I can't find MARBEX2.CFG", names the path and the fixes on stderr and
+// ends the program with exit code 1. An unreadable file throws RunTimeError.
+HostConfig ReadHostConfig(const std::string& path);

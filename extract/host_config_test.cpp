@@ -82,20 +82,22 @@ TEST(HostConfigTest, FoundWhateverTheCaseOfItsName) {
   WriteFileBytes(dir.File("MARBEX2.CFG"), HostConfigBytes("qwk/", "msgs"));
   RecordingConsole console;
   HostConfig config;
-  InDirectory(dir.path, &console, [&] { config = ReadHostConfig(); });
+  InDirectory(dir.path, &console, [&] { config = ReadHostConfig(dir.File("marbex2.cfg")); });
   EXPECT_EQ("qwk/", config.PacketDir);
   EXPECT_EQ("", console.text);
 }
 
-TEST(HostConfigTest, MissingFileSaysSoAndEndsWithZero) {
+TEST(HostConfigTest, MissingFileSaysSoAndEndsWithOne) {
   TempDir dir;
   RecordingConsole console;
   InDirectory(dir.path, &console, [&] {
     try {
-      ReadHostConfig();
+      ReadHostConfig(dir.File("marbex2.cfg"));
       ADD_FAILURE();
     } catch (const ProgramExit& exit) {
-      EXPECT_EQ(0, exit.code);
+      EXPECT_EQ(1, exit.code);
+      EXPECT_NE(std::string::npos, exit.message.find(dir.File("marbex2.cfg"))) << exit.message;
+      EXPECT_NE(std::string::npos, exit.message.find("qwkx-make-host-config")) << exit.message;
     }
   });
   EXPECT_EQ("I'm sorry I can't find MARBEX2.CFG\n", console.text);

@@ -7,6 +7,7 @@
 
 #include "dirmenu/dir_menu_settings.h"
 #include "extract/driver.h"
+#include "extract/options.h"
 #include "picklist/pick_list.h"
 #include "platform/run_time_error.h"
 #include "platform/signals.h"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr char kHelp[] =
-    "usage: qwkx [PACKET [CONFERENCE]]\n"
+    "usage: qwkx [OPTION]... [PACKET [CONFERENCE]]\n"
     "       qwkx --help | --version\n"
     "\n"
     "Appends the messages of one conference of a QWK packet, as plain text, to\n"
@@ -28,20 +29,32 @@ constexpr char kHelp[] =
     "  qwkx PACKET               the packet from PacketDir, then the pick list, one pass\n"
     "  qwkx PACKET CONFERENCE    no dialogs: one pass (7 and 007 both mean conference 7)\n"
     "\n"
+    "A PACKET with a \"/\" is a path: absolute, or relative to the current directory.\n"
     "Without a terminal on stdin and stdout nothing is drawn and a needed dialog ends the\n"
     "run with exit code 1, so give both arguments in scripts.\n"
     "\n"
+    "Options (before PACKET; -- ends them):\n"
+    "  -p, --packet-dir DIR  the packet directory, instead of PacketDir of marbex2.cfg\n"
+    "  -o, --output-dir DIR  the output directory, instead of OutputDir of marbex2.cfg;\n"
+    "                        with both given, marbex2.cfg is not read\n"
+    "  -w, --work-dir DIR    the work directory, instead of q-work/; it must exist\n"
+    "  -h, --help            show this text\n"
+    "      --version         show the version\n"
+    "DIR is used as given (blanks kept, no length limit); a \"/\" is added at its end.\n"
+    "\n"
     "Files:\n"
     "  marbex2.cfg          read: PacketDir at byte 2927, OutputDir at byte 3007\n"
-    "                       (40 characters each, blanks removed)\n"
+    "                       (40 characters each, blanks removed);\n"
+    "                       qwkx-make-host-config writes one\n"
     "  q-work/              must exist; emptied at the start and the end; the packet's\n"
     "                       *.dat and *.ndx members are unpacked into it\n"
     "  OutputDir/BbsId.NNN  appended to or created; a failed run leaves it as it was\n"
     "\n"
     "Exit codes:\n"
-    "  0        done; also no marbex2.cfg, no q-work/, Esc in the Directory Menu\n"
-    "  1        a dialog without a terminal, an unsafe BBS id or conference number,\n"
-    "           a terminal smaller than 80 x 20, bad arguments, a packet that\n"
+    "  0        done; also Esc in the Directory Menu\n"
+    "  1        no marbex2.cfg, no work directory, an empty PacketDir or OutputDir,\n"
+    "           an unknown option, a dialog without a terminal, an unsafe BBS id or\n"
+    "           conference number, a terminal smaller than 80 x 20, a packet that\n"
     "           could not be unpacked whole (after extracting what it gave)\n"
     "  2, 3, 5  file not found, path not found, access denied\n"
     "  100      read past the end of a file (a truncated index or messages.dat)\n"
@@ -50,7 +63,7 @@ constexpr char kHelp[] =
     "  255      Ctrl-C\n"
     "  128 + n  ended by signal n (SIGTERM 143, SIGHUP 129)\n";
 
-int Run(const std::vector<std::string>& args) {
+int Run(const CommandLine& command_line) {
   // The handlers are put back, and the terminal restored, before an ending is reported.
   try {
     SignalGuard signals;
@@ -61,7 +74,7 @@ int Run(const std::vector<std::string>& args) {
     LineStart();
     DirMenuStart();
     PickStart();
-    RunDriver(args);
+    RunDriver(command_line);
     return 0;
   } catch (const RunTimeError& error) {
     std::fprintf(stderr, "%s\n", FormatRunTimeError(error).c_str());
@@ -81,18 +94,18 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+  CommandLine command_line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!command_line.Error.empty()) {
+    std::fprintf(stderr, "%s\n", command_line.Error.c_str());
+    return 1;
+  }
+  if (command_line.Help) {
     std::fputs(kHelp, stdout);
     return 0;
   }
-  if (!args.empty() && args[0] == "--version") {
+  if (command_line.Version) {
     std::printf("qwkx %s\n", QWKX_VERSION);
     return 0;
   }
-  if (!args.empty() && args[0].size() > 2 && args[0].compare(0, 2, "--") == 0) {
-    std::fprintf(stderr, "qwkx: unknown option %s (qwkx --help shows the usage)\n", args[0].c_str());
-    return 1;
-  }
-  return Run(args);
+  return Run(command_line);
 }

@@ -176,6 +176,12 @@ int CurrentDirectoryOf(std::string_view drive_text, std::string* dir) {
   return ReadCurrentDirectory(dir) ? kDosOk : kDosPathNotFound;
 }
 
+bool IsSameDirectory(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 void DeleteFile(const std::string& path) {
   struct stat st;
   // DOS refuses to delete a read-only file; a link itself is removed whatever it points to.

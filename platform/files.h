@@ -65,6 +65,9 @@ std::string CurrentDirectory();
 // untouched) when the current directory was removed.
 int CurrentDirectoryOf(std::string_view drive_text, std::string* dir);
 
+// True when both paths name one existing directory (the same device and inode, links followed).
+bool IsSameDirectory(const std::string& a, const std::string& b);
+
 // Deletes a file; a file the process may not write fails with error 5, as DOS refuses to delete
 // a read-only file. Throws RunTimeError.
 void DeleteFile(const std::string& path);

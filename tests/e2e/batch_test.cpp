@@ -334,21 +334,30 @@ TEST_F(BatchTest, UnsafeConferenceNumberIsRefused) {
   }
 }
 
-TEST_F(BatchTest, ProgramsOwnStops) {
+// A missing marbex2.cfg or work directory keeps its line on stdout, names the path and the fix on
+// stderr and ends with 1, so that scripts see the failure.
+TEST_F(BatchTest, MissingConfigOrWorkDirectoryEndsWithOne) {
   WritePacket(RichPacket());
   fs::rename(dir_.File("marbex2.cfg"), dir_.File("MARBEX2.CFG"));  // found whatever its case
   EXPECT_EQ(0, Run({"TEST.QWK", "1"}).exit_code);
 
   fs::remove(dir_.File("MARBEX2.CFG"));
   ProgramResult run = Run({"TEST.QWK", "1"});
-  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ("I'm sorry I can't find MARBEX2.CFG\n", run.out);
+  EXPECT_EQ(0u, run.err.find("qwkx: there is no " + dir_.File("marbex2.cfg") + ";")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("qwkx-make-host-config")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("--packet-dir and --output-dir")) << run.err;
+  EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
 
   WriteFileBytes(dir_.File("marbex2.cfg"), HostConfigBytes("qwk/", "msgs"));
   fs::remove_all(dir_.File("q-work"));
   run = Run({"TEST.QWK", "1"});
-  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ("I'm sorry, I can't find the correct path.\n", run.out);
+  EXPECT_EQ("qwkx: the work directory \"" + dir_.File("q-work") + "\" does not exist; create it (mkdir \"" +
+                dir_.File("q-work") + "\") or name another with --work-dir\n",
+            run.err);
 }
 
 TEST_F(BatchTest, DialogsWithoutATerminalEndWithExitCodeOne) {

@@ -334,8 +334,9 @@ TEST_F(HostileTest, WorkDirectory) {
          fs::permissions(WorkPath("locked.dat"), fs::perms(0444));
        },
        .exit_code = 5, .err = {Error(kErrAccessDenied, WorkPath("locked.dat"))}, .ordinary_user = true},
-      {.what = "missing", .prepare = [&] { fs::remove_all(Bbs("q-work")); },
-       .out = "I'm sorry, I can't find the correct path.\n"},
+      {.what = "missing", .prepare = [&] { fs::remove_all(Bbs("q-work")); }, .exit_code = 1,
+       .out = "I'm sorry, I can't find the correct path.\n",
+       .err = {"qwkx: the work directory \"" + Bbs("q-work") + "\" does not exist"}},
   };
   RunRows(rows);
 }

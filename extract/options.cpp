@@ -1,0 +1,85 @@
+#include "extract/options.h"
+
+#include <string_view>
+
+namespace {
+
+// One row per option. A row with `value` takes a directory; one with `flag` takes none.
+struct OptionSpec {
+  std::string_view long_name;  // without "--"
+  char short_name;             // 0: none
+  std::optional<std::string> CommandLine::*value;
+  bool CommandLine::*flag;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"packet-dir", 'p', &CommandLine::PacketDir, nullptr},
+    {"output-dir", 'o', &CommandLine::OutputDir, nullptr},
+    {"work-dir", 'w', &CommandLine::WorkDir, nullptr},
+    {"help", 'h', nullptr, &CommandLine::Help},
+    {"version", 0, nullptr, &CommandLine::Version},
+};
+
+const OptionSpec* FindLong(std::string_view name) {
+  for (const OptionSpec& spec : kOptions)
+    if (spec.long_name == name) return &spec;
+  return nullptr;
+}
+
+const OptionSpec* FindShort(char name) {
+  for (const OptionSpec& spec : kOptions)
+    if (spec.short_name != 0 && spec.short_name == name) return &spec;
+  return nullptr;
+}
+
+const char kSeeHelp[] = " (qwkx --help shows the usage)";
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& argv) {
+  CommandLine line;
+  size_t i = 0;
+  for (; i < argv.size(); ++i) {
+    const std::string& arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') break;  // PACKET
+    const OptionSpec* spec = nullptr;
+    std::optional<std::string> attached;  // the VALUE of --name=VALUE
+    if (arg[1] == '-') {
+      std::string_view name = std::string_view(arg).substr(2);
+      size_t equals = name.find('=');
+      if (equals != std::string_view::npos) {
+        attached = std::string(name.substr(equals + 1));
+        name = name.substr(0, equals);
+      }
+      spec = FindLong(name);
+    } else if (arg.size() == 2) {
+      spec = FindShort(arg[1]);
+    }
+    if (spec == nullptr) {
+      line.Error = "qwkx: unknown option " + arg + kSeeHelp;
+      return line;
+    }
+    if (spec->flag != nullptr) {
+      if (attached) {
+        line.Error = "qwkx: option --" + std::string(spec->long_name) + " takes no value" + kSeeHelp;
+        return line;
+      }
+      line.*(spec->flag) = true;
+      continue;
+    }
+    if (!attached) {
+      if (i + 1 == argv.size()) {
+        line.Error = "qwkx: option " + arg + " needs a directory" + kSeeHelp;
+        return line;
+      }
+      attached = argv[++i];
+    }
+    line.*(spec->value) = *attached;
+  }
+  line.Args.assign(argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end());
+  return line;
+}
