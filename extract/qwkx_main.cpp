@@ -7,6 +7,7 @@
 
 #include "dirmenu/dir_menu_settings.h"
 #include "extract/driver.h"
+#include "extract/version.h"
 #include "picklist/pick_list.h"
 #include "platform/run_time_error.h"
 #include "platform/signals.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!args.empty() && args[0] == "--version") {
-    std::printf("qwkx %s\n", QWKX_VERSION);
+    std::printf("qwkx %s\n", kQwkxVersion);
     return 0;
   }
   if (!args.empty() && args[0].size() > 2 && args[0].compare(0, 2, "--") == 0) {
