@@ -43,20 +43,11 @@ struct FindSearch {
   std::unique_ptr<Impl> impl;
 };
 
-// `spec` is a directory part (up to its last "/") and a DOS mask. Entries are admitted as DOS
+// `spec` is a directory part (up to its last "/") and a DOS mask (platform/dos_names.h). Entries are admitted as DOS
 // admits them for `search_attr`. Returns kDosOk with `entry` filled, or kDosNoMoreFiles,
 // kDosPathNotFound, kDosAccessDenied, kDosInvalidDrive (a spec with a drive part "X:").
 int FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, DirEntry* entry);
 int FindNext(FindSearch* search, DirEntry* entry);
-
-// DOS mask matching, case-insensitive: "*" and "?" as DOS matches them in 8.3 names, with the
-// name split at its last dot ("*.*" also matches a name without a dot).
-bool DosMaskMatch(std::string_view name, std::string_view mask);
-// A name's DOS name and extension, split at its last dot; "." and ".." are all name. A name that
-// begins with a dot has an empty `base`. base + "." + ext rebuilds the name when ext is not empty.
-void SplitDosName(std::string_view name, std::string_view* base, std::string_view* ext);
-// True for a text that begins with a drive part ("D:", "D:*.*"); there are no drives here.
-bool HasDrivePart(std::string_view text);
 
 // The process's current directory: no trailing "/" except at the root "/"; "." when it was removed.
 std::string CurrentDirectory();
