@@ -61,9 +61,9 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
   DirMenuSettings.TopRow = 1;
   DirMenuSettings.AllowFormatToggle = false;
   std::string name;
-  int16_t code = kDirMenuChosen;
+  DirMenuResult code = kDirMenuChosen;
   DirectoryMenu(&name, state->PacketDir + mask, &code);
-  ConsoleWriteLine(LongToText(code));
+  ConsoleWriteLine(LongToText(static_cast<int16_t>(code)));
   if (code == kDirMenuNoMemory) {
     ConsoleWriteLine("Not enough memory to initialize Directory Menu");
     state->SkipExtraction = true;
