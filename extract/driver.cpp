@@ -157,7 +157,7 @@ void EmptyWorkDir(const std::string& start_dir) {
   std::string work_dir = start_dir + kWorkDir;
   FindSearch search;
   DirEntry entry;
-  int rc = FindFirst(work_dir + "*.*", 0, &search, &entry);
+  DosError rc = FindFirst(work_dir + "*.*", 0, &search, &entry);
   if (rc == kDosPathNotFound) {
     ConsoleWriteLine("I'm sorry, I can't find the correct path.");
     throw ProgramExit{0};

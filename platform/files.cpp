@@ -28,7 +28,7 @@ FindSearch::~FindSearch() = default;
 
 namespace {
 
-int DosErrorOfOpendir(int err) {
+DosError DosErrorOfOpendir(int err) {
   switch (err) {
     case EACCES:
     case EPERM:
@@ -62,7 +62,7 @@ bool Admitted(uint8_t attr, uint8_t search_attr) {
   return (special & ~search_attr) == 0;
 }
 
-int ReadMatching(FindSearch::Impl* s, DirEntry* entry) {
+DosError ReadMatching(FindSearch::Impl* s, DirEntry* entry) {
   if (!s || !s->dir) return kDosNoMoreFiles;
   while (dirent* d = readdir(s->dir)) {
     std::string_view name(d->d_name);
@@ -84,7 +84,7 @@ int ReadMatching(FindSearch::Impl* s, DirEntry* entry) {
 
 }  // namespace
 
-int FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, DirEntry* entry) {
+DosError FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, DirEntry* entry) {
   search->impl.reset();
   if (HasDrivePart(spec)) return kDosInvalidDrive;
   size_t slash = spec.rfind('/');
@@ -101,7 +101,7 @@ int FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, 
   return ReadMatching(search->impl.get(), entry);
 }
 
-int FindNext(FindSearch* search, DirEntry* entry) { return ReadMatching(search->impl.get(), entry); }
+DosError FindNext(FindSearch* search, DirEntry* entry) { return ReadMatching(search->impl.get(), entry); }
 
 namespace {
 
@@ -124,7 +124,7 @@ std::string CurrentDirectory() {
   return ReadCurrentDirectory(&dir) ? dir : ".";
 }
 
-int CurrentDirectoryOf(std::string_view drive_text, std::string* dir) {
+DosError CurrentDirectoryOf(std::string_view drive_text, std::string* dir) {
   if (HasDrivePart(drive_text)) return kDosInvalidDrive;
   return ReadCurrentDirectory(dir) ? kDosOk : kDosPathNotFound;
 }

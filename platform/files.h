@@ -17,13 +17,17 @@ constexpr uint8_t kAttrDirectory = 0x10;
 constexpr uint8_t kAttrArchive = 0x20;
 constexpr uint8_t kAttrAnyEntry = 0x3F;
 
-// DOS error codes the searches and the current-directory service report.
-constexpr int kDosOk = 0;
-constexpr int kDosFileNotFound = 2;
-constexpr int kDosPathNotFound = 3;
-constexpr int kDosAccessDenied = 5;
-constexpr int kDosInvalidDrive = 15;
-constexpr int kDosNoMoreFiles = 18;
+// DOS error codes the searches and the current-directory service report, with DOS's numbers.
+enum class DosError {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosAccessDenied = 5,
+  kDosInvalidDrive = 15,
+  kDosNoMoreFiles = 18,
+};
+// Callers name the codes alone; the type keeps plain numbers out.
+using enum DosError;
 
 struct DirEntry {
   std::string name;   // as on disk
@@ -46,15 +50,15 @@ struct FindSearch {
 // `spec` is a directory part (up to its last "/") and a DOS mask (platform/dos_names.h). Entries are admitted as DOS
 // admits them for `search_attr`. Returns kDosOk with `entry` filled, or kDosNoMoreFiles,
 // kDosPathNotFound, kDosAccessDenied, kDosInvalidDrive (a spec with a drive part "X:").
-int FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, DirEntry* entry);
-int FindNext(FindSearch* search, DirEntry* entry);
+DosError FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, DirEntry* entry);
+DosError FindNext(FindSearch* search, DirEntry* entry);
 
 // The process's current directory: no trailing "/" except at the root "/"; "." when it was removed.
 std::string CurrentDirectory();
 // The current directory of the drive a text names ("" or no drive part: the current one).
 // Returns kDosOk, kDosInvalidDrive for any text with a drive part, or kDosPathNotFound (dir
 // untouched) when the current directory was removed.
-int CurrentDirectoryOf(std::string_view drive_text, std::string* dir);
+DosError CurrentDirectoryOf(std::string_view drive_text, std::string* dir);
 
 // Deletes a file; a file the process may not write fails with error 5, as DOS refuses to delete
 // a read-only file. Throws RunTimeError.

@@ -20,7 +20,7 @@ std::map<std::string, int> Search(const std::string& spec, uint8_t attr) {
   std::map<std::string, int> found;
   FindSearch search;
   DirEntry entry;
-  for (int rc = FindFirst(spec, attr, &search, &entry); rc == kDosOk; rc = FindNext(&search, &entry))
+  for (DosError rc = FindFirst(spec, attr, &search, &entry); rc == kDosOk; rc = FindNext(&search, &entry))
     EXPECT_TRUE(found.emplace(entry.name, entry.attr).second) << "twice: " << entry.name;
   return found;
 }
@@ -229,7 +229,7 @@ TEST(CurrentDirectoryTest, ARemovedCurrentDirectoryIsAnError) {
   ASSERT_EQ(0, chdir(gone.c_str()));
   ASSERT_EQ(0, rmdir(gone.c_str()));
   std::string of = "untouched";
-  int rc = CurrentDirectoryOf("", &of);
+  DosError rc = CurrentDirectoryOf("", &of);
   std::string current = CurrentDirectory();
   ASSERT_EQ(0, chdir(old_cwd));
   EXPECT_EQ(kDosPathNotFound, rc);
