@@ -61,6 +61,9 @@ expect "an include of a layer not linked" \
 make_tree "$work/tree"; echo '#include "tests/support/temp_dir.h"' >>"$work/tree/dirmenu/dir_menu.h"
 expect "test support in product code" "product code includes no test support"
 
+make_tree "$work/tree"; echo '#include "text.h"' >>"$work/tree/toolkit/text.h"
+expect "a header without its folder" 'toolkit/text.h includes text.h: name a header by its path from the top ("toolkit/text.h")'
+
 make_tree "$work/tree"; echo 'qwkx_library(qwkx_picklist qwkx_toolkit qwkx_platform)' >"$work/tree/picklist/CMakeLists.txt"
 expect "a link no code uses" "qwkx_picklist links qwkx_platform, which no code in picklist/ includes"
 
