@@ -46,6 +46,7 @@ expect() {
 }
 
 make_tree "$work/tree"; expect "a tree that holds" pass
+rm "$work/tree/scripts/include-cycles.allow"; expect "no list of known cycles" pass
 
 make_tree "$work/tree"; echo '#include "extract/driver.h"' >>"$work/tree/toolkit/text.h"
 : >"$work/tree/extract/driver.h"
