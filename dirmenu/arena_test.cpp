@@ -8,7 +8,7 @@
 namespace {
 
 struct Noted {
-  explicit Noted(std::vector<int>* log, int id) : log(log), id(id) {}
+  explicit Noted(std::vector<int>* to, int noted_id) : log(to), id(noted_id) {}
   ~Noted() { log->push_back(id); }
   std::vector<int>* log;
   int id;

@@ -87,7 +87,7 @@ class DirCommandsTest : public ::testing::Test {
   void Run(const std::string& spec, std::vector<KeyCode> keys) {
     ScriptKeyCodes(std::move(keys));
     chosen_ = "kept";
-    code_ = -1;
+    code_ = DirMenuResult{-1};  // none yet
     DirectoryMenu(&chosen_, spec, &code_);
     EXPECT_EQ(DirMenuHeap.Used(), used_before_) << "heap not given back";
   }
@@ -101,7 +101,7 @@ class DirCommandsTest : public ::testing::Test {
     Run(spec, {});
     DirMenuHooks.KeyLoop = key_loop;
   }
-  void ExpectChosen(int16_t code, const std::string& name) {
+  void ExpectChosen(DirMenuResult code, const std::string& name) {
     EXPECT_EQ(code_, code);
     EXPECT_EQ(chosen_, name);
     EXPECT_TRUE(WholeScreen() == picture_) << "screen not put back";
@@ -120,7 +120,7 @@ class DirCommandsTest : public ::testing::Test {
   std::vector<Screen> seen_;
   size_t used_before_ = 0;
   std::string chosen_;
-  int16_t code_ = -1;
+  DirMenuResult code_{-1};  // none yet
 };
 
 TEST_F(DirCommandsTest, ATypedNameEndsTheMenuInDirOrAsTyped) {

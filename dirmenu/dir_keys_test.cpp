@@ -281,7 +281,7 @@ class DirMenuCallTest : public DirKeysTest {
 
   void Call(const std::string& search_spec, std::vector<KeyCode> keys) {
     chosen_ = "kept";
-    code_ = -1;
+    code_ = DirMenuResult{-1};  // none yet
     ScriptKeyCodes(std::move(keys));
     ASSERT_NO_THROW(DirectoryMenu(&chosen_, search_spec, &code_)) << "the menu wanted more keys";
   }
@@ -296,7 +296,7 @@ class DirMenuCallTest : public DirKeysTest {
   TempDir tmp_;
   std::vector<Cell> before_;
   std::string chosen_;
-  int16_t code_ = -1;
+  DirMenuResult code_{-1};  // none yet
 };
 
 TEST_F(DirMenuCallTest, EnterChoosesTheFileUnderTheBar) {

@@ -24,7 +24,7 @@ void PutBack(DirMenuState& state, bool restore_screen) {
 
 }  // namespace
 
-void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, int16_t* result_code) {
+void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, DirMenuResult* result_code) {
   const DirMenuSettingsRecord& settings = DirMenuSettings;
   DirMenuState state;
   state.Spec = std::string(search_spec);

@@ -19,9 +19,9 @@ struct DirMenuHooksRecord {
   std::function<void(DirMenuState&)> DrawStatus = [](DirMenuState&) {};
   // Draws the shown entries FirstShown..LastShown and the bar on Current.
   std::function<void(DirMenuState&)> RedrawList = [](DirMenuState&) {};
-  // Runs until the menu ends: sets ResultName and, for codes 1 and 3, ResultCode.
+  // Runs until the menu ends: sets ResultName and, for Esc and a left no-files prompt, ResultCode.
   std::function<void(DirMenuState&)> KeyLoop = [](DirMenuState& state) {
-    state.ResultCode = 1;
+    state.ResultCode = kDirMenuEscaped;
     state.ResultName.clear();
     state.Done = true;
   };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dirmenu/arena.h"
+#include "dirmenu/dir_menu_result.h"
 #include "toolkit/screen.h"
 
 // One listed directory entry, a block on DirMenuHeap. Name and Ext are the on-disk name split at
@@ -72,6 +73,6 @@ struct DirMenuState {
   std::vector<Cell>* ScreenCopy = nullptr;  // the whole screen as it was at the start
   SavedCursorRecord SavedCursor;
 
-  int16_t ResultCode = 0;  // 0 chosen, 1 Esc, 2 no memory, 3 no-files prompt left, 99 no directory
+  DirMenuResult ResultCode = kDirMenuChosen;
   bool Done = false;       // set by the commands that end the key loop
 };

@@ -53,7 +53,7 @@ class DirMenuTest : public ::testing::Test {
 
   void Call(const std::string& spec) {
     chosen_ = "kept";
-    code_ = -1;
+    code_ = DirMenuResult{-1};  // none yet
     DirectoryMenu(&chosen_, spec, &code_);
   }
 
@@ -78,7 +78,7 @@ class DirMenuTest : public ::testing::Test {
   std::vector<Cell> picture_;
   size_t used_before_ = 0;
   std::string chosen_;
-  int16_t code_ = -1;
+  DirMenuResult code_{-1};  // none yet
 };
 
 TEST_F(DirMenuTest, StartUpDefaultsByAdapter) {

@@ -1,6 +1,6 @@
 #include "dirmenu/dir_path.h"
 
-#include "platform/files.h"
+#include "platform/dos_names.h"
 
 std::string AddBackslash(std::string_view path) {
   std::string out(path);

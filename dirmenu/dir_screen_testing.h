@@ -123,7 +123,8 @@ inline std::string SizeColumn(int64_t size) {
 
 // The screen as a test expects it, painted by hand; it starts as blanks in light grey on black.
 struct Picture {
-  explicit Picture(int rows = 25) : rows(rows), cells(static_cast<size_t>(rows) * 80, Cell{' ', kPlainAttr}) {}
+  explicit Picture(int row_count = 25)
+      : rows(row_count), cells(static_cast<size_t>(row_count) * 80, Cell{' ', kPlainAttr}) {}
   void Put(int column, int row, uint8_t attr, std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i)
       cells[static_cast<size_t>(row - 1) * 80 + static_cast<size_t>(column - 1) + i] =

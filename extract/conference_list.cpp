@@ -16,7 +16,8 @@ std::unordered_set<std::string> UpperCaseNamesIn(const std::string& dir) {
   std::unordered_set<std::string> names;
   FindSearch search;
   DirEntry entry;
-  for (int rc = FindFirst(dir + "*.*", kAttrAnyEntry, &search, &entry); rc == kDosOk; rc = FindNext(&search, &entry))
+  for (DosError rc = FindFirst(dir + "*.*", kAttrAnyEntry, &search, &entry); rc == kDosOk;
+       rc = FindNext(&search, &entry))
     names.insert(UpperText(entry.name));
   return names;
 }

@@ -78,9 +78,9 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
   DirMenuSettings.TopRow = 1;
   DirMenuSettings.AllowFormatToggle = false;
   std::string name;
-  int16_t code = kDirMenuChosen;
+  DirMenuResult code = kDirMenuChosen;
   DirectoryMenu(&name, state->PacketDir + mask, &code);
-  ConsoleWriteLine(LongToText(code));
+  ConsoleWriteLine(LongToText(static_cast<int16_t>(code)));
   if (code == kDirMenuNoMemory) {
     ConsoleWriteLine("Not enough memory to initialize Directory Menu");
     state->SkipExtraction = true;
@@ -221,7 +221,7 @@ void SetUpDirectories(const CommandLine& command_line, const std::string& start_
 void EmptyWorkDir(const std::string& work_dir) {
   FindSearch search;
   DirEntry entry;
-  int rc = FindFirst(work_dir + "*.*", 0, &search, &entry);
+  DosError rc = FindFirst(work_dir + "*.*", 0, &search, &entry);
   if (rc == kDosPathNotFound) {
     ConsoleWriteLine("I'm sorry, I can't find the correct path.");
     std::string dir = work_dir.substr(0, work_dir.size() - 1);

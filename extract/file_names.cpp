@@ -19,7 +19,7 @@ std::string FindFileIgnoringCase(const std::string& path) {
   FindSearch search;
   DirEntry entry;
   std::string best;
-  for (int rc = FindFirst(dir + "*.*", kAttrAnyEntry, &search, &entry); rc == kDosOk;
+  for (DosError rc = FindFirst(dir + "*.*", kAttrAnyEntry, &search, &entry); rc == kDosOk;
        rc = FindNext(&search, &entry)) {
     if (entry.name == name) return path;
     if (EqualIgnoringCase(entry.name, name) && (best.empty() || entry.name < best)) best = entry.name;

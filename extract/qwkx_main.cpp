@@ -8,6 +8,7 @@
 #include "dirmenu/dir_menu_settings.h"
 #include "extract/driver.h"
 #include "extract/options.h"
+#include "extract/version.h"
 #include "picklist/pick_list.h"
 #include "platform/run_time_error.h"
 #include "platform/signals.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command_line.Version) {
-    std::printf("qwkx %s\n", QWKX_VERSION);
+    std::printf("qwkx %s\n", kQwkxVersion);
     return 0;
   }
   return Run(command_line);

@@ -46,16 +46,16 @@ void PickStart();
 
 // The state of one call. Columns and rows are 1-based screen cells; indexes are 1-based.
 struct PickState {
-  std::span<const std::string> entries;
-  int width = 0;  // the declared maximum length of an entry; longer texts are cut to it
-  int count = 0;
-  int box_left = 0, box_top = 0, box_right = 0, box_bottom = 0;
-  int entry_width = 0;
-  int visible_rows = 0;
-  int top_index = 1;
-  int current_index = 1;
-  bool scrolls = false;
-  std::vector<bool> tagged;  // count + 1 flags; index 0 is unused
+  std::span<const std::string> Entries;
+  int Width = 0;  // the declared maximum length of an entry; longer texts are cut to it
+  int Count = 0;
+  int BoxLeft = 0, BoxTop = 0, BoxRight = 0, BoxBottom = 0;
+  int EntryWidth = 0;
+  int VisibleRows = 0;
+  int TopIndex = 1;
+  int CurrentIndex = 1;
+  bool Scrolls = false;
+  std::vector<bool> Tagged;  // Count + 1 flags; index 0 is unused
 };
 
 // Where the box goes and how many entries it shows, from PickSettings, the entries and

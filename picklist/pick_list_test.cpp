@@ -46,24 +46,24 @@ class PickListTest : public ::testing::Test {
   // The entry texts on the visible rows, without marks and tags, and where the bar is.
   std::vector<std::string> ShownTexts() const {
     std::vector<std::string> texts;
-    for (int row = layout_.box_top + 1; row < layout_.box_bottom; ++row)
-      texts.push_back(ScreenRowText(row).substr(static_cast<size_t>(layout_.box_left + 3), static_cast<size_t>(layout_.entry_width)));
+    for (int row = layout_.BoxTop + 1; row < layout_.BoxBottom; ++row)
+      texts.push_back(ScreenRowText(row).substr(static_cast<size_t>(layout_.BoxLeft + 3), static_cast<size_t>(layout_.EntryWidth)));
     return texts;
   }
   std::vector<std::string> ExpectedTexts(const std::vector<std::string>& entries, int top) const {
     std::vector<std::string> texts;
-    for (int i = top; i < top + layout_.visible_rows; ++i) texts.push_back(FitLeft(entries[i - 1], layout_.entry_width, ' '));
+    for (int i = top; i < top + layout_.VisibleRows; ++i) texts.push_back(FitLeft(entries[i - 1], layout_.EntryWidth, ' '));
     return texts;
   }
   std::vector<int> BarRows() const {
     std::vector<int> rows;
-    for (int row = layout_.box_top + 1; row < layout_.box_bottom; ++row)
-      if (ScreenCellAt(layout_.box_left + 1, row).attr == kBarAttr) rows.push_back(row);
+    for (int row = layout_.BoxTop + 1; row < layout_.BoxBottom; ++row)
+      if (ScreenCellAt(layout_.BoxLeft + 1, row).attr == kBarAttr) rows.push_back(row);
     return rows;
   }
   // The right border's cell on the first and the last inside row.
-  Cell UpMark() const { return ScreenCellAt(layout_.box_right, layout_.box_top + 1); }
-  Cell DownMark() const { return ScreenCellAt(layout_.box_right, layout_.box_bottom - 1); }
+  Cell UpMark() const { return ScreenCellAt(layout_.BoxRight, layout_.BoxTop + 1); }
+  Cell DownMark() const { return ScreenCellAt(layout_.BoxRight, layout_.BoxBottom - 1); }
 
   void UseConferenceSettings() {
     PickSettings.PickEndKeys = KeySet().set(kKeyEnter).set(kMouseLeftButton);
@@ -137,21 +137,21 @@ TEST_F(PickListTest, Layout) {
     if (c.count > 1) entries[0].resize(1);  // the longest entry decides, not the first
     PickState s = PickLayout(entries, c.entry_length == 30 ? 18 : c.entry_length);
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.left, s.box_left);
-    EXPECT_EQ(c.top, s.box_top);
-    EXPECT_EQ(c.right, s.box_right);
-    EXPECT_EQ(c.bottom, s.box_bottom);
-    EXPECT_EQ(c.want_entry_width, s.entry_width);
-    EXPECT_EQ(c.visible, s.visible_rows);
-    EXPECT_EQ(c.scrolls, s.scrolls);
+    EXPECT_EQ(c.left, s.BoxLeft);
+    EXPECT_EQ(c.top, s.BoxTop);
+    EXPECT_EQ(c.right, s.BoxRight);
+    EXPECT_EQ(c.bottom, s.BoxBottom);
+    EXPECT_EQ(c.want_entry_width, s.EntryWidth);
+    EXPECT_EQ(c.visible, s.VisibleRows);
+    EXPECT_EQ(c.scrolls, s.Scrolls);
   }
 }
 
 TEST_F(PickListTest, DrawsExactCellsOfTheBoxAndTheEntries) {
   // Centred: entry width 6, box 12 wide from column 34 to 45, rows 7 to 11.
   Run({"Alpha", "Beta", "Gamma"}, {kKeyDown, kKeyEnter});
-  ASSERT_EQ(34, layout_.box_left);
-  ASSERT_EQ(11, layout_.box_bottom);
+  ASSERT_EQ(34, layout_.BoxLeft);
+  ASSERT_EQ(11, layout_.BoxBottom);
   auto cells_of = [](int left, int row, int length) {
     std::string chars, attrs;
     for (int column = left; column < left + length; ++column) {
@@ -184,7 +184,7 @@ TEST_F(PickListTest, OneEntryStaysHighlighted) {
   Run({"Only"}, {kKeyDown, kKeyUp, kKeyEnd, kKeyHome, kKeyPgDn, kKeyPgUp, kMouseDown, kMouseUp, kMouseLeft, 'x', kKeyEnter});
   EXPECT_EQ(1, PickChosen);
   EXPECT_EQ(kKeyEnter, PickLastKey);
-  EXPECT_EQ(std::vector<int>{layout_.box_top + 1}, BarRows());
+  EXPECT_EQ(std::vector<int>{layout_.BoxTop + 1}, BarRows());
 }
 
 TEST_F(PickListTest, FullyVisibleListWrapsWithUpAndDownButNotWithTheMouse) {
@@ -209,10 +209,10 @@ TEST_F(PickListTest, FullyVisibleListWrapsWithUpAndDownButNotWithTheMouse) {
     Run(entries, keys);
     SCOPED_TRACE(testing::Message() << "keys ending on entry " << c.chosen);
     EXPECT_EQ(c.chosen, PickChosen);
-    EXPECT_EQ(std::vector<int>{layout_.box_top + c.chosen}, BarRows());
+    EXPECT_EQ(std::vector<int>{layout_.BoxTop + c.chosen}, BarRows());
     EXPECT_EQ(ExpectedTexts(entries, 1), ShownTexts());
     // Five rows and no scroll marks.
-    EXPECT_EQ(layout_.box_top + 6, layout_.box_bottom);
+    EXPECT_EQ(layout_.BoxTop + 6, layout_.BoxBottom);
     EXPECT_EQ(kSingleVertical, UpMark().ch);
     EXPECT_EQ(kSingleVertical, DownMark().ch);
   }
@@ -248,10 +248,10 @@ TEST_F(PickListTest, ScrollsTwentyFiveEntriesInTenRows) {
     keys.push_back(kKeyEnter);
     Run(entries, keys);
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(10, layout_.visible_rows);
+    ASSERT_EQ(10, layout_.VisibleRows);
     EXPECT_EQ(c.chosen, PickChosen);
     EXPECT_EQ(ExpectedTexts(entries, c.top), ShownTexts());
-    EXPECT_EQ(std::vector<int>{layout_.box_top + 1 + c.chosen - c.top}, BarRows());
+    EXPECT_EQ(std::vector<int>{layout_.BoxTop + 1 + c.chosen - c.top}, BarRows());
     // The up arrow once entry 1 is scrolled out, the down arrow while entry 25 is not shown,
     // and the border itself in their place otherwise.
     EXPECT_EQ(c.top > 1 ? 24 : kSingleVertical, UpMark().ch);
@@ -276,36 +276,36 @@ TEST_F(PickListTest, RestoresTheBorderOfItsOwnStyle) {
 TEST_F(PickListTest, MovingWithinThePageRedrawsOnlyTheTwoEntries) {
   std::vector<std::string> entries = Numbered(25);
   layout_ = PickLayout(entries, 18);
-  const int row_of_entry_5 = layout_.box_top + 5;
+  const int row_of_entry_5 = layout_.BoxTop + 5;
   int keys_seen = 0;
   // Before the first Down acts, a mark goes into entry 5's row: only a page redraw would clear it.
   PickSettings.PickKeyHook = [&](KeyCode&, int) {
-    if (keys_seen++ == 0) SetScreenCell((row_of_entry_5 - 1) * kScreenColumns + layout_.box_left + 3, Cell{'#', 0x70});
+    if (keys_seen++ == 0) SetScreenCell((row_of_entry_5 - 1) * kScreenColumns + layout_.BoxLeft + 3, Cell{'#', 0x70});
   };
   Run(entries, {kKeyDown, kMouseDown, kMouseUp, kKeyEnter});
-  EXPECT_EQ('#', ScreenCellAt(layout_.box_left + 4, row_of_entry_5).ch);
+  EXPECT_EQ('#', ScreenCellAt(layout_.BoxLeft + 4, row_of_entry_5).ch);
   EXPECT_EQ(2, PickChosen);
-  EXPECT_EQ(std::vector<int>{layout_.box_top + 2}, BarRows());
+  EXPECT_EQ(std::vector<int>{layout_.BoxTop + 2}, BarRows());
 
   keys_seen = 0;
   Run(entries, {kKeyDown, kKeyEnd, kKeyEnter});  // End redraws the page
-  EXPECT_NE('#', ScreenCellAt(layout_.box_left + 4, row_of_entry_5).ch);
+  EXPECT_NE('#', ScreenCellAt(layout_.BoxLeft + 4, row_of_entry_5).ch);
 }
 
 TEST_F(PickListTest, TagKeysToggleTags) {
   Run(Numbered(4), {kKeySpace, kKeyDown, kKeySpace, kKeyDown, kKeySpace, kKeySpace, kKeyEnter});
   EXPECT_EQ(std::vector<bool>({false, true, true, false, false}), PickTagged);
   EXPECT_EQ(3, PickChosen);
-  int first = layout_.box_top + 1;
-  EXPECT_EQ(251, ScreenCellAt(layout_.box_left + 2, first).ch);      // tagged, normal
-  EXPECT_EQ(kTextAttr, ScreenCellAt(layout_.box_left + 2, first).attr);
-  EXPECT_EQ(' ', ScreenCellAt(layout_.box_left + 2, first + 2).ch);  // tagged twice: off again
-  EXPECT_EQ(kBarAttr, ScreenCellAt(layout_.box_left + 2, first + 2).attr);
+  int first = layout_.BoxTop + 1;
+  EXPECT_EQ(251, ScreenCellAt(layout_.BoxLeft + 2, first).ch);      // tagged, normal
+  EXPECT_EQ(kTextAttr, ScreenCellAt(layout_.BoxLeft + 2, first).attr);
+  EXPECT_EQ(' ', ScreenCellAt(layout_.BoxLeft + 2, first + 2).ch);  // tagged twice: off again
+  EXPECT_EQ(kBarAttr, ScreenCellAt(layout_.BoxLeft + 2, first + 2).attr);
 
   // Tagging on the bar shows the tag right away, highlighted.
   Run(Numbered(4), {kKeySpace, kKeyEnter});
-  EXPECT_EQ(251, ScreenCellAt(layout_.box_left + 2, first).ch);
-  EXPECT_EQ(kBarAttr, ScreenCellAt(layout_.box_left + 2, first).attr);
+  EXPECT_EQ(251, ScreenCellAt(layout_.BoxLeft + 2, first).ch);
+  EXPECT_EQ(kBarAttr, ScreenCellAt(layout_.BoxLeft + 2, first).attr);
 
   // Other tag keys, and tagging off.
   PickSettings.PickTagKeys = KeySet().set('t');
@@ -395,7 +395,7 @@ TEST_F(PickListTest, NoEntriesShowsAnEmptyBox) {
   Run(none, {kKeyDown, kKeyEnd, kKeySpace, kKeyPgDn, kKeyEnter});
   EXPECT_EQ(0, PickChosen);
   EXPECT_EQ(std::vector<bool>{false}, PickTagged);
-  EXPECT_EQ(layout_.box_top + 1, layout_.box_bottom);
+  EXPECT_EQ(layout_.BoxTop + 1, layout_.BoxBottom);
   Run(none, {kKeyEsc});
   EXPECT_EQ(kKeyEsc, PickLastKey);
 }

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/run_time_error.h"
 
 struct FindSearch::Impl {
@@ -27,27 +28,7 @@ FindSearch::~FindSearch() = default;
 
 namespace {
 
-// ASCII letters only, as DOS compares names: the terminal sets a locale, and a Latin-1 one would
-// fold bytes above 127 too.
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// One part (name or extension) against one mask part. As in the DOS 8.3 match, "*" fills the rest of
-// the part with "?", and "?" also matches the blank padding after the end of the name.
-bool MatchPart(std::string_view name, std::string_view mask) {
-  size_t i = 0;
-  for (char m : mask) {
-    if (m == '*') return true;
-    if (i == name.size()) {
-      if (m != '?') return false;
-      continue;
-    }
-    if (m != '?' && FoldCase(m) != FoldCase(name[i])) return false;
-    ++i;
-  }
-  return i == name.size();
-}
-
-int DosErrorOfOpendir(int err) {
+DosError DosErrorOfOpendir(int err) {
   switch (err) {
     case EACCES:
     case EPERM:
@@ -81,7 +62,7 @@ bool Admitted(uint8_t attr, uint8_t search_attr) {
   return (special & ~search_attr) == 0;
 }
 
-int ReadMatching(FindSearch::Impl* s, DirEntry* entry) {
+DosError ReadMatching(FindSearch::Impl* s, DirEntry* entry) {
   if (!s || !s->dir) return kDosNoMoreFiles;
   while (dirent* d = readdir(s->dir)) {
     std::string_view name(d->d_name);
@@ -103,35 +84,7 @@ int ReadMatching(FindSearch::Impl* s, DirEntry* entry) {
 
 }  // namespace
 
-bool HasDrivePart(std::string_view text) {
-  return text.size() >= 2 && text[1] == ':' && FoldCase(text[0]) >= 'a' && FoldCase(text[0]) <= 'z';
-}
-
-void SplitDosName(std::string_view name, std::string_view* base, std::string_view* ext) {
-  size_t dot = name.rfind('.');
-  if (name == "." || name == ".." || dot == std::string_view::npos) {
-    *base = name;
-    *ext = {};
-    return;
-  }
-  *base = name.substr(0, dot);
-  *ext = name.substr(dot + 1);
-}
-
-bool DosMaskMatch(std::string_view name, std::string_view mask) {
-  std::string_view name_base, name_ext, mask_base, mask_ext;
-  SplitDosName(name, &name_base, &name_ext);
-  size_t dot = mask.rfind('.');
-  if (dot == std::string_view::npos) {
-    mask_base = mask;
-  } else {
-    mask_base = mask.substr(0, dot);
-    mask_ext = mask.substr(dot + 1);
-  }
-  return MatchPart(name_base, mask_base) && MatchPart(name_ext, mask_ext);
-}
-
-int FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, DirEntry* entry) {
+DosError FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, DirEntry* entry) {
   search->impl.reset();
   if (HasDrivePart(spec)) return kDosInvalidDrive;
   size_t slash = spec.rfind('/');
@@ -148,7 +101,7 @@ int FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, 
   return ReadMatching(search->impl.get(), entry);
 }
 
-int FindNext(FindSearch* search, DirEntry* entry) { return ReadMatching(search->impl.get(), entry); }
+DosError FindNext(FindSearch* search, DirEntry* entry) { return ReadMatching(search->impl.get(), entry); }
 
 namespace {
 
@@ -171,7 +124,7 @@ std::string CurrentDirectory() {
   return ReadCurrentDirectory(&dir) ? dir : ".";
 }
 
-int CurrentDirectoryOf(std::string_view drive_text, std::string* dir) {
+DosError CurrentDirectoryOf(std::string_view drive_text, std::string* dir) {
   if (HasDrivePart(drive_text)) return kDosInvalidDrive;
   return ReadCurrentDirectory(dir) ? kDosOk : kDosPathNotFound;
 }

@@ -17,13 +17,17 @@ constexpr uint8_t kAttrDirectory = 0x10;
 constexpr uint8_t kAttrArchive = 0x20;
 constexpr uint8_t kAttrAnyEntry = 0x3F;
 
-// DOS error codes the searches and the current-directory service report.
-constexpr int kDosOk = 0;
-constexpr int kDosFileNotFound = 2;
-constexpr int kDosPathNotFound = 3;
-constexpr int kDosAccessDenied = 5;
-constexpr int kDosInvalidDrive = 15;
-constexpr int kDosNoMoreFiles = 18;
+// DOS error codes the searches and the current-directory service report, with DOS's numbers.
+enum class DosError {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosAccessDenied = 5,
+  kDosInvalidDrive = 15,
+  kDosNoMoreFiles = 18,
+};
+// Callers name the codes alone; the type keeps plain numbers out.
+using enum DosError;
 
 struct DirEntry {
   std::string name;   // as on disk
@@ -43,27 +47,18 @@ struct FindSearch {
   std::unique_ptr<Impl> impl;
 };
 
-// `spec` is a directory part (up to its last "/") and a DOS mask. Entries are admitted as DOS
+// `spec` is a directory part (up to its last "/") and a DOS mask (platform/dos_names.h). Entries are admitted as DOS
 // admits them for `search_attr`. Returns kDosOk with `entry` filled, or kDosNoMoreFiles,
 // kDosPathNotFound, kDosAccessDenied, kDosInvalidDrive (a spec with a drive part "X:").
-int FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, DirEntry* entry);
-int FindNext(FindSearch* search, DirEntry* entry);
-
-// DOS mask matching, case-insensitive: "*" and "?" as DOS matches them in 8.3 names, with the
-// name split at its last dot ("*.*" also matches a name without a dot).
-bool DosMaskMatch(std::string_view name, std::string_view mask);
-// A name's DOS name and extension, split at its last dot; "." and ".." are all name. A name that
-// begins with a dot has an empty `base`. base + "." + ext rebuilds the name when ext is not empty.
-void SplitDosName(std::string_view name, std::string_view* base, std::string_view* ext);
-// True for a text that begins with a drive part ("D:", "D:*.*"); there are no drives here.
-bool HasDrivePart(std::string_view text);
+DosError FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, DirEntry* entry);
+DosError FindNext(FindSearch* search, DirEntry* entry);
 
 // The process's current directory: no trailing "/" except at the root "/"; "." when it was removed.
 std::string CurrentDirectory();
 // The current directory of the drive a text names ("" or no drive part: the current one).
 // Returns kDosOk, kDosInvalidDrive for any text with a drive part, or kDosPathNotFound (dir
 // untouched) when the current directory was removed.
-int CurrentDirectoryOf(std::string_view drive_text, std::string* dir);
+DosError CurrentDirectoryOf(std::string_view drive_text, std::string* dir);
 
 // True when both paths name one existing directory (the same device and inode, links followed).
 bool IsSameDirectory(const std::string& a, const std::string& b);

@@ -1,7 +1,7 @@
 #include "platform/headless.h"
 
-HeadlessDisplay::HeadlessDisplay(int rows, bool monochrome)
-    : rows(rows), monochrome(monochrome), cells(static_cast<size_t>(rows) * 80) {}
+HeadlessDisplay::HeadlessDisplay(int row_count, bool is_monochrome)
+    : rows(row_count), monochrome(is_monochrome), cells(static_cast<size_t>(row_count) * 80) {}
 
 void HeadlessDisplay::WriteCell(int column, int row, uint8_t ch, uint8_t attr) {
   ++writes;

@@ -40,7 +40,7 @@ struct ScriptedKeyInput : KeyInput {
     Wake wake = Wake::kBytes;
     std::string bytes;
   };
-  explicit ScriptedKeyInput(bool mouse = false) : mouse(mouse) {}
+  explicit ScriptedKeyInput(bool with_mouse = false) : mouse(with_mouse) {}
   // Each call adds one wait's outcome: bytes, or another wake with no bytes.
   void Add(std::string bytes) { steps.push_back({Wake::kBytes, std::move(bytes)}); }
   void Add(Wake wake) { steps.push_back({wake, {}}); }

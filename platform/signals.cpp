@@ -118,10 +118,10 @@ void SetSignalRemovePath(const char* path) {
 }
 
 void ReleaseCapturedStderr() {
-  const int saved = saved_stderr_fd.exchange(-1);
+  const int saved_stderr = saved_stderr_fd.exchange(-1);
   const int capture = capture_fd.exchange(-1);
-  if (saved < 0) return;
-  dup2(saved, STDERR_FILENO);
+  if (saved_stderr < 0) return;
+  dup2(saved_stderr, STDERR_FILENO);
   if (capture < 0 || lseek(capture, 0, SEEK_SET) != 0) return;
   char buffer[512];
   ssize_t n;

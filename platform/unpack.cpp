@@ -12,8 +12,8 @@
 #include <new>
 #include <string_view>
 
+#include "platform/dos_names.h"
 #include "platform/file_io.h"
-#include "platform/files.h"
 #include "platform/run_time_error.h"
 
 namespace {

@@ -6,7 +6,8 @@ namespace {
 int tones_sounded = 0;
 }
 
-void SoundTone(int hertz, int milliseconds) {
+// A terminal has only its bell: the pitch and length cannot be played.
+void SoundTone(int /*hertz*/, int /*milliseconds*/) {
   ++tones_sounded;
   if (Display* display = ScreenDisplay()) display->Bell();
 }

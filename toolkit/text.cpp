@@ -1,9 +1,8 @@
 #include "toolkit/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-#include "platform/files.h"
 
 std::string FitLeft(std::string_view text, int width, char fill) {
   if (width <= 0) return {};
@@ -116,10 +115,4 @@ int16_t TextToInt(std::string_view text) {
   int32_t value = 0;
   if (!ParseLongText(text, &value)) return 0;
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
-}
-
-bool FileExists(const std::string& name) {
-  FindSearch search;
-  DirEntry entry;
-  return FindFirst(name, kAttrAnyEntry, &search, &entry) == 0;
 }

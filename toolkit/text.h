@@ -1,4 +1,4 @@
-// toolkit/text.h: the small text and file helpers every subsystem shares.
+// toolkit/text.h: the small text helpers every subsystem shares.
 // Texts are byte strings in code page 437. Every operation returns a new text and never
 // changes its input; widths and positions are 1-based as in the rest of the system.
 #pragma once
@@ -29,5 +29,3 @@ std::string RealToText(double x, int decimals);
 bool ParseLongText(std::string_view text, int32_t* value);
 // The low 16 bits of ParseLongText's value, or 0 when the text is not a good number.
 int16_t TextToInt(std::string_view text);
-// True when a directory entry of any kind matches the name or DOS mask.
-bool FileExists(const std::string& name);

@@ -17,14 +17,15 @@ CursorState cursor;
 
 constexpr int kHiddenBit = 0x20;
 
-CursorShape ShapeOf(int top, int bottom) {
+// The top scan line alone tells the shapes apart (and carries the hidden bit).
+CursorShape ShapeOf(int top) {
   if (top & kHiddenBit) return CursorShape::kHidden;
   if (top >= 6) return CursorShape::kLine;
   if (top >= 3) return CursorShape::kHalf;
   return CursorShape::kBlock;
 }
 
-void ShowCursor() { SetScreenCursor(cursor.column, cursor.row, ShapeOf(cursor.top, cursor.bottom)); }
+void ShowCursor() { SetScreenCursor(cursor.column, cursor.row, ShapeOf(cursor.top)); }
 
 }  // namespace
 

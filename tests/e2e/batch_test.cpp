@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "extract/version.h"
 #include "tests/support/packet_builder.h"
 #include "tests/support/process_helpers.h"
 #include "tests/support/run_program.h"
@@ -506,7 +507,7 @@ TEST_F(BatchTest, HelpAndVersion) {
   EXPECT_NE(std::string::npos, run.out.find("106"));
   run = Run({"--version"});
   EXPECT_EQ(0, run.exit_code);
-  EXPECT_EQ(std::string("qwkx ") + QWKX_VERSION + "\n", run.out);
+  EXPECT_EQ(std::string("qwkx ") + kQwkxVersion + "\n", run.out);
   run = Run({"--bogus"});
   EXPECT_EQ(1, run.exit_code);
   EXPECT_TRUE(Names("msgs").empty());
