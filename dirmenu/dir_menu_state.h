@@ -25,6 +25,16 @@ struct FileEntry {
   FileEntry* Next = nullptr;
 };
 
+// The list place that EntryAt found last (1-based from FirstEntry), so that a lookup near it walks
+// from there instead of from an end. Sorting moves contents between places and never relinks,
+// so a remembered place stays right across sorts; a new reading empties it.
+struct EntryLookupRecord {
+  int Place = 0;
+  FileEntry* Entry = nullptr;
+  const FileEntry* First = nullptr;  // the list it was made on, with
+  int Count = 0;                     // this many entries
+};
+
 struct SavedCursorRecord {
   int column = 1;
   int row = 1;
@@ -63,6 +73,7 @@ struct DirMenuState {
   FileEntry* FirstEntry = nullptr;
   FileEntry* LastEntry = nullptr;
   int EntryCount = 0;
+  mutable EntryLookupRecord LastLookup;  // a cache of EntryAt; empty after each reading
   int DirCount = 0;        // directories among the entries
   int64_t TotalBytes = 0;  // sum of the sizes of all entries
   bool ListTruncated = false;  // the last reading ran out of heap and kept what it had

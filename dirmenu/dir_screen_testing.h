@@ -70,6 +70,7 @@ struct TestList {
   void PlugInto(DirMenuState& state) {
     FileEntry* previous = nullptr;
     state.EntryCount = state.DirCount = 0;
+    state.LastLookup = EntryLookupRecord{};
     state.TotalBytes = 0;
     state.FirstEntry = nullptr;
     for (FileEntry& e : entries) {

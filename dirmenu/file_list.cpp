@@ -1,5 +1,8 @@
 #include "dirmenu/file_list.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/dir_path.h"
@@ -51,6 +54,7 @@ void ResetList(DirMenuState& state) {
   state.FirstEntry = nullptr;
   state.LastEntry = nullptr;
   state.EntryCount = 0;
+  state.LastLookup = EntryLookupRecord{};
   state.DirCount = 0;
   state.TotalBytes = 0;
   state.ListTruncated = false;
@@ -132,8 +136,25 @@ void ReleaseList(DirMenuState& state) {
 }
 
 FileEntry* EntryAt(const DirMenuState& state, int p) {
-  FileEntry* entry = state.Ascending ? state.FirstEntry : state.LastEntry;
-  for (int step = 1; step < p && entry; ++step) entry = state.Ascending ? entry->Next : entry->Prev;
+  const int count = state.EntryCount;
+  if (!state.FirstEntry || count <= 0 || p > count) return nullptr;
+  const int place = state.Ascending ? std::max(p, 1) : count - std::max(p, 1) + 1;
+  // Walk from whichever is nearest: the first place, the last one or the last lookup.
+  EntryLookupRecord& last = state.LastLookup;
+  const bool last_valid = last.Entry && last.First == state.FirstEntry && last.Count == count;
+  int from = 1;
+  FileEntry* entry = state.FirstEntry;
+  if (count - place < place - from) {
+    from = count;
+    entry = state.LastEntry;
+  }
+  if (last_valid && std::abs(last.Place - place) < std::abs(from - place)) {
+    from = last.Place;
+    entry = last.Entry;
+  }
+  for (; from < place && entry; ++from) entry = entry->Next;
+  for (; from > place && entry; --from) entry = entry->Prev;
+  if (entry) last = EntryLookupRecord{place, entry, state.FirstEntry, count};
   return entry;
 }
 

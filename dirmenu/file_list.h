@@ -2,7 +2,8 @@
 // SplitSpec turns Spec into Dir and Mask; ReloadList reads Dir anew into a doubly linked list on
 // DirMenuHeap (directories first when they are listed, then the files matching Mask). Reading
 // never fails: a bad path reads nothing, and when the heap runs out the list keeps what was read
-// (ListTruncated and OutOfMemory are set). Entries are reached by walking the links.
+// (ListTruncated and OutOfMemory are set). Entries are reached by walking the links from the
+// nearest of the list's ends and the last entry looked up.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +32,10 @@ void ReleaseList(DirMenuState& state);
 // on ListBg, blinking when `blink`; the entries drawn later cover it.
 void ShowListMessage(const DirMenuState& state, std::string_view text, bool blink);
 
-// The entry at position p (1..EntryCount) of the current order, found by walking the links from
-// FirstEntry (ascending) or LastEntry (descending); p <= 1 gives the first entry of the order.
-// nullptr when the list is empty or p is past its end.
+// The entry at position p (1..EntryCount) of the current order (ascending from FirstEntry,
+// descending from LastEntry); p <= 1 gives the first entry of the order. nullptr when the list is
+// empty or p is past its end. It walks from the nearest of the list's ends and LastLookup, so a
+// position near the last one looked up costs the same anywhere in the list.
 FileEntry* EntryAt(const DirMenuState& state, int p);
 // The entry's name as on disk: Name, then "." and Ext when Ext is not empty.
 std::string EntryFileName(const FileEntry& entry);

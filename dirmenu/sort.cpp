@@ -1,6 +1,7 @@
 #include "dirmenu/sort.h"
 
-#include <utility>
+#include <algorithm>
+#include <vector>
 
 #include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
@@ -15,13 +16,13 @@ int CompareTexts(std::string_view a1, std::string_view b1, std::string_view a2, 
   return first != 0 ? first : a2.compare(b2);
 }
 
-void ExchangeContents(FileEntry& a, FileEntry& b) {
-  std::swap(a.Name, b.Name);
-  std::swap(a.Ext, b.Ext);
-  std::swap(a.Size, b.Size);
-  std::swap(a.Time, b.Time);
-  std::swap(a.Attr, b.Attr);
-  std::swap(a.Order, b.Order);
+void CopyContents(FileEntry& to, const FileEntry& from) {
+  to.Name = from.Name;
+  to.Ext = from.Ext;
+  to.Size = from.Size;
+  to.Time = from.Time;
+  to.Attr = from.Attr;
+  to.Order = from.Order;
 }
 
 void SelectSortKey(DirMenuState& state, int sort_key) {
@@ -55,25 +56,22 @@ bool EntryGreater(int sort_key, const FileEntry& a, const FileEntry& b) {
 }
 
 void SortList(DirMenuState& state) {
-  for (int gap = state.EntryCount / 2; gap != 0; gap /= 2) {
-    bool exchanged;
-    do {
-      exchanged = false;
-      FileEntry* a = state.FirstEntry;
-      FileEntry* b = a;
-      for (int i = 0; i < gap; ++i) b = b->Next;
-      for (int k = 1; k <= state.EntryCount - gap; ++k) {
-        if (k > 1) {
-          a = a->Next;
-          b = b->Next;
-        }
-        if (EntryGreater(state.SortKey, *a, *b)) {
-          ExchangeContents(*a, *b);
-          exchanged = true;
-        }
-      }
-      CheckBreak();
-    } while (exchanged);
+  std::vector<FileEntry> contents;
+  contents.reserve(static_cast<size_t>(state.EntryCount));
+  for (const FileEntry* place = state.FirstEntry; place; place = place->Next) contents.push_back(*place);
+  // Entries equal under the key keep their reading order: the result of a stable sort of the
+  // reading order, whatever order the list was in before.
+  const int sort_key = state.SortKey;
+  std::sort(contents.begin(), contents.end(), [sort_key](const FileEntry& a, const FileEntry& b) {
+    if (EntryGreater(sort_key, b, a)) return true;
+    if (EntryGreater(sort_key, a, b)) return false;
+    return a.Order < b.Order;
+  });
+  CheckBreak();
+  FileEntry* place = state.FirstEntry;
+  for (const FileEntry& entry : contents) {
+    CopyContents(*place, entry);
+    place = place->Next;
   }
 }
 

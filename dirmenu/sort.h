@@ -1,6 +1,6 @@
 // dirmenu/sort.h: the Directory Menu's five orders. The list is always kept sorted ascending by
 // SortKey; descending order only counts positions from the other end, so Alt-O never sorts.
-// Sorting exchanges entry contents between list places and never relinks.
+// Sorting moves entry contents between list places and never relinks.
 #pragma once
 
 #include <string_view>
@@ -18,7 +18,8 @@ constexpr int kSortTime = 5;
 // 4 Size, 5 Time (date and time). Texts compare as unsigned bytes, a prefix first, no case
 // folding. False for equal entries and for a key outside 1-5.
 bool EntryGreater(int sort_key, const FileEntry& a, const FileEntry& b);
-// Sorts the list ascending by SortKey (Shell's gaps over the list places).
+// Sorts the list ascending by SortKey in O(n log n); entries equal under the key stand in reading
+// order (Order). Takes a copy of the entries' contents off DirMenuHeap for the time it runs.
 void SortList(DirMenuState& state);
 // After a change of SortKey: "Sorting files" in the blanked list area, SortList, the first page.
 void Resort(DirMenuState& state);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -90,17 +89,17 @@ const std::vector<Row> kRows = {
 };
 
 TEST_F(SortTest, EveryKeyUpAndDownWithTies) {
-  // Orders expected in ascending order, in groups of entries equal under the key (any order
-  // within a group: equal entries have no further tie-break).
+  // Orders expected in ascending order; entries equal under the key stand in reading order.
   const struct {
     int key;
-    std::vector<std::set<int>> groups;
+    std::vector<int> orders;
   } kCases[] = {
-      {kSortName, {{3}, {6}, {4}, {2}, {1}, {5}}},  // "..", "A", "A.DAT", "A.TXT", "B.DAT", "C"
-      {kSortExt, {{3}, {6}, {5}, {4}, {1}, {2}}},   // no extension first, then by name
-      {kSortSize, {{3, 5}, {2, 6}, {1, 4}}},
-      {kSortTime, {{2, 4}, {1, 5}, {3, 6}}},        // 2050 after 1999
-      {kSortDos, {{1}, {2}, {3}, {4}, {5}, {6}}},   // reading order comes back
+      {kSortName, {3, 6, 4, 2, 1, 5}},  // "..", "A", "A.DAT", "A.TXT", "B.DAT", "C"
+      {kSortExt, {3, 6, 5, 4, 1, 2}},   // no extension first, then by name
+      {kSortSize, {3, 5, 2, 6, 1, 4}},
+      {kSortTime, {2, 4, 1, 5, 3, 6}},  // 2050 after 1999
+      {kSortSize, {3, 5, 2, 6, 1, 4}},  // ties in reading order, not in the order sorted before
+      {kSortDos, {1, 2, 3, 4, 5, 6}},   // reading order comes back
   };
   Build(kRows);
   const std::vector<const FileEntry*> places = Places();
@@ -110,12 +109,7 @@ TEST_F(SortTest, EveryKeyUpAndDownWithTies) {
     state_.Ascending = true;
     SortList(state_);
     std::vector<int> up = Orders();
-    size_t p = 0;
-    for (const std::set<int>& group : c.groups) {
-      std::set<int> got(up.begin() + p, up.begin() + p + group.size());
-      EXPECT_EQ(got, group) << "from position " << p + 1;
-      p += group.size();
-    }
+    EXPECT_EQ(up, c.orders);
     state_.Ascending = false;
     std::vector<int> down = Orders();
     std::reverse(down.begin(), down.end());
@@ -151,6 +145,33 @@ TEST_F(SortTest, ManyEntriesComeOutInOrderWithNothingLost) {
   std::vector<int> orders = Orders();
   for (int p = 1; p <= state_.EntryCount; ++p) ASSERT_EQ(orders[p - 1], p);
   for (int p = 1; p <= state_.EntryCount; ++p) ASSERT_EQ(EntryAt(state_, p)->Size, rows[p - 1].size);
+}
+
+// EntryAt walks from the last place it found: any sequence of lookups, in both orders and across
+// a sort, must find the place a walk from the list's end finds.
+TEST_F(SortTest, LookupsInAnyOrderFindThePlaceAWalkFinds) {
+  std::vector<Row> rows;
+  for (int i = 0; i < 60; ++i) rows.push_back({"N" + std::to_string((i * 37) % 60), "", i, 0, 0x20});
+  Build(rows);
+  const std::vector<const FileEntry*> places = Places();
+  const int n = state_.EntryCount;
+  const int kLookups[] = {1, 2, 60, 59, 30, 31, 29, 45, 15, 1, 60, 0, -3, 61, 40, 40, 7};
+  for (int key : {kSortDos, kSortName}) {
+    state_.SortKey = key;
+    SortList(state_);
+    for (bool ascending : {true, false}) {
+      state_.Ascending = ascending;
+      for (int p : kLookups) {
+        const FileEntry* want = p > n ? nullptr : places[ascending ? std::max(p, 1) - 1 : n - std::max(p, 1)];
+        EXPECT_EQ(EntryAt(state_, p), want) << "position " << p << (ascending ? " up" : " down");
+      }
+    }
+  }
+  state_.Ascending = true;
+  EXPECT_EQ(EntryAt(state_, 30), places[29]);
+  Build({{"LATE", "", 1, 0, 0x20}});  // one more entry: what was looked up is not trusted
+  EXPECT_EQ(EntryAt(state_, 61), state_.LastEntry);
+  EXPECT_EQ(EntryAt(state_, 31), places[30]);
 }
 
 TEST_F(SortTest, NoEntryOrOneEntryStaysAsItIs) {
