@@ -30,7 +30,7 @@ struct DirMenuSettingsRecord {
   bool AllowHelp = true;
   bool AllowFormatToggle = true;
   bool AllowZoom = true;
-  uint8_t ZoomBottom = 25;
+  uint8_t ZoomBottom = 25;  // DirMenuStart: WinScreenRows
   bool AllowSort = true;
   uint8_t SortBy = 1;     // 1 DOS order, 2 name, 3 extension, 4 size, 5 date and time
   uint8_t SortOrder = 1;  // 1 ascending, anything else descending
@@ -64,6 +64,7 @@ extern bool OutOfMemory;
 // all of it back before it returns.
 extern Arena DirMenuHeap;
 
-// Every setting to its default (monochrome colours when VideoSegment is B000h), the mouse's
+// Every setting to its default (monochrome colours when VideoSegment is B000h; ZoomBottom the
+// screen's last row, WinScreenRows, at most 255), the mouse's
 // column threshold to 3, and the box drawing and key loop into DirMenuHooks.
 void DirMenuStart();

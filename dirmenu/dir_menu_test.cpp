@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,16 @@ TEST_F(DirMenuTest, StartUpDefaultsByAdapter) {
             std::vector<int>({15, 0, 15, 0, 15, 7, 0, 7}));
   EXPECT_EQ(DirMenuLabels.HelpLabel, "F1");
   EXPECT_EQ(DirMenuLabels.DosLabel, "Alt-D");
+
+  // The zoomed box ends on the screen's last row, as tall as the terminal is.
+  const int rows = WinScreenRows;
+  for (const auto& [screen_rows, zoom_bottom] : {std::pair{24, 24}, {50, 50}, {255, 255}, {300, 255}}) {
+    WinScreenRows = screen_rows;
+    DirMenuStart();
+    EXPECT_EQ(s.ZoomBottom, zoom_bottom) << screen_rows << " rows";
+  }
+  WinScreenRows = rows;
+  DirMenuStart();
 }
 
 TEST_F(DirMenuTest, AChosenFileComesBackWithTheScreenAndCursorAsBefore) {

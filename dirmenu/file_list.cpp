@@ -91,6 +91,7 @@ void ShowListMessage(const DirMenuState& state, std::string_view text, bool blin
   constexpr uint8_t kBlink = 0x80;
   PutText(state.BoxLeft + 2, state.SeparatorRow + 1, DirMenuSettings.FileFg | (blink ? kBlink : 0),
           DirMenuSettings.ListBg, text);
+  ScreenFlush();  // the reading or sorting that follows may take seconds
 }
 
 void ReloadList(DirMenuState& state) {

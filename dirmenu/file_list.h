@@ -29,7 +29,7 @@ void ReadEntries(DirMenuState& state, std::string_view pass_mask, uint8_t pass_a
 // Gives the list's memory back to ListMark and empties the list and its counters.
 void ReleaseList(DirMenuState& state);
 // A message on the first list row ("Reading files", "Sorting files", "No files ... "), in FileFg
-// on ListBg, blinking when `blink`; the entries drawn later cover it.
+// on ListBg, blinking when `blink`, shown on the terminal at once; the entries drawn later cover it.
 void ShowListMessage(const DirMenuState& state, std::string_view text, bool blink);
 
 // The entry at position p (1..EntryCount) of the current order (ascending from FirstEntry,

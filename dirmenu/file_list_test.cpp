@@ -10,6 +10,7 @@
 
 #include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
+#include "platform/headless.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/screen.h"
 #include "toolkit/winkit.h"
@@ -178,6 +179,22 @@ TEST_F(FileListTest, ReloadShowsTheFirstPageOrTheEmptyMessage) {
   EXPECT_TRUE(redrawn.empty());
   EXPECT_EQ(MessageText(), "No files ... ");
   EXPECT_EQ(MessageAttr(), 0x0F);
+}
+
+// "Reading files" reaches the terminal before the reading, not only with the next key wait.
+TEST_F(FileListTest, TheReadingMessageIsOnTheTerminalWhileTheDirectoryIsRead) {
+  TempDir tmp;
+  WriteFileBytes(tmp.File("a.dat"), "x");
+  HeadlessDisplay display;
+  ScreenStart(&display);
+  std::string shown_while_reading;
+  DirMenuHooks.DrawStatus = [&](DirMenuState&) {
+    for (int column = 15; column < 28; ++column) shown_while_reading += static_cast<char>(display.At(column, 10).ch);
+  };
+  Read(tmp.path, "*.dat");
+  ScreenStart(nullptr);
+  EXPECT_EQ(shown_while_reading, "Reading files");
+  EXPECT_EQ(display.At(15, 10).attr, 0x8F);
 }
 
 TEST_F(FileListTest, DescendingPositionsAreTheExactReverse) {

@@ -9,6 +9,7 @@
 #include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/file_list.h"
+#include "platform/headless.h"
 #include "toolkit/screen.h"
 #include "toolkit/winkit.h"
 
@@ -248,6 +249,21 @@ TEST_F(SortTest, SortCommandsResortShowTheFirstPageAndFlipTheOrder) {
   EXPECT_EQ(state_.SortKey, kSortDos);
   EXPECT_TRUE(state_.Ascending);
   EXPECT_EQ(redraws_, before);
+}
+
+// "Sorting files" reaches the terminal before the sort, not only with the next key wait.
+TEST_F(SortTest, TheSortingMessageIsOnTheTerminalWhileTheListIsSorted) {
+  Build(kRows);
+  HeadlessDisplay display;
+  ScreenStart(&display);
+  std::string shown_while_sorting;
+  DirMenuHooks.RedrawList = [&](DirMenuState&) {
+    for (int column = 15; column < 28; ++column) shown_while_sorting += static_cast<char>(display.At(column, 10).ch);
+  };
+  EXPECT_TRUE(SortCommand(state_, kKeyAltN));
+  ScreenStart(nullptr);
+  EXPECT_EQ(shown_while_sorting, "Sorting files");
+  EXPECT_EQ(display.At(15, 10).attr, 0x8F);
 }
 
 TEST_F(SortTest, SortStateTexts) {
