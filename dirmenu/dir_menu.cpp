@@ -22,17 +22,15 @@ void PutBack(DirMenuState& state, bool restore_screen) {
   WinCursorShape(cursor.top, cursor.bottom);
 }
 
-}  // namespace
-
-void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, int16_t* result_code) {
+// The call itself; DirectoryMenu hands out what of its state outlives it.
+void RunCall(DirMenuState& state, std::string* chosen_name, std::string_view search_spec,
+             int16_t* result_code) {
   const DirMenuSettingsRecord& settings = DirMenuSettings;
-  DirMenuState state;
   state.Spec = std::string(search_spec);
   state.HeapMark = DirMenuHeap.Mark();
   state.ListMark = state.HeapMark;
   HeapGiveBack give_back{state.HeapMark};
 
-  OutOfMemory = false;
   state.Zoomed = false;
   state.LongView = settings.LongFormat;
   state.Ascending = settings.SortOrder == 1;
@@ -41,7 +39,7 @@ void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, int16
 
   state.ScreenCopy = TakeScreenCopy();
   if (!state.ScreenCopy) {
-    OutOfMemory = true;
+    state.OutOfMemory = true;
     *result_code = kDirMenuNoMemory;
     return;
   }
@@ -59,7 +57,7 @@ void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, int16
   DirMenuHooks.ComputeLayout(state);
   state.ShortBottom = state.BoxBottom;
   ReloadList(state);
-  if (OutOfMemory) {
+  if (state.OutOfMemory) {
     // The caller reports code 2 on a clean screen, whatever RestoreOnExit says.
     PutBack(state, true);
     *result_code = kDirMenuNoMemory;
@@ -69,4 +67,12 @@ void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, int16
   PutBack(state, settings.RestoreOnExit);
   *result_code = state.ResultCode;
   *chosen_name = state.ResultName;
+}
+
+}  // namespace
+
+void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, int16_t* result_code) {
+  DirMenuState state;
+  RunCall(state, chosen_name, search_spec, result_code);
+  OutOfMemory = state.OutOfMemory;
 }

@@ -1,5 +1,6 @@
 // dirmenu/dir_menu_settings.h: what callers of the Directory Menu may set before a call, and the
-// unit-level state that outlives one call: the settings, the key labels, the heap and OutOfMemory.
+// unit-level state that outlives one call: the settings, the key labels, the heap and the last
+// call's OutOfMemory.
 // DirMenuStart fills the settings with the colour or monochrome defaults (by VideoSegment).
 #pragma once
 
@@ -57,7 +58,8 @@ struct DirMenuLabelsRecord {
 };
 extern DirMenuLabelsRecord DirMenuLabels;
 
-// Set when a heap request of the menu could not be met; cleared at the start of each call.
+// Whether a heap request of the last call could not be met: the call's own OutOfMemory, handed
+// out when it returns (the call starts from false whatever this says).
 extern bool OutOfMemory;
 
 // The heap every call takes its memory from (budget 64 MiB; tests set smaller ones). A call gives

@@ -77,6 +77,7 @@ struct DirMenuState {
   int DirCount = 0;        // directories among the entries
   int64_t TotalBytes = 0;  // sum of the sizes of all entries
   bool ListTruncated = false;  // the last reading ran out of heap and kept what it had
+  bool OutOfMemory = false;    // a heap request of this call could not be met; stays set
 
   ArenaMark HeapMark;  // taken at the start of the call; all is given back to it at the end
   ArenaMark ListMark;  // taken before a list is read; ReleaseList gives back to it

@@ -15,7 +15,7 @@
 namespace {
 
 void RunOutOfHeap(DirMenuState& state) {
-  OutOfMemory = true;
+  state.OutOfMemory = true;
   state.ListTruncated = true;
 }
 

@@ -2,7 +2,7 @@
 // SplitSpec turns Spec into Dir and Mask; ReloadList reads Dir anew into a doubly linked list on
 // DirMenuHeap (directories first when they are listed, then the files matching Mask). Reading
 // never fails: a bad path reads nothing, and when the heap runs out the list keeps what was read
-// (ListTruncated and OutOfMemory are set). Entries are reached by walking the links from the
+// (the state's ListTruncated and OutOfMemory are set). Entries are reached by walking the links from the
 // nearest of the list's ends and the last entry looked up.
 #pragma once
 

@@ -143,7 +143,7 @@ TEST_F(FileListTest, ReadingAdmitsEntriesBySearchAttribute) {
     }
     EXPECT_FALSE(state_.ListTruncated);
   }
-  EXPECT_FALSE(OutOfMemory);
+  EXPECT_FALSE(state_.OutOfMemory);
 
   // ro.dat carries the read-only bit exactly when the process may not write it.
   bool writable = std::ofstream(tmp.File("ro.dat"), std::ios::app).is_open();
@@ -221,7 +221,7 @@ TEST_F(FileListTest, AShortHeapShortensTheListAndAReleaseGivesItAllBack) {
   Read(tmp.path, "*.dat");
   EXPECT_EQ(state_.EntryCount, 3);
   EXPECT_TRUE(state_.ListTruncated);
-  EXPECT_TRUE(OutOfMemory);
+  EXPECT_TRUE(state_.OutOfMemory);
   for (const std::string& name : Names()) EXPECT_TRUE(fs::exists(tmp.File(name))) << name;
 
   ReleaseList(state_);
@@ -241,7 +241,7 @@ TEST_F(FileListTest, TooLittleHeapForAPassReadsNothing) {
   DirMenuHeap.SetBudget(DirMenuHeap.Used() + kPassCheckBytes - 1);
   Read(tmp.path, "*.*");
   EXPECT_EQ(state_.EntryCount, 0);
-  EXPECT_TRUE(OutOfMemory);
+  EXPECT_TRUE(state_.OutOfMemory);
   EXPECT_EQ(MessageText(), "No files ... ");
 }
 
