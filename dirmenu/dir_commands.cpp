@@ -175,16 +175,16 @@ void TypeFileName(DirMenuState& state, KeyCode first) {
   state.Done = true;
 }
 
-int NoFilesPrompt(DirMenuState& state) {
+NoFilesResult NoFilesPrompt(DirMenuState& state) {
   std::string name = PromptFileName(state, std::nullopt);
-  if (name.empty()) return kNoFilesLeft;
+  if (name.empty()) return NoFilesResult::kLeft;
   if (IsListing(name)) {
     ListSpec(state, name);
-    return kNoFilesRetry;
+    return NoFilesResult::kRetry;
   }
-  if (HasPathPart(name)) return kNoFilesRetry;  // a drive or directory without a file: asked again
+  if (HasPathPart(name)) return NoFilesResult::kRetry;  // a drive or directory without a file: asked again
   state.ResultName = state.Dir + name;
-  return kNoFilesChosen;
+  return NoFilesResult::kChosen;
 }
 
 void BackUpToParent(DirMenuState& state) {

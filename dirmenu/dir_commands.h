@@ -41,7 +41,9 @@ void ShowHelp(DirMenuState& state);
 std::string PromptFileName(DirMenuState& state, std::optional<char> first);
 
 // Results of the prompt of an empty list.
-constexpr int kNoFilesChosen = 0;  // a name was given: ResultName holds the path
-constexpr int kNoFilesRetry = 1;   // a new directory or mask was read; the list may still be empty
-constexpr int kNoFilesLeft = 99;   // Esc or an empty name: the menu ends with code 3
-int NoFilesPrompt(DirMenuState& state);
+enum class NoFilesResult {
+  kChosen = 0,  // a name was given: ResultName holds the path
+  kRetry = 1,   // a new directory or mask was read; the list may still be empty
+  kLeft = 99,   // Esc or an empty name: the menu ends with code 3
+};
+NoFilesResult NoFilesPrompt(DirMenuState& state);

@@ -228,7 +228,7 @@ TEST_F(DirCommandsTest, NoRoomForTheNoFilesPromptEndsWithCode3) {
   fs::create_directory(tmp_.File("empty"));
   DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
     LeaveNoRoomForABox();
-    EXPECT_EQ(NoFilesPrompt(s), kNoFilesLeft);
+    EXPECT_EQ(NoFilesPrompt(s), NoFilesResult::kLeft);
     s.ResultCode = kDirMenuNoFiles;
   };
   Run(tmp_.path + "/empty/*.*", {});  // no key is read
@@ -341,7 +341,7 @@ class FormatAndZoomTest : public DirCommandsTest {
  protected:
   void SetUp() override {
     DirCommandsTest::SetUp();
-    DirMenuSettings.SortBy = 2;
+    DirMenuSettings.SortBy = DirSort::kName;
     for (int i = 1; i <= 12; ++i) WriteFileBytes(tmp_.File(i < 10 ? "a0" + std::to_string(i) : "a" + std::to_string(i)), "x");
   }
   std::string spec() const { return tmp_.path + "/*.*"; }
@@ -493,7 +493,7 @@ TEST_F(FormatAndZoomTest, TheHelpBoxShowsEveryLineAndTheCurrentState) {
 
   seen_.clear();
   DirMenuSettings.AllowSort = false;
-  DirMenuSettings.SortBy = 1;
+  DirMenuSettings.SortBy = DirSort::kDos;
   DirMenuSettings.AllowZoom = false;
   DirMenuSettings.AllowDirChange = false;
   Run(spec(), {kKeyF1, 'x', kKeyEsc});

@@ -172,15 +172,15 @@ void DispatchKey(DirMenuState& s, KeyCode key, KeyCode typed) {
 bool PromptWhileEmpty(DirMenuState& s) {
   while (s.EntryCount == 0) {
     switch (NoFilesPrompt(s)) {
-      case kNoFilesChosen:
+      case NoFilesResult::kChosen:
         s.Done = true;
         return false;
-      case kNoFilesLeft:
+      case NoFilesResult::kLeft:
         s.ResultCode = kDirMenuNoFiles;
         s.ResultName.clear();
         s.Done = true;
         return false;
-      default:
+      case NoFilesResult::kRetry:
         break;
     }
   }

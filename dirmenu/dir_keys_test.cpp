@@ -276,7 +276,7 @@ class DirMenuCallTest : public DirKeysTest {
     WriteFileBytes(tmp_.File("c.txt"), "333");
     std::filesystem::create_directory(tmp_.File("SUB"));
     WriteFileBytes(tmp_.File("SUB/in.qwk"), "4444");
-    DirMenuSettings.SortBy = 2;  // by name: "..", "SUB", "a.qwk", "b.qwk"
+    DirMenuSettings.SortBy = DirSort::kName;  // by name: "..", "SUB", "a.qwk", "b.qwk"
   }
 
   void Call(const std::string& search_spec, std::vector<KeyCode> keys) {

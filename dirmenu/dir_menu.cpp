@@ -18,8 +18,8 @@ struct HeapGiveBack {
 void PutBack(DirMenuState& state, bool restore_screen) {
   if (restore_screen) PutScreenCopyBack(*state.ScreenCopy);
   const SavedCursorRecord& cursor = state.SavedCursor;
-  WinCursorPlace(cursor.column, cursor.row);
-  WinCursorShape(cursor.top, cursor.bottom);
+  WinCursorPlace(cursor.Column, cursor.Row);
+  WinCursorShape(cursor.Top, cursor.Bottom);
 }
 
 // The call itself; DirectoryMenu hands out what of its state outlives it.
@@ -33,7 +33,7 @@ void RunCall(DirMenuState& state, std::string* chosen_name, std::string_view sea
 
   state.Zoomed = false;
   state.LongView = settings.LongFormat;
-  state.Ascending = settings.SortOrder == 1;
+  state.Ascending = settings.SortOrder == DirSortOrder::kAscending;
   state.SortKey = settings.SortBy;
   state.Columns = state.LongView ? 1 : settings.ShortColumns;
 
@@ -44,7 +44,7 @@ void RunCall(DirMenuState& state, std::string* chosen_name, std::string_view sea
     return;
   }
   SavedCursorRecord& cursor = state.SavedCursor;
-  WinCursorRead(&cursor.column, &cursor.row, &cursor.top, &cursor.bottom);
+  WinCursorRead(&cursor.Column, &cursor.Row, &cursor.Top, &cursor.Bottom);
   WinCursorOff();
 
   if (CurrentDirectoryOf("", &state.MenuStartDir) != kDosOk) {

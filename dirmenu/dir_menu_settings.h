@@ -9,6 +9,11 @@
 
 #include "dirmenu/arena.h"
 
+// The five orders of the list; the numbers are those callers have always set.
+enum class DirSort : uint8_t { kDos = 1, kName = 2, kExt = 3, kSize = 4, kTime = 5 };
+// SortOrder: any value but kAscending counts as descending.
+enum class DirSortOrder : uint8_t { kAscending = 1, kDescending = 2 };
+
 // Colours are colour numbers 0-15; "byte" fields keep their documented ranges.
 struct DirMenuSettingsRecord {
   uint8_t LeftColumn = 0;     // 1-80 places the box (kept inside column 80), else centred
@@ -33,8 +38,8 @@ struct DirMenuSettingsRecord {
   bool AllowZoom = true;
   uint8_t ZoomBottom = 25;  // DirMenuStart: WinScreenRows
   bool AllowSort = true;
-  uint8_t SortBy = 1;     // 1 DOS order, 2 name, 3 extension, 4 size, 5 date and time
-  uint8_t SortOrder = 1;  // 1 ascending, anything else descending
+  DirSort SortBy = DirSort::kDos;
+  DirSortOrder SortOrder = DirSortOrder::kAscending;
   bool AllowDirChange = true;
   bool PickDirectory = false;
   bool AllowTyping = true;

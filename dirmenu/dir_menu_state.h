@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dirmenu/arena.h"
+#include "dirmenu/dir_menu_settings.h"
 #include "toolkit/screen.h"
 
 // One listed directory entry, a block on DirMenuHeap. Name and Ext are the on-disk name split at
@@ -36,10 +37,10 @@ struct EntryLookupRecord {
 };
 
 struct SavedCursorRecord {
-  int column = 1;
-  int row = 1;
-  int top = 6;
-  int bottom = 7;
+  int Column = 1;
+  int Row = 1;
+  int Top = 6;  // the cursor's shape: its first and last scan line
+  int Bottom = 7;
 };
 
 // Positions (FirstShown, LastShown, Current) are 1-based in the current order: with Ascending
@@ -67,7 +68,7 @@ struct DirMenuState {
   int Current = 0;  // the entry under the bar
   bool LongView = true;
   bool Zoomed = false;
-  int SortKey = 1;  // 1 DOS order, 2 name, 3 extension, 4 size, 5 date and time
+  DirSort SortKey = DirSort::kDos;
   bool Ascending = true;
 
   FileEntry* FirstEntry = nullptr;

@@ -84,15 +84,15 @@ class DirMenuTest : public ::testing::Test {
 
 TEST_F(DirMenuTest, StartUpDefaultsByAdapter) {
   KeySettings.MouseColumnThreshold = 0;
-  DirMenuSettings.SortBy = 4;
+  DirMenuSettings.SortBy = DirSort::kSize;
   DirMenuStart();
   EXPECT_EQ(KeySettings.MouseColumnThreshold, 3);
   const DirMenuSettingsRecord& s = DirMenuSettings;
-  EXPECT_EQ(s.SortBy, 1);
+  EXPECT_EQ(s.SortBy, DirSort::kDos);
   EXPECT_EQ(std::vector<int>({s.FrameFg, s.FrameBg, s.KeyFg, s.ListBg, s.FileFg, s.DirFg, s.BarFg, s.BarBg}),
             std::vector<int>({7, 1, 14, 0, 15, 14, 0, 3}));
   EXPECT_EQ(std::vector<int>({s.LeftColumn, s.TopRow, s.ListRows, s.SearchAttr, s.FrameStyle,
-                              s.ShortColumns, s.ZoomBottom, s.SortOrder}),
+                              s.ShortColumns, s.ZoomBottom, static_cast<int>(s.SortOrder)}),
             std::vector<int>({0, 0, 0, 0x31, 1, 5, 25, 1}));
   EXPECT_EQ(std::vector<bool>({s.LongFormat, s.ShowHeader, s.RestoreOnExit, s.AllowHelp,
                                s.AllowFormatToggle, s.AllowZoom, s.AllowSort, s.AllowDirChange,
@@ -124,7 +124,7 @@ TEST_F(DirMenuTest, AChosenFileComesBackWithTheScreenAndCursorAsBefore) {
   WriteFileBytes(tmp.File("b.qwk"), "x");
   WriteFileBytes(tmp.File("a.qwk"), "x");
   DirMenuSettings.SearchAttr = 0x21;
-  DirMenuSettings.SortBy = 2;
+  DirMenuSettings.SortBy = DirSort::kName;
   bool cursor_hidden = false;
   DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
     calls_.push_back("keys");
@@ -274,14 +274,14 @@ TEST_F(DirMenuTest, ALaterReadingRunningOutKeepsAShortenedListAndGoesOn) {
 TEST_F(DirMenuTest, EveryCallStartsFromTheSettings) {
   TempDir tmp;
   WriteFileBytes(tmp.File("a.qwk"), "x");
-  DirMenuSettings.SortBy = 4;
-  DirMenuSettings.SortOrder = 2;
+  DirMenuSettings.SortBy = DirSort::kSize;
+  DirMenuSettings.SortOrder = DirSortOrder::kDescending;
   DirMenuSettings.LongFormat = false;
   DirMenuSettings.ShortColumns = 3;
   std::vector<std::vector<int>> seen;
   DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
-    seen.push_back({s.SortKey, s.Ascending, s.LongView, s.Columns, s.Zoomed});
-    s.SortKey = 2, s.Ascending = true, s.LongView = true, s.Columns = 1, s.Zoomed = true;
+    seen.push_back({static_cast<int>(s.SortKey), s.Ascending, s.LongView, s.Columns, s.Zoomed});
+    s.SortKey = DirSort::kName, s.Ascending = true, s.LongView = true, s.Columns = 1, s.Zoomed = true;
     ChooseCurrent(s);
   };
   Call(tmp.path + "/");

@@ -103,7 +103,7 @@ void ReloadList(DirMenuState& state) {
     ReadEntries(state, "*.*", kAttrDirectory);
   ReadEntries(state, state.Mask, attr & 0x2F);
   DirMenuHooks.DrawStatus(state);
-  if (state.SortKey != 1) SortList(state);
+  if (state.SortKey != DirSort::kDos) SortList(state);
   if (state.EntryCount == 0)
     ShowListMessage(state, "No files ... ", false);
   else

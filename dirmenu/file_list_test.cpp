@@ -160,7 +160,7 @@ TEST_F(FileListTest, ReloadShowsTheFirstPageOrTheEmptyMessage) {
   DirMenuHooks.DrawStatus = [&](DirMenuState& s) { status_count = s.EntryCount; };
   std::vector<int> redrawn;  // FirstShown, LastShown, Current at each redraw
   DirMenuHooks.RedrawList = [&](DirMenuState& s) { redrawn = {s.FirstShown, s.LastShown, s.Current}; };
-  state_.SortKey = 2;
+  state_.SortKey = DirSort::kName;
   state_.VisibleRows = 2;
   Read(tmp.path, "*.dat");
   EXPECT_EQ(status_count, 4);  // ".." from the directory pass and the three files

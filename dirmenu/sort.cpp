@@ -1,6 +1,7 @@
 #include "dirmenu/sort.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "dirmenu/dir_menu_hooks.h"
@@ -25,7 +26,7 @@ void CopyContents(FileEntry& to, const FileEntry& from) {
   to.Order = from.Order;
 }
 
-void SelectSortKey(DirMenuState& state, int sort_key) {
+void SelectSortKey(DirMenuState& state, DirSort sort_key) {
   if (sort_key == state.SortKey) return;
   state.SortKey = sort_key;
   Resort(state);
@@ -38,17 +39,17 @@ void ToggleSortOrder(DirMenuState& state) {
 
 }  // namespace
 
-bool EntryGreater(int sort_key, const FileEntry& a, const FileEntry& b) {
+bool EntryGreater(DirSort sort_key, const FileEntry& a, const FileEntry& b) {
   switch (sort_key) {
-    case kSortDos:
+    case DirSort::kDos:
       return a.Order > b.Order;
-    case kSortName:
+    case DirSort::kName:
       return CompareTexts(a.Name, b.Name, a.Ext, b.Ext) > 0;
-    case kSortExt:
+    case DirSort::kExt:
       return CompareTexts(a.Ext, b.Ext, a.Name, b.Name) > 0;
-    case kSortSize:
+    case DirSort::kSize:
       return a.Size > b.Size;
-    case kSortTime:
+    case DirSort::kTime:
       return a.Time > b.Time;  // unsigned, so dates from 2044 on sort after the earlier ones
     default:
       return false;
@@ -61,7 +62,7 @@ void SortList(DirMenuState& state) {
   for (const FileEntry* place = state.FirstEntry; place; place = place->Next) contents.push_back(*place);
   // Entries equal under the key keep their reading order: the result of a stable sort of the
   // reading order, whatever order the list was in before.
-  const int sort_key = state.SortKey;
+  const DirSort sort_key = state.SortKey;
   std::sort(contents.begin(), contents.end(), [sort_key](const FileEntry& a, const FileEntry& b) {
     if (EntryGreater(sort_key, b, a)) return true;
     if (EntryGreater(sort_key, a, b)) return false;
@@ -85,31 +86,31 @@ void Resort(DirMenuState& state) {
 }
 
 bool SortCommand(DirMenuState& state, KeyCode key) {
-  int sort_key;
+  std::optional<DirSort> sort_key;  // none: Alt-O
   switch (key) {
-    case kKeyAltD: sort_key = kSortDos; break;
-    case kKeyAltN: sort_key = kSortName; break;
-    case kKeyAltE: sort_key = kSortExt; break;
-    case kKeyAltS: sort_key = kSortSize; break;
-    case kKeyAltT: sort_key = kSortTime; break;
-    case kKeyAltO: sort_key = 0; break;
+    case kKeyAltD: sort_key = DirSort::kDos; break;
+    case kKeyAltN: sort_key = DirSort::kName; break;
+    case kKeyAltE: sort_key = DirSort::kExt; break;
+    case kKeyAltS: sort_key = DirSort::kSize; break;
+    case kKeyAltT: sort_key = DirSort::kTime; break;
+    case kKeyAltO: break;
     default: return false;
   }
   if (!DirMenuSettings.AllowSort) return true;
-  if (sort_key == 0)
-    ToggleSortOrder(state);
+  if (sort_key)
+    SelectSortKey(state, *sort_key);
   else
-    SelectSortKey(state, sort_key);
+    ToggleSortOrder(state);
   return true;
 }
 
-std::string_view SortKeyText(int sort_key) {
+std::string_view SortKeyText(DirSort sort_key) {
   switch (sort_key) {
-    case kSortDos: return " DOS";
-    case kSortName: return " NAME";
-    case kSortExt: return " EXT";
-    case kSortSize: return " SIZE";
-    case kSortTime: return " TIME";
+    case DirSort::kDos: return " DOS";
+    case DirSort::kName: return " NAME";
+    case DirSort::kExt: return " EXT";
+    case DirSort::kSize: return " SIZE";
+    case DirSort::kTime: return " TIME";
     default: return "";
   }
 }

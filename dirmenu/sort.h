@@ -8,16 +8,10 @@
 #include "dirmenu/dir_menu_state.h"
 #include "toolkit/keys.h"
 
-constexpr int kSortDos = 1;
-constexpr int kSortName = 2;
-constexpr int kSortExt = 3;
-constexpr int kSortSize = 4;
-constexpr int kSortTime = 5;
-
-// True when `a` must come after `b` under sort_key: 1 Order, 2 Name then Ext, 3 Ext then Name,
-// 4 Size, 5 Time (date and time). Texts compare as unsigned bytes, a prefix first, no case
-// folding. False for equal entries and for a key outside 1-5.
-bool EntryGreater(int sort_key, const FileEntry& a, const FileEntry& b);
+// True when `a` must come after `b` under sort_key: kDos Order, kName Name then Ext, kExt Ext
+// then Name, kSize Size, kTime Time (date and time). Texts compare as unsigned bytes, a prefix
+// first, no case folding. False for equal entries and for a value outside the five.
+bool EntryGreater(DirSort sort_key, const FileEntry& a, const FileEntry& b);
 // Sorts the list ascending by SortKey in O(n log n); entries equal under the key stand in reading
 // order (Order). Takes a copy of the entries' contents off DirMenuHeap for the time it runs.
 void SortList(DirMenuState& state);
@@ -30,6 +24,6 @@ void Resort(DirMenuState& state);
 bool SortCommand(DirMenuState& state, KeyCode key);
 
 // The help box's names of the sort state: " DOS", " NAME", " EXT", " SIZE", " TIME" ("" outside
-// 1-5), and " in ASCENDING order" / " in DESCENDING order".
-std::string_view SortKeyText(int sort_key);
+// the five), and " in ASCENDING order" / " in DESCENDING order".
+std::string_view SortKeyText(DirSort sort_key);
 std::string_view SortOrderText(bool ascending);

@@ -92,20 +92,20 @@ const std::vector<Row> kRows = {
 TEST_F(SortTest, EveryKeyUpAndDownWithTies) {
   // Orders expected in ascending order; entries equal under the key stand in reading order.
   const struct {
-    int key;
+    DirSort key;
     std::vector<int> orders;
   } kCases[] = {
-      {kSortName, {3, 6, 4, 2, 1, 5}},  // "..", "A", "A.DAT", "A.TXT", "B.DAT", "C"
-      {kSortExt, {3, 6, 5, 4, 1, 2}},   // no extension first, then by name
-      {kSortSize, {3, 5, 2, 6, 1, 4}},
-      {kSortTime, {2, 4, 1, 5, 3, 6}},  // 2050 after 1999
-      {kSortSize, {3, 5, 2, 6, 1, 4}},  // ties in reading order, not in the order sorted before
-      {kSortDos, {1, 2, 3, 4, 5, 6}},   // reading order comes back
+      {DirSort::kName, {3, 6, 4, 2, 1, 5}},  // "..", "A", "A.DAT", "A.TXT", "B.DAT", "C"
+      {DirSort::kExt, {3, 6, 5, 4, 1, 2}},   // no extension first, then by name
+      {DirSort::kSize, {3, 5, 2, 6, 1, 4}},
+      {DirSort::kTime, {2, 4, 1, 5, 3, 6}},  // 2050 after 1999
+      {DirSort::kSize, {3, 5, 2, 6, 1, 4}},  // ties in reading order, not in the order sorted before
+      {DirSort::kDos, {1, 2, 3, 4, 5, 6}},   // reading order comes back
   };
   Build(kRows);
   const std::vector<const FileEntry*> places = Places();
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.key);
+    SCOPED_TRACE(static_cast<int>(c.key));
     state_.SortKey = c.key;
     state_.Ascending = true;
     SortList(state_);
@@ -127,7 +127,7 @@ TEST_F(SortTest, ManyEntriesComeOutInOrderWithNothingLost) {
     rows.push_back({"F" + std::to_string(seed % 50), "", static_cast<int64_t>(seed >> 8) % 300, 0, 0x20});
   }
   Build(rows);
-  state_.SortKey = kSortSize;
+  state_.SortKey = DirSort::kSize;
   SortList(state_);
   std::vector<int64_t> sizes;
   for (int p = 1; p <= state_.EntryCount; ++p) sizes.push_back(EntryAt(state_, p)->Size);
@@ -136,12 +136,12 @@ TEST_F(SortTest, ManyEntriesComeOutInOrderWithNothingLost) {
   std::sort(want.begin(), want.end());
   EXPECT_EQ(sizes, want);
 
-  state_.SortKey = kSortName;
+  state_.SortKey = DirSort::kName;
   SortList(state_);
   for (int p = 1; p < state_.EntryCount; ++p)
-    ASSERT_FALSE(EntryGreater(kSortName, *EntryAt(state_, p), *EntryAt(state_, p + 1))) << p;
+    ASSERT_FALSE(EntryGreater(DirSort::kName, *EntryAt(state_, p), *EntryAt(state_, p + 1))) << p;
 
-  state_.SortKey = kSortDos;
+  state_.SortKey = DirSort::kDos;
   SortList(state_);
   std::vector<int> orders = Orders();
   for (int p = 1; p <= state_.EntryCount; ++p) ASSERT_EQ(orders[p - 1], p);
@@ -157,7 +157,7 @@ TEST_F(SortTest, LookupsInAnyOrderFindThePlaceAWalkFinds) {
   const std::vector<const FileEntry*> places = Places();
   const int n = state_.EntryCount;
   const int kLookups[] = {1, 2, 60, 59, 30, 31, 29, 45, 15, 1, 60, 0, -3, 61, 40, 40, 7};
-  for (int key : {kSortDos, kSortName}) {
+  for (DirSort key : {DirSort::kDos, DirSort::kName}) {
     state_.SortKey = key;
     SortList(state_);
     for (bool ascending : {true, false}) {
@@ -176,7 +176,7 @@ TEST_F(SortTest, LookupsInAnyOrderFindThePlaceAWalkFinds) {
 }
 
 TEST_F(SortTest, NoEntryOrOneEntryStaysAsItIs) {
-  state_.SortKey = kSortName;
+  state_.SortKey = DirSort::kName;
   SortList(state_);
   EXPECT_EQ(state_.FirstEntry, nullptr);
   Build({{"Z", "", 1, 0, 0x20}});
@@ -189,13 +189,14 @@ TEST_F(SortTest, EqualEntriesAndKeysOutsideTheRangeAreNeverGreater) {
   a.Name = b.Name = "SAME";
   a.Order = 1;
   b.Order = 2;
-  for (int key : {kSortName, kSortExt, kSortSize, kSortTime}) EXPECT_FALSE(EntryGreater(key, b, a)) << key;
-  EXPECT_TRUE(EntryGreater(kSortDos, b, a));
-  for (int key : {0, 6, 255}) EXPECT_FALSE(EntryGreater(key, b, a)) << key;
+  for (DirSort key : {DirSort::kName, DirSort::kExt, DirSort::kSize, DirSort::kTime})
+    EXPECT_FALSE(EntryGreater(key, b, a)) << static_cast<int>(key);
+  EXPECT_TRUE(EntryGreater(DirSort::kDos, b, a));
+  for (int key : {0, 6, 255}) EXPECT_FALSE(EntryGreater(static_cast<DirSort>(key), b, a)) << key;
   // Unsigned bytes: code page letters above 127 come after ASCII.
   a.Name = "\x82TE";
   b.Name = "ZZZ";
-  EXPECT_TRUE(EntryGreater(kSortName, a, b));
+  EXPECT_TRUE(EntryGreater(DirSort::kName, a, b));
 }
 
 TEST_F(SortTest, SortCommandsResortShowTheFirstPageAndFlipTheOrder) {
@@ -205,7 +206,7 @@ TEST_F(SortTest, SortCommandsResortShowTheFirstPageAndFlipTheOrder) {
   state_.FirstShown = 3;
 
   EXPECT_TRUE(SortCommand(state_, kKeyAltN));
-  EXPECT_EQ(state_.SortKey, kSortName);
+  EXPECT_EQ(state_.SortKey, DirSort::kName);
   EXPECT_EQ(Orders(), (std::vector<int>{3, 6, 4, 2, 1, 5}));
   EXPECT_EQ(redraws_, 1);
   EXPECT_EQ(state_.FirstShown, 1);
@@ -233,8 +234,8 @@ TEST_F(SortTest, SortCommandsResortShowTheFirstPageAndFlipTheOrder) {
 
   const struct {
     KeyCode key;
-    int sort_key;
-  } kKeys[] = {{kKeyAltE, kSortExt}, {kKeyAltS, kSortSize}, {kKeyAltT, kSortTime}, {kKeyAltD, kSortDos}};
+    DirSort sort_key;
+  } kKeys[] = {{kKeyAltE, DirSort::kExt}, {kKeyAltS, DirSort::kSize}, {kKeyAltT, DirSort::kTime}, {kKeyAltD, DirSort::kDos}};
   for (const auto& k : kKeys) {
     EXPECT_TRUE(SortCommand(state_, k.key));
     EXPECT_EQ(state_.SortKey, k.sort_key);
@@ -246,7 +247,7 @@ TEST_F(SortTest, SortCommandsResortShowTheFirstPageAndFlipTheOrder) {
   int before = redraws_;
   EXPECT_TRUE(SortCommand(state_, kKeyAltN));
   EXPECT_TRUE(SortCommand(state_, kKeyAltO));
-  EXPECT_EQ(state_.SortKey, kSortDos);
+  EXPECT_EQ(state_.SortKey, DirSort::kDos);
   EXPECT_TRUE(state_.Ascending);
   EXPECT_EQ(redraws_, before);
 }
@@ -268,7 +269,7 @@ TEST_F(SortTest, TheSortingMessageIsOnTheTerminalWhileTheListIsSorted) {
 
 TEST_F(SortTest, SortStateTexts) {
   const char* const kKeyTexts[] = {"", " DOS", " NAME", " EXT", " SIZE", " TIME", ""};
-  for (int key = 0; key <= 6; ++key) EXPECT_EQ(SortKeyText(key), kKeyTexts[key]);
+  for (int key = 0; key <= 6; ++key) EXPECT_EQ(SortKeyText(static_cast<DirSort>(key)), kKeyTexts[key]);
   EXPECT_EQ(SortOrderText(true), " in ASCENDING order");
   EXPECT_EQ(SortOrderText(false), " in DESCENDING order");
 }
