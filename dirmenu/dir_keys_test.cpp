@@ -10,7 +10,7 @@
 #include "dirmenu/dir_menu.h"
 #include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
-#include "dirmenu/dir_screen_testing.h"
+#include "tests/support/dir_screen_testing.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"

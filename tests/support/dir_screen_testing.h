@@ -1,6 +1,6 @@
-// dirmenu/dir_screen_testing.h: test helpers for the Directory Menu's box and key loop: a list of
-// entries built in memory and shown as a call's first page, an expected screen painted from texts and attribute runs, and a
-// row-by-row comparison of it with the screen buffer.
+// tests/support/dir_screen_testing.h: test helpers for the Directory Menu's box and key loop: a
+// list of entries built in memory and shown as a call's first page, an expected screen painted
+// from texts and attribute runs, and a row-by-row comparison of it with the screen buffer.
 #pragma once
 
 #include <gtest/gtest.h>
