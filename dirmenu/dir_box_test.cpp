@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "platform/headless.h"
 #include "tests/support/dir_screen_testing.h"

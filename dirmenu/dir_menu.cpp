@@ -1,7 +1,7 @@
 #include "dirmenu/dir_menu.h"
 
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_state.h"
+#include "dirmenu/dir_screen_view.h"
 #include "dirmenu/file_list.h"
 #include "dirmenu/screen_copy.h"
 #include "platform/files.h"
@@ -24,7 +24,7 @@ void PutBack(DirMenuState& state, bool restore_screen) {
 
 // The call itself; DirectoryMenu hands out what of its state outlives it.
 void RunCall(DirMenuState& state, std::string* chosen_name, std::string_view search_spec,
-             int16_t* result_code) {
+             int16_t* result_code, DirMenuView& view) {
   const DirMenuSettingsRecord& settings = DirMenuSettings;
   state.Spec = std::string(search_spec);
   state.HeapMark = DirMenuHeap.Mark();
@@ -54,16 +54,16 @@ void RunCall(DirMenuState& state, std::string* chosen_name, std::string_view sea
   }
   state.ResultCode = kDirMenuChosen;
   SplitSpec(state);
-  DirMenuHooks.ComputeLayout(state);
+  view.ComputeLayout(state);
   state.ShortBottom = state.BoxBottom;
-  ReloadList(state);
+  ReloadList(state, view);
   if (state.OutOfMemory) {
     // The caller reports code 2 on a clean screen, whatever RestoreOnExit says.
     PutBack(state, true);
     *result_code = kDirMenuNoMemory;
     return;
   }
-  DirMenuHooks.KeyLoop(state);
+  view.KeyLoop(state);
   PutBack(state, settings.RestoreOnExit);
   *result_code = state.ResultCode;
   *chosen_name = state.ResultName;
@@ -71,8 +71,14 @@ void RunCall(DirMenuState& state, std::string* chosen_name, std::string_view sea
 
 }  // namespace
 
-void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, int16_t* result_code) {
+void RunDirectoryMenu(std::string* chosen_name, std::string_view search_spec, int16_t* result_code,
+                      DirMenuView& view) {
   DirMenuState state;
-  RunCall(state, chosen_name, search_spec, result_code);
+  RunCall(state, chosen_name, search_spec, result_code, view);
   OutOfMemory = state.OutOfMemory;
+}
+
+void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, int16_t* result_code) {
+  DirScreenView screen;
+  RunDirectoryMenu(chosen_name, search_spec, result_code, screen);
 }

@@ -9,14 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "dirmenu/dir_menu_result.h"
 #include "dirmenu/dir_menu_settings.h"
-
-constexpr int16_t kDirMenuChosen = 0;      // chosen_name: the chosen or typed path
-constexpr int16_t kDirMenuEscaped = 1;     // chosen_name: ""
-constexpr int16_t kDirMenuNoMemory = 2;    // chosen_name untouched; the screen as before
-constexpr int16_t kDirMenuNoFiles = 3;     // the empty list's prompt was left; chosen_name: ""
-constexpr int16_t kDirMenuNoCurrentDir = 99;  // chosen_name untouched; the screen as before
+#include "dirmenu/dir_view.h"
 
 // search_spec: a directory ending in "/", a drive, a DOS mask, or a directory followed by a mask.
-// Its whole length is used (paths are not cut to DOS lengths here).
+// Its whole length is used (paths are not cut to DOS lengths here). The call runs on a
+// DirScreenView: the box on the screen and the keys of the terminal.
 void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, int16_t* result_code);
+// The same call on the view given (DirectoryMenu's own, or a test's).
+void RunDirectoryMenu(std::string* chosen_name, std::string_view search_spec, int16_t* result_code,
+                      DirMenuView& view);

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "dirmenu/dir_box.h"
-#include "dirmenu/dir_keys.h"
-#include "dirmenu/dir_menu_hooks.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
 #include "toolkit/winkit.h"
@@ -29,10 +26,4 @@ void DirMenuStart() {
     DirMenuSettings.BarBg = 7;
   }
   KeySettings.MouseColumnThreshold = 3;
-  // The box and the key loop on the screen.
-  DirMenuHooks.ComputeLayout = ComputeLayout;
-  DirMenuHooks.DrawFrame = DrawFrame;
-  DirMenuHooks.DrawStatus = DrawStatus;
-  DirMenuHooks.RedrawList = RedrawList;
-  DirMenuHooks.KeyLoop = KeyLoop;
 }

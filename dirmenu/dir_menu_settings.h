@@ -72,6 +72,5 @@ extern bool OutOfMemory;
 extern Arena DirMenuHeap;
 
 // Every setting to its default (monochrome colours when VideoSegment is B000h; ZoomBottom the
-// screen's last row, WinScreenRows, at most 255), the mouse's
-// column threshold to 3, and the box drawing and key loop into DirMenuHooks.
+// screen's last row, WinScreenRows, at most 255) and the mouse's column threshold to 3.
 void DirMenuStart();

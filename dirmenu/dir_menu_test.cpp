@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/file_list.h"
 #include "dirmenu/screen_copy.h"
+#include "tests/support/dir_test_view.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
@@ -25,19 +25,18 @@ class DirMenuTest : public ::testing::Test {
     ScreenStart(nullptr);
     WinStart();
     DirMenuStart();
-    DirMenuHooks = DirMenuHooksRecord{};
     // A stand-in for the box layout and frame: the default long box on a 25-row screen.
-    DirMenuHooks.ComputeLayout = [this](DirMenuState& s) {
+    view_.LayoutHook = [this](DirMenuState& s) {
       calls_.push_back("layout");
       s.BoxLeft = 13, s.BoxRight = 67, s.BoxTop = 5, s.SeparatorRow = 9, s.BoxBottom = 18;
       s.VisibleRows = 8;
     };
-    DirMenuHooks.DrawFrame = [this](DirMenuState& s) {
+    view_.FrameHook = [this](const DirMenuState& s) {
       calls_.push_back("frame");
       BlankArea(s.BoxLeft, s.BoxTop, s.BoxRight, s.BoxBottom, 7, 1);
     };
-    DirMenuHooks.DrawStatus = [this](DirMenuState&) { calls_.push_back("status"); };
-    DirMenuHooks.RedrawList = [this](DirMenuState&) { calls_.push_back("redraw"); };
+    view_.StatusHook = [this](const DirMenuState&) { calls_.push_back("status"); };
+    view_.RedrawHook = [this](const DirMenuState&) { calls_.push_back("redraw"); };
     for (int offset = 0; offset < WinScreenRows * kScreenColumns; ++offset)
       SetScreenCell(offset, Cell{static_cast<uint8_t>('a' + offset % 26), static_cast<uint8_t>(offset)});
     WinCursorPlace(7, 9);
@@ -47,7 +46,6 @@ class DirMenuTest : public ::testing::Test {
   }
   void TearDown() override {
     DirMenuHeap.SetBudget(kDefaultArenaBudget);
-    DirMenuHooks = DirMenuHooksRecord{};
   }
 
   void SetFreeHeap(size_t bytes) { DirMenuHeap.SetBudget(DirMenuHeap.Used() + bytes); }
@@ -55,7 +53,7 @@ class DirMenuTest : public ::testing::Test {
   void Call(const std::string& spec) {
     chosen_ = "kept";
     code_ = -1;
-    DirectoryMenu(&chosen_, spec, &code_);
+    RunDirectoryMenu(&chosen_, spec, &code_, view_);
   }
 
   void ExpectScreenAsBefore() const {
@@ -75,6 +73,7 @@ class DirMenuTest : public ::testing::Test {
     s.Done = true;
   }
 
+  dir_testing::HookedDirView view_;
   std::vector<std::string> calls_;
   std::vector<Cell> picture_;
   size_t used_before_ = 0;
@@ -126,7 +125,7 @@ TEST_F(DirMenuTest, AChosenFileComesBackWithTheScreenAndCursorAsBefore) {
   DirMenuSettings.SearchAttr = 0x21;
   DirMenuSettings.SortBy = DirSort::kName;
   bool cursor_hidden = false;
-  DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
+  view_.KeyLoopHook = [&](DirMenuState& s) {
     calls_.push_back("keys");
     int column, row, top, bottom;
     WinCursorRead(&column, &row, &top, &bottom);
@@ -148,7 +147,7 @@ TEST_F(DirMenuTest, WithoutRestoreOnExitTheLastPictureStays) {
   TempDir tmp;
   WriteFileBytes(tmp.File("a.qwk"), "x");
   DirMenuSettings.RestoreOnExit = false;
-  DirMenuHooks.KeyLoop = ChooseCurrent;
+  view_.KeyLoopHook = ChooseCurrent;
   Call(tmp.path + "/");
   EXPECT_EQ(code_, kDirMenuChosen);
   EXPECT_EQ(ScreenRowText(12).substr(19, 7), "PICTURE");
@@ -172,7 +171,7 @@ TEST_F(DirMenuTest, AnEndThroughAnExceptionStillGivesTheHeapBack) {
   TempDir tmp;
   WriteFileBytes(tmp.File("a.qwk"), "x");
   ScriptKeyCodes({});
-  DirMenuHooks.KeyLoop = [](DirMenuState&) { ReadKeyCode(); };
+  view_.KeyLoopHook = [](DirMenuState&) { ReadKeyCode(); };
   EXPECT_THROW(Call(tmp.path + "/"), KeyScriptExhausted);
   ExpectHeapGivenBack();
 }
@@ -180,7 +179,7 @@ TEST_F(DirMenuTest, AnEndThroughAnExceptionStillGivesTheHeapBack) {
 TEST_F(DirMenuTest, NoRoomForTheScreenCopyChangesNothing) {
   SetFreeHeap(ScreenCopyBytes() - 1);
   bool ran = false;
-  DirMenuHooks.KeyLoop = [&](DirMenuState&) { ran = true; };
+  view_.KeyLoopHook = [&](DirMenuState&) { ran = true; };
   Call("*.*");
   EXPECT_EQ(code_, kDirMenuNoMemory);
   EXPECT_EQ(chosen_, "kept");
@@ -208,7 +207,7 @@ TEST_F(DirMenuTest, TheFirstReadingRunningOutGivesCode2AndPutsAllBack) {
     SCOPED_TRACE(c.what);
     SetFreeHeap(ScreenCopyBytes() + c.free_after_copy);
     bool ran = false;
-    DirMenuHooks.KeyLoop = [&](DirMenuState&) { ran = true; };
+    view_.KeyLoopHook = [&](DirMenuState&) { ran = true; };
     Call(tmp.path + "/*.dat");
     EXPECT_EQ(code_, kDirMenuNoMemory);
     EXPECT_EQ(chosen_, "kept");
@@ -229,7 +228,7 @@ TEST_F(DirMenuTest, AnUnreadableCurrentDirectoryGivesCode99AndPutsAllBack) {
   fs::remove(gone);
   DirMenuSettings.RestoreOnExit = false;  // a failed call leaves no picture all the same
   bool ran = false;
-  DirMenuHooks.KeyLoop = [&](DirMenuState&) { ran = true; };
+  view_.KeyLoopHook = [&](DirMenuState&) { ran = true; };
   Call("*.*");
   fs::current_path(cwd);
   EXPECT_EQ(code_, kDirMenuNoCurrentDir);
@@ -251,11 +250,11 @@ TEST_F(DirMenuTest, ALaterReadingRunningOutKeepsAShortenedListAndGoesOn) {
   SetFreeHeap(ScreenCopyBytes() + 8 * (kEntryBlockBytes + 7));
   int first_count = 0, later_count = 0;
   bool truncated = false;
-  DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
+  view_.KeyLoopHook = [&](DirMenuState& s) {
     first_count = s.EntryCount;
     ReleaseList(s);
     s.Dir = tmp.path + "/big/";
-    ReloadList(s);
+    ReloadList(s, view_);
     later_count = s.EntryCount;
     truncated = s.ListTruncated;
     ChooseCurrent(s);
@@ -279,7 +278,7 @@ TEST_F(DirMenuTest, EveryCallStartsFromTheSettings) {
   DirMenuSettings.LongFormat = false;
   DirMenuSettings.ShortColumns = 3;
   std::vector<std::vector<int>> seen;
-  DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
+  view_.KeyLoopHook = [&](DirMenuState& s) {
     seen.push_back({static_cast<int>(s.SortKey), s.Ascending, s.LongView, s.Columns, s.Zoomed});
     s.SortKey = DirSort::kName, s.Ascending = true, s.LongView = true, s.Columns = 1, s.Zoomed = true;
     ChooseCurrent(s);
@@ -297,7 +296,7 @@ TEST_F(DirMenuTest, ABareMaskListsTheCurrentDirectoryAndLongSpecsAreUsedWhole) {
   WriteFileBytes(deep + "/one.dat", "x");
   WriteFileBytes(tmp.File("here.qwk"), "x");
   DirMenuSettings.SearchAttr = 0x21;
-  DirMenuHooks.KeyLoop = ChooseCurrent;
+  view_.KeyLoopHook = ChooseCurrent;
 
   Call(deep + "/*.dat");  // more than 80 characters
   EXPECT_EQ(code_, kDirMenuChosen);

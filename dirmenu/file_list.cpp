@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/dir_path.h"
+#include "dirmenu/dir_window.h"
 #include "dirmenu/sort.h"
 #include "platform/files.h"
 #include "toolkit/keys.h"
-#include "toolkit/screen.h"
 #include "toolkit/text.h"
 
 namespace {
@@ -87,35 +86,28 @@ void SplitSpec(DirMenuState& state) {
   }
 }
 
-void ShowListMessage(const DirMenuState& state, std::string_view text, bool blink) {
-  constexpr uint8_t kBlink = 0x80;
-  PutText(state.BoxLeft + 2, state.SeparatorRow + 1, DirMenuSettings.FileFg | (blink ? kBlink : 0),
-          DirMenuSettings.ListBg, text);
-  ScreenFlush();  // the reading or sorting that follows may take seconds
-}
-
-void ReloadList(DirMenuState& state) {
+void ReloadList(DirMenuState& state, DirMenuView& view) {
   uint8_t attr = DirMenuSettings.SearchAttr & 0x37;
-  DirMenuHooks.DrawFrame(state);
+  view.DrawFrame(state);
   ResetList(state);
   state.ListMark = DirMenuHeap.Mark();
   if ((DirMenuSettings.AllowDirChange || DirMenuSettings.PickDirectory) && (attr & kAttrDirectory))
-    ReadEntries(state, "*.*", kAttrDirectory);
-  ReadEntries(state, state.Mask, attr & 0x2F);
-  DirMenuHooks.DrawStatus(state);
+    ReadEntries(state, "*.*", kAttrDirectory, view);
+  ReadEntries(state, state.Mask, attr & 0x2F, view);
+  view.DrawStatus(state);
   if (state.SortKey != DirSort::kDos) SortList(state);
   if (state.EntryCount == 0)
-    ShowListMessage(state, "No files ... ", false);
+    view.ShowListMessage(state, "No files ... ", false);
   else
-    GoTop(state);
+    GoTop(state, view);
 }
 
-void ReadEntries(DirMenuState& state, std::string_view pass_mask, uint8_t pass_attr) {
+void ReadEntries(DirMenuState& state, std::string_view pass_mask, uint8_t pass_attr, DirMenuView& view) {
   if (DirMenuHeap.LargestFreeBlock() < kPassCheckBytes) {
     RunOutOfHeap(state);
     return;
   }
-  ShowListMessage(state, "Reading files", true);
+  view.ShowListMessage(state, "Reading files", true);
   FindSearch search;
   DirEntry found;
   if (FindFirst(state.Dir + std::string(pass_mask), pass_attr, &search, &found) != kDosOk) return;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "platform/headless.h"
+#include "tests/support/dir_test_view.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/screen.h"
 #include "toolkit/winkit.h"
@@ -25,7 +25,6 @@ class FileListTest : public ::testing::Test {
     ScreenStart(nullptr);
     WinStart();
     DirMenuStart();
-    DirMenuHooks = DirMenuHooksRecord{};
     mark_ = DirMenuHeap.Mark();
     state_.BoxLeft = 13;
     state_.SeparatorRow = 9;
@@ -34,13 +33,12 @@ class FileListTest : public ::testing::Test {
   void TearDown() override {
     DirMenuHeap.Release(mark_);
     DirMenuHeap.SetBudget(kDefaultArenaBudget);
-    DirMenuHooks = DirMenuHooksRecord{};
   }
 
   void Read(const std::string& dir, const std::string& mask) {
     state_.Dir = dir + "/";
     state_.Mask = mask;
-    ReloadList(state_);
+    ReloadList(state_, view_);
   }
 
   // Names in the current order, walking every position.
@@ -62,6 +60,7 @@ class FileListTest : public ::testing::Test {
   ScreenAttr MessageAttr() const { return ScreenCellAt(state_.BoxLeft + 2, state_.SeparatorRow + 1).attr; }
 
   DirMenuState state_;
+  dir_testing::HookedDirView view_;
   ArenaMark mark_;
 };
 
@@ -157,9 +156,9 @@ TEST_F(FileListTest, ReloadShowsTheFirstPageOrTheEmptyMessage) {
   TempDir tmp;
   for (const char* name : {"c.dat", "a.dat", "b.dat"}) WriteFileBytes(tmp.File(name), "x");
   int status_count = -1;
-  DirMenuHooks.DrawStatus = [&](DirMenuState& s) { status_count = s.EntryCount; };
+  view_.StatusHook = [&](const DirMenuState& s) { status_count = s.EntryCount; };
   std::vector<int> redrawn;  // FirstShown, LastShown, Current at each redraw
-  DirMenuHooks.RedrawList = [&](DirMenuState& s) { redrawn = {s.FirstShown, s.LastShown, s.Current}; };
+  view_.RedrawHook = [&](const DirMenuState& s) { redrawn = {s.FirstShown, s.LastShown, s.Current}; };
   state_.SortKey = DirSort::kName;
   state_.VisibleRows = 2;
   Read(tmp.path, "*.dat");
@@ -188,7 +187,7 @@ TEST_F(FileListTest, TheReadingMessageIsOnTheTerminalWhileTheDirectoryIsRead) {
   HeadlessDisplay display;
   ScreenStart(&display);
   std::string shown_while_reading;
-  DirMenuHooks.DrawStatus = [&](DirMenuState&) {
+  view_.StatusHook = [&](const DirMenuState&) {
     for (int column = 15; column < 28; ++column) shown_while_reading += static_cast<char>(display.At(column, 10).ch);
   };
   Read(tmp.path, "*.dat");

@@ -4,10 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
-#include "dirmenu/file_list.h"
-#include "toolkit/screen.h"
+#include "dirmenu/dir_window.h"
 
 namespace {
 
@@ -26,15 +24,15 @@ void CopyContents(FileEntry& to, const FileEntry& from) {
   to.Order = from.Order;
 }
 
-void SelectSortKey(DirMenuState& state, DirSort sort_key) {
+void SelectSortKey(DirMenuState& state, DirSort sort_key, DirMenuView& view) {
   if (sort_key == state.SortKey) return;
   state.SortKey = sort_key;
-  Resort(state);
+  Resort(state, view);
 }
 
-void ToggleSortOrder(DirMenuState& state) {
+void ToggleSortOrder(DirMenuState& state, DirMenuView& view) {
   state.Ascending = !state.Ascending;
-  GoTop(state);
+  GoTop(state, view);
 }
 
 }  // namespace
@@ -76,16 +74,14 @@ void SortList(DirMenuState& state) {
   }
 }
 
-void Resort(DirMenuState& state) {
-  const DirMenuSettingsRecord& s = DirMenuSettings;
-  BlankArea(state.BoxLeft + 1, state.SeparatorRow + 1, state.BoxRight - 1, state.BoxBottom - 1,
-            s.FileFg, s.ListBg);
-  ShowListMessage(state, "Sorting files", true);
+void Resort(DirMenuState& state, DirMenuView& view) {
+  view.BlankList(state);
+  view.ShowListMessage(state, "Sorting files", true);
   SortList(state);
-  GoTop(state);
+  GoTop(state, view);
 }
 
-bool SortCommand(DirMenuState& state, KeyCode key) {
+bool SortCommand(DirMenuState& state, KeyCode key, DirMenuView& view) {
   std::optional<DirSort> sort_key;  // none: Alt-O
   switch (key) {
     case kKeyAltD: sort_key = DirSort::kDos; break;
@@ -98,9 +94,9 @@ bool SortCommand(DirMenuState& state, KeyCode key) {
   }
   if (!DirMenuSettings.AllowSort) return true;
   if (sort_key)
-    SelectSortKey(state, *sort_key);
+    SelectSortKey(state, *sort_key, view);
   else
-    ToggleSortOrder(state);
+    ToggleSortOrder(state, view);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dirmenu/dir_menu_state.h"
+#include "dirmenu/dir_view.h"
 #include "toolkit/keys.h"
 
 // True when `a` must come after `b` under sort_key: kDos Order, kName Name then Ext, kExt Ext
@@ -15,13 +16,14 @@ bool EntryGreater(DirSort sort_key, const FileEntry& a, const FileEntry& b);
 // Sorts the list ascending by SortKey in O(n log n); entries equal under the key stand in reading
 // order (Order). Takes a copy of the entries' contents off DirMenuHeap for the time it runs.
 void SortList(DirMenuState& state);
-// After a change of SortKey: "Sorting files" in the blanked list area, SortList, the first page.
-void Resort(DirMenuState& state);
+// After a change of SortKey: "Sorting files" in the blanked list area, SortList, the first page,
+// all shown through the view.
+void Resort(DirMenuState& state, DirMenuView& view);
 
 // The sort commands of the key loop (Alt-D, Alt-N, Alt-E, Alt-S, Alt-T, Alt-O): false for any
 // other key. They do nothing when AllowSort is false; choosing the present key does nothing
 // either. Alt-O flips Ascending and shows the first page of the new order.
-bool SortCommand(DirMenuState& state, KeyCode key);
+bool SortCommand(DirMenuState& state, KeyCode key, DirMenuView& view);
 
 // The help box's names of the sort state: " DOS", " NAME", " EXT", " SIZE", " TIME" ("" outside
 // the five), and " in ASCENDING order" / " in DESCENDING order".

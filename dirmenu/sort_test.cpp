@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/file_list.h"
 #include "platform/headless.h"
+#include "tests/support/dir_test_view.h"
 #include "toolkit/screen.h"
 #include "toolkit/winkit.h"
 
@@ -32,8 +32,7 @@ class SortTest : public ::testing::Test {
     ScreenStart(nullptr);
     WinStart();
     DirMenuStart();
-    DirMenuHooks = DirMenuHooksRecord{};
-    DirMenuHooks.RedrawList = [this](DirMenuState&) { ++redraws_; };
+    view_.RedrawHook = [this](const DirMenuState&) { ++redraws_; };
     mark_ = DirMenuHeap.Mark();
     state_.BoxLeft = 13;
     state_.BoxRight = 67;
@@ -43,7 +42,6 @@ class SortTest : public ::testing::Test {
   }
   void TearDown() override {
     DirMenuHeap.Release(mark_);
-    DirMenuHooks = DirMenuHooksRecord{};
   }
 
   // A list in reading order, as ReadEntries links it.
@@ -75,6 +73,7 @@ class SortTest : public ::testing::Test {
   }
 
   DirMenuState state_;
+  dir_testing::HookedDirView view_;
   ArenaMark mark_;
   int redraws_ = 0;
 };
@@ -205,7 +204,7 @@ TEST_F(SortTest, SortCommandsResortShowTheFirstPageAndFlipTheOrder) {
   state_.Current = 5;
   state_.FirstShown = 3;
 
-  EXPECT_TRUE(SortCommand(state_, kKeyAltN));
+  EXPECT_TRUE(SortCommand(state_, kKeyAltN, view_));
   EXPECT_EQ(state_.SortKey, DirSort::kName);
   EXPECT_EQ(Orders(), (std::vector<int>{3, 6, 4, 2, 1, 5}));
   EXPECT_EQ(redraws_, 1);
@@ -219,15 +218,15 @@ TEST_F(SortTest, SortCommandsResortShowTheFirstPageAndFlipTheOrder) {
   EXPECT_EQ(ScreenCellAt(13, 17).attr, 0x47);  // the border column is not touched
 
   state_.Current = 4;
-  EXPECT_TRUE(SortCommand(state_, kKeyAltN));  // the present key: nothing at all
+  EXPECT_TRUE(SortCommand(state_, kKeyAltN, view_));  // the present key: nothing at all
   EXPECT_EQ(redraws_, 1);
   EXPECT_EQ(state_.Current, 4);
 
-  EXPECT_TRUE(SortCommand(state_, kKeyAltO));
+  EXPECT_TRUE(SortCommand(state_, kKeyAltO, view_));
   EXPECT_FALSE(state_.Ascending);
   EXPECT_EQ(EntryAt(state_, state_.Current)->Order, 5);  // the bar on what was last
   EXPECT_EQ(redraws_, 2);
-  EXPECT_TRUE(SortCommand(state_, kKeyAltO));
+  EXPECT_TRUE(SortCommand(state_, kKeyAltO, view_));
   EXPECT_TRUE(state_.Ascending);
   EXPECT_EQ(state_.Current, 1);
   EXPECT_EQ(EntryAt(state_, 1)->Order, 3);
@@ -237,16 +236,16 @@ TEST_F(SortTest, SortCommandsResortShowTheFirstPageAndFlipTheOrder) {
     DirSort sort_key;
   } kKeys[] = {{kKeyAltE, DirSort::kExt}, {kKeyAltS, DirSort::kSize}, {kKeyAltT, DirSort::kTime}, {kKeyAltD, DirSort::kDos}};
   for (const auto& k : kKeys) {
-    EXPECT_TRUE(SortCommand(state_, k.key));
+    EXPECT_TRUE(SortCommand(state_, k.key, view_));
     EXPECT_EQ(state_.SortKey, k.sort_key);
   }
   EXPECT_EQ(Orders(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 
-  EXPECT_FALSE(SortCommand(state_, kKeyEnter));
+  EXPECT_FALSE(SortCommand(state_, kKeyEnter, view_));
   DirMenuSettings.AllowSort = false;
   int before = redraws_;
-  EXPECT_TRUE(SortCommand(state_, kKeyAltN));
-  EXPECT_TRUE(SortCommand(state_, kKeyAltO));
+  EXPECT_TRUE(SortCommand(state_, kKeyAltN, view_));
+  EXPECT_TRUE(SortCommand(state_, kKeyAltO, view_));
   EXPECT_EQ(state_.SortKey, DirSort::kDos);
   EXPECT_TRUE(state_.Ascending);
   EXPECT_EQ(redraws_, before);
@@ -258,10 +257,10 @@ TEST_F(SortTest, TheSortingMessageIsOnTheTerminalWhileTheListIsSorted) {
   HeadlessDisplay display;
   ScreenStart(&display);
   std::string shown_while_sorting;
-  DirMenuHooks.RedrawList = [&](DirMenuState&) {
+  view_.RedrawHook = [&](const DirMenuState&) {
     for (int column = 15; column < 28; ++column) shown_while_sorting += static_cast<char>(display.At(column, 10).ch);
   };
-  EXPECT_TRUE(SortCommand(state_, kKeyAltN));
+  EXPECT_TRUE(SortCommand(state_, kKeyAltN, view_));
   ScreenStart(nullptr);
   EXPECT_EQ(shown_while_sorting, "Sorting files");
   EXPECT_EQ(display.At(15, 10).attr, 0x8F);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dirmenu/dir_box.h"
-#include "dirmenu/dir_menu_hooks.h"
+#include "dirmenu/dir_window.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/dir_menu_state.h"
 #include "dirmenu/dir_path.h"
@@ -99,7 +99,8 @@ inline void ShowFirstPage(DirMenuState& state, TestList& list, const std::string
   list.PlugInto(state);
   DrawFrame(state);
   DrawStatus(state);
-  GoTop(state);
+  TopOfList(state);
+  RedrawList(state);
 }
 
 // A short entry as the list shows it: a blank, the name in 12 columns, a blank.
