@@ -14,7 +14,7 @@
 
 // One listed directory entry, a block on DirMenuHeap. Name and Ext are the on-disk name split at
 // its last dot (Name + "." + Ext rebuilds it; see SplitEntryName) and live on the heap as well.
-// Sorting exchanges these contents between list places; Prev and Next never change after reading.
+// Sorting moves these contents between list places; Prev and Next never change after reading.
 struct FileEntry {
   std::string_view Name;
   std::string_view Ext;
