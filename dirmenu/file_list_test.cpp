@@ -188,7 +188,8 @@ TEST_F(FileListTest, TheReadingMessageIsOnTheTerminalWhileTheDirectoryIsRead) {
   ScreenStart(&display);
   std::string shown_while_reading;
   view_.StatusHook = [&](const DirMenuState&) {
-    for (int column = 15; column < 28; ++column) shown_while_reading += static_cast<char>(display.At(column, 10).ch);
+    for (int column = 15; column < 28; ++column)
+      shown_while_reading += static_cast<char>(display.At(column, 10).ch);
   };
   Read(tmp.path, "*.dat");
   ScreenStart(nullptr);

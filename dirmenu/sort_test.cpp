@@ -162,7 +162,8 @@ TEST_F(SortTest, LookupsInAnyOrderFindThePlaceAWalkFinds) {
     for (bool ascending : {true, false}) {
       state_.Ascending = ascending;
       for (int p : kLookups) {
-        const FileEntry* want = p > n ? nullptr : places[ascending ? std::max(p, 1) - 1 : n - std::max(p, 1)];
+        const int place = ascending ? std::max(p, 1) : n + 1 - std::max(p, 1);
+        const FileEntry* want = p > n ? nullptr : places[place - 1];
         EXPECT_EQ(EntryAt(state_, p), want) << "position " << p << (ascending ? " up" : " down");
       }
     }
@@ -234,7 +235,10 @@ TEST_F(SortTest, SortCommandsResortShowTheFirstPageAndFlipTheOrder) {
   const struct {
     KeyCode key;
     DirSort sort_key;
-  } kKeys[] = {{kKeyAltE, DirSort::kExt}, {kKeyAltS, DirSort::kSize}, {kKeyAltT, DirSort::kTime}, {kKeyAltD, DirSort::kDos}};
+  } kKeys[] = {{kKeyAltE, DirSort::kExt},
+               {kKeyAltS, DirSort::kSize},
+               {kKeyAltT, DirSort::kTime},
+               {kKeyAltD, DirSort::kDos}};
   for (const auto& k : kKeys) {
     EXPECT_TRUE(SortCommand(state_, k.key, view_));
     EXPECT_EQ(state_.SortKey, k.sort_key);
@@ -258,7 +262,8 @@ TEST_F(SortTest, TheSortingMessageIsOnTheTerminalWhileTheListIsSorted) {
   ScreenStart(&display);
   std::string shown_while_sorting;
   view_.RedrawHook = [&](const DirMenuState&) {
-    for (int column = 15; column < 28; ++column) shown_while_sorting += static_cast<char>(display.At(column, 10).ch);
+    for (int column = 15; column < 28; ++column)
+      shown_while_sorting += static_cast<char>(display.At(column, 10).ch);
   };
   EXPECT_TRUE(SortCommand(state_, kKeyAltN, view_));
   ScreenStart(nullptr);

@@ -83,7 +83,10 @@ std::string Utf8ToCp437(std::string_view text) {
   while (!text.empty()) {
     const Utf8Char c = DecodeUtf8Char(text);
     int byte = -1;
-    if (c.valid) byte = c.code_point < 128 ? static_cast<int>(c.code_point) : UnicodeToCp437High(c.code_point);
+    if (c.valid && c.code_point < 128)
+      byte = static_cast<int>(c.code_point);
+    else if (c.valid)
+      byte = UnicodeToCp437High(c.code_point);
     shown += byte < 0 ? '?' : static_cast<char>(byte);
     text.remove_prefix(c.length);
   }
