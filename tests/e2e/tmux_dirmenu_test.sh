@@ -122,7 +122,16 @@ cp "$fixture" "$names/qwk/NEWS.QWK"
 cp "$fixture" "$names/qwk/uqwk-mail-noh-bw.qwk"
 cp "$fixture" "$names/qwk/grüße.qwk"
 (cd "$names" && "$QWKX_SOURCE_DIR/scripts/make-host-config" qwk msgs >/dev/null)
-bottom_border="^$(blanks 12)└$(printf '─%.0s' $(seq 53))┘\$"
+bottom_border="$(blanks 12)└$(printf '─%.0s' $(seq 53))┘"
+# Waits until screen row ROW reads TEXT; false after 10 s.
+wait_row() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    [ "$(line "$1")" = "$2" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
 for term in xterm-256color screen-256color tmux-256color linux vt100 rxvt-unicode; do
   for rows in 24 50; do
     t kill-server 2>/dev/null || true
@@ -130,10 +139,9 @@ for term in xterm-256color screen-256color tmux-256color linux vt100 rxvt-unicod
     tmux_wait_for "Matching files: 3"
     tmux_screen | grep -q "│ uqwk-ma~\.qwk " || fail "$term: the long name is not cut before its extension"
     tmux_screen | grep -q "│ grüße\.qwk " || fail "$term: the UTF-8 name is not shown as its characters"
-    [ "$(line 14)" = "$(blanks 12)└$(printf '─%.0s' $(seq 53))┘" ] || fail "$term: the box does not end on row 14"
+    [ "$(line 14)" = "$bottom_border" ] || fail "$term: the box does not end on row 14"
     tmux_keys M-z
-    tmux_wait_for "$bottom_border"
-    [ "$(line "$rows" | grep -c "$bottom_border")" = 1 ] || fail "$term, $rows rows: the zoomed box does not end on the last row"
+    wait_row "$rows" "$bottom_border" || fail "$term, $rows rows: the zoomed box does not end on the last row"
     [ "$(line 14)" = "$(blanks 12)│$(blanks 53)│" ] || fail "$term, $rows rows: row 14 is not inside the zoomed box"
     [ "$rows" = 50 ] && { tmux_keys Escape; tmux_wait_exit >/dev/null; continue; }
 
