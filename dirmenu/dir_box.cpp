@@ -185,3 +185,16 @@ void RedrawList(const DirMenuState& state) {
   }
   DrawBar(state, state.Current);
 }
+
+void BlankList(const DirMenuState& state) {
+  const DirMenuSettingsRecord& s = DirMenuSettings;
+  BlankArea(state.BoxLeft + 1, state.SeparatorRow + 1, state.BoxRight - 1, state.BoxBottom - 1, s.FileFg,
+            s.ListBg);
+}
+
+void ShowListMessage(const DirMenuState& state, std::string_view text, bool blink) {
+  constexpr uint8_t kBlink = 0x80;
+  PutText(state.BoxLeft + 2, state.SeparatorRow + 1, DirMenuSettings.FileFg | (blink ? kBlink : 0),
+          DirMenuSettings.ListBg, text);
+  ScreenFlush();
+}

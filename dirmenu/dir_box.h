@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "dirmenu/dir_menu_state.h"
 
@@ -39,3 +40,8 @@ void DrawBar(const DirMenuState& state, int i);
 // Every shown entry and the bar on Current; a partly filled last row of the short format is
 // cleared first.
 void RedrawList(const DirMenuState& state);
+// The list area inside the border, blank in FileFg on ListBg.
+void BlankList(const DirMenuState& state);
+// A message on the first list row, in FileFg on ListBg (blinking when `blink`), flushed to the
+// terminal at once: a reading or sorting that follows may take seconds.
+void ShowListMessage(const DirMenuState& state, std::string_view text, bool blink);

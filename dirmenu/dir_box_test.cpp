@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
-#include "dirmenu/dir_screen_testing.h"
 #include "platform/headless.h"
+#include "tests/support/dir_screen_testing.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
 #include "toolkit/winkit.h"
@@ -226,19 +225,7 @@ TEST_F(DirBoxTest, AgainstColumn80NoShadow) {
   TestList list = ThreeEntries();
   Show(list);
   Picture want;
-  want.Blank(26, 5, 80, 8, kFrameAttr);
-  want.Blank(26, 9, 80, 18, kFileAttr);
-  want.Border(26, 5, 80, 18, kFrameAttr, kSingleBorder);
-  want.Put(26, 9, kFrameAttr, "\xC3" + std::string(53, '\xC4') + "\xB4");
-  want.Put(28, 6, kKeyAttr, "F1");
-  want.Put(31, 6, kFrameAttr, "Help");
-  want.Put(46, 6, kKeyAttr, kEnter);
-  want.Put(49, 6, kFrameAttr, "Select");
-  want.Put(67, 6, kKeyAttr, "Space");
-  want.Put(73, 6, kFrameAttr, "Toggle");
-  want.Put(28, 7, kFrameAttr, "/q/*.qw?");
-  want.Put(28, 8, kFrameAttr, "Matching files: 2");
-  want.Put(62, 8, kFrameAttr, "Total bytes: 1241");
+  BoxWithFullHeader(want, 26, 80, 18, 46, 67, 2, 1241, "/q/*.qw?");
   want.Put(27, 10, kBarAttr, LongCell("SUB", "   <DIR>", "    "));
   want.Put(27, 11, kFileAttr, LongCell("A.QWK", "    1234"));
   want.Put(27, 12, kFileAttr, LongCell("README", "       7", "RHSA"));

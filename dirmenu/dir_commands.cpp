@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "dirmenu/dir_box.h"
-#include "dirmenu/dir_keys.h"
-#include "dirmenu/dir_menu.h"
-#include "dirmenu/dir_menu_hooks.h"
+#include "dirmenu/dir_menu_result.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/dir_path.h"
+#include "dirmenu/dir_window.h"
 #include "dirmenu/file_list.h"
 #include "dirmenu/screen_copy.h"
 #include "dirmenu/sort.h"
@@ -84,21 +83,21 @@ std::string UpOneDir(std::string_view dir) {
   return ParentDir(dir);
 }
 
-void Relist(DirMenuState& state) {
+void Relist(DirMenuState& state, DirMenuView& view) {
   ReleaseList(state);
-  ReloadList(state);
+  ReloadList(state, view);
 }
 
-void ListSpec(DirMenuState& state, std::string spec) {
+void ListSpec(DirMenuState& state, std::string spec, DirMenuView& view) {
   state.Spec = std::move(spec);
   SplitSpec(state);
-  Relist(state);
+  Relist(state, view);
 }
 
-void DrawWholeBox(DirMenuState& state) {
-  DirMenuHooks.DrawFrame(state);
-  DirMenuHooks.DrawStatus(state);
-  DirMenuHooks.RedrawList(state);
+void DrawWholeBox(DirMenuState& state, DirMenuView& view) {
+  view.DrawFrame(state);
+  view.DrawStatus(state);
+  view.RedrawList(state);
 }
 
 // FirstShown and LastShown of the page that holds Current, counted in whole pages from the top;
@@ -131,7 +130,7 @@ void PutHelpLine(int x, int row, std::string_view label, std::string_view text) 
 
 }  // namespace
 
-void ChooseEntry(DirMenuState& state) {
+void ChooseEntry(DirMenuState& state, DirMenuView& view) {
   const FileEntry* entry = EntryAt(state, state.Current);
   if (!entry) return;
   std::string name = EntryFileName(*entry);
@@ -146,7 +145,7 @@ void ChooseEntry(DirMenuState& state) {
     state.ResultName = IsRoot(state.Dir) ? state.Dir : StripBackslash(state.Dir);
     return;
   }
-  Relist(state);
+  Relist(state, view);
 }
 
 void LeaveMenu(DirMenuState& state) {
@@ -162,63 +161,63 @@ std::string PromptFileName(DirMenuState& state, std::optional<char> first) {
   return text;
 }
 
-void TypeFileName(DirMenuState& state, KeyCode first) {
+void TypeFileName(DirMenuState& state, KeyCode first, DirMenuView& view) {
   if (!DirMenuSettings.AllowTyping) return;
   std::string name = PromptFileName(state, static_cast<char>(first));
   if (name.empty()) return;
   if (EndsIn(name, ':')) name += "*.*";
   if (IsListing(name)) {
-    ListSpec(state, name);
+    ListSpec(state, name, view);
     return;
   }
   state.ResultName = HasPathPart(name) ? name : state.Dir + name;
   state.Done = true;
 }
 
-int NoFilesPrompt(DirMenuState& state) {
+NoFilesResult NoFilesPrompt(DirMenuState& state, DirMenuView& view) {
   std::string name = PromptFileName(state, std::nullopt);
-  if (name.empty()) return kNoFilesLeft;
+  if (name.empty()) return NoFilesResult::kLeft;
   if (IsListing(name)) {
-    ListSpec(state, name);
-    return kNoFilesRetry;
+    ListSpec(state, name, view);
+    return NoFilesResult::kRetry;
   }
-  if (HasPathPart(name)) return kNoFilesRetry;  // a drive or directory without a file: asked again
+  if (HasPathPart(name)) return NoFilesResult::kRetry;  // a drive or directory without a file: asked again
   state.ResultName = state.Dir + name;
-  return kNoFilesChosen;
+  return NoFilesResult::kChosen;
 }
 
-void BackUpToParent(DirMenuState& state) {
+void BackUpToParent(DirMenuState& state, DirMenuView& view) {
   if (!DirMenuSettings.AllowDirChange || IsRoot(state.Dir)) return;
   state.Dir = UpOneDir(state.Dir);
-  Relist(state);
+  Relist(state, view);
 }
 
-void ChangeDirectory(DirMenuState& state) {
+void ChangeDirectory(DirMenuState& state, DirMenuView& view) {
   if (!DirMenuSettings.AllowDirChange) return;
   const std::string kept_dir = state.Dir, kept_mask = state.Mask;
   std::string spec = state.Dir + state.Mask;
   if (!EditInPromptBox(state, "  Directory of Files  ", &spec)) return;
-  ListSpec(state, spec);
+  ListSpec(state, spec, view);
   if (state.EntryCount != 0) return;
   SoundTone(kFailedChangeHertz, kFailedChangeMilliseconds);
   state.Dir = kept_dir;
   state.Mask = kept_mask;
-  Relist(state);
+  Relist(state, view);
 }
 
-void ToggleFormat(DirMenuState& state) {
+void ToggleFormat(DirMenuState& state, DirMenuView& view) {
   if (!DirMenuSettings.AllowFormatToggle) return;
   state.LongView = !state.LongView;
   state.Columns = state.LongView ? 1 : DirMenuSettings.ShortColumns;
   PutScreenCopyBack(*state.ScreenCopy);  // the old box goes
-  DirMenuHooks.ComputeLayout(state);
+  view.ComputeLayout(state);
   state.ShortBottom = state.BoxBottom;
   if (state.Zoomed) ApplyZoom(state);
   FindPageOfCurrent(state);
-  DrawWholeBox(state);
+  DrawWholeBox(state, view);
 }
 
-void ToggleZoom(DirMenuState& state) {
+void ToggleZoom(DirMenuState& state, DirMenuView& view) {
   if (!DirMenuSettings.AllowZoom) return;
   const int zoom_bottom = DirMenuSettings.ZoomBottom;
   if (!state.Zoomed && !(state.BoxBottom < zoom_bottom && zoom_bottom <= WinScreenRows)) return;
@@ -227,7 +226,7 @@ void ToggleZoom(DirMenuState& state) {
   ApplyZoom(state);
   ComputeLastShown(state);
   if (state.Current > state.LastShown) state.Current = state.LastShown;
-  DrawWholeBox(state);
+  DrawWholeBox(state, view);
 }
 
 void ShowHelp(DirMenuState& state) {

@@ -3,35 +3,37 @@
 // setting (AllowFormatToggle, AllowZoom, AllowDirChange, AllowHelp, AllowTyping) and does nothing
 // when it is off. A command that ends the menu sets Done, ResultName and, for Esc, ResultCode.
 // The prompt and help boxes copy the whole screen onto DirMenuHeap before they draw and put it
-// back when they close; when the heap cannot hold the copy they are not shown. Commands redraw
-// through DirMenuHooks. Typed names and paths keep the case typed.
+// back when they close; when the heap cannot hold the copy they are not shown. Commands read lists
+// through the model units and redraw the box through the view they are given. Typed names and
+// paths keep the case typed.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "dirmenu/dir_menu_state.h"
+#include "dirmenu/dir_view.h"
 #include "toolkit/keys.h"
 
 // Enter or the left button on the entry at Current: a file ends the menu with Dir + its name; a
 // directory is listed with the same mask (".." lists the parent), or ends the menu as the result
 // with PickDirectory (without its final "/", except for the root "/").
-void ChooseEntry(DirMenuState& state);
+void ChooseEntry(DirMenuState& state, DirMenuView& view);
 // Esc or the right button: code 1 and an empty result.
 void LeaveMenu(DirMenuState& state);
 // A printable character (33-126, as typed): the file-name prompt starting with it. A text ending
 // in ":" gets "*.*"; one with "*" or "?", or ending in "/", is listed; any other ends the menu with
 // Dir + the text, or the text as typed when it holds "/" or ":".
-void TypeFileName(DirMenuState& state, KeyCode first);
+void TypeFileName(DirMenuState& state, KeyCode first, DirMenuView& view);
 // Space: the long and the short format, on the page that holds the bar.
-void ToggleFormat(DirMenuState& state);
+void ToggleFormat(DirMenuState& state, DirMenuView& view);
 // Alt-Z: the box down to ZoomBottom (when that is below it and on the screen) and back.
-void ToggleZoom(DirMenuState& state);
+void ToggleZoom(DirMenuState& state, DirMenuView& view);
 // Alt-C: the prompt for a new directory and mask; a listing that comes out empty sounds a tone
 // and the old listing comes back.
-void ChangeDirectory(DirMenuState& state);
+void ChangeDirectory(DirMenuState& state, DirMenuView& view);
 // Alt-B: the parent directory (nothing at the root "/").
-void BackUpToParent(DirMenuState& state);
+void BackUpToParent(DirMenuState& state, DirMenuView& view);
 // F1: the help box with the keys and the current sort, order and zoom, until any key.
 void ShowHelp(DirMenuState& state);
 
@@ -41,7 +43,9 @@ void ShowHelp(DirMenuState& state);
 std::string PromptFileName(DirMenuState& state, std::optional<char> first);
 
 // Results of the prompt of an empty list.
-constexpr int kNoFilesChosen = 0;  // a name was given: ResultName holds the path
-constexpr int kNoFilesRetry = 1;   // a new directory or mask was read; the list may still be empty
-constexpr int kNoFilesLeft = 99;   // Esc or an empty name: the menu ends with code 3
-int NoFilesPrompt(DirMenuState& state);
+enum class NoFilesResult {
+  kChosen = 0,  // a name was given: ResultName holds the path
+  kRetry = 1,   // a new directory or mask was read; the list may still be empty
+  kLeft = 99,   // Esc or an empty name: the menu ends with code 3
+};
+NoFilesResult NoFilesPrompt(DirMenuState& state, DirMenuView& view);

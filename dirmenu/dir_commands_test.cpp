@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "dirmenu/dir_menu.h"
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
+#include "dirmenu/dir_window.h"
 #include "dirmenu/file_list.h"
 #include "dirmenu/screen_copy.h"
+#include "tests/support/dir_test_view.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/line_input.h"
@@ -88,18 +89,18 @@ class DirCommandsTest : public ::testing::Test {
     ScriptKeyCodes(std::move(keys));
     chosen_ = "kept";
     code_ = DirMenuResult{-1};  // none yet
-    DirectoryMenu(&chosen_, spec, &code_);
+    RunDirectoryMenu(&chosen_, spec, &code_, view_);
     EXPECT_EQ(DirMenuHeap.Used(), used_before_) << "heap not given back";
   }
   // The menu on `spec` with `body` run on its state in place of the key loop.
   void RunOnState(const std::string& spec, const std::function<void(DirMenuState&)>& body) {
-    std::function<void(DirMenuState&)> key_loop = DirMenuHooks.KeyLoop;
-    DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
+    std::function<void(DirMenuState&)> key_loop = view_.KeyLoopHook;
+    view_.KeyLoopHook = [&](DirMenuState& s) {
       body(s);
       s.Done = true;
     };
     Run(spec, {});
-    DirMenuHooks.KeyLoop = key_loop;
+    view_.KeyLoopHook = key_loop;
   }
   void ExpectChosen(DirMenuResult code, const std::string& name) {
     EXPECT_EQ(code_, code);
@@ -115,6 +116,7 @@ class DirCommandsTest : public ::testing::Test {
     return 0;
   }
 
+  dir_testing::ScreenViewWithKeyLoop view_;
   TempDir tmp_;
   Screen picture_;
   std::vector<Screen> seen_;
@@ -161,12 +163,12 @@ TEST_F(DirCommandsTest, EscOrNoRoomInTheTypedNamePromptGoesOn) {
   DirMenuSettings.AllowTyping = true;
 
   // Without heap for the box the key is ignored and the next key goes to the menu.
-  DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
+  view_.KeyLoopHook = [&](DirMenuState& s) {
     LeaveNoRoomForABox();
-    TypeFileName(s, 'z');
+    TypeFileName(s, 'z', view_);
     EXPECT_FALSE(s.Done);
     DirMenuHeap.SetBudget(kDefaultArenaBudget);
-    ChooseEntry(s);
+    ChooseEntry(s, view_);
   };
   Run(tmp_.path + "/*.qwk", {});
   ExpectChosen(kDirMenuChosen, tmp_.path + "/a.qwk");
@@ -226,9 +228,9 @@ TEST_F(DirCommandsTest, TheNoFilesPromptGivesANameANewListingOrCode3) {
 
 TEST_F(DirCommandsTest, NoRoomForTheNoFilesPromptEndsWithCode3) {
   fs::create_directory(tmp_.File("empty"));
-  DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
+  view_.KeyLoopHook = [&](DirMenuState& s) {
     LeaveNoRoomForABox();
-    EXPECT_EQ(NoFilesPrompt(s), kNoFilesLeft);
+    EXPECT_EQ(NoFilesPrompt(s, view_), NoFilesResult::kLeft);
     s.ResultCode = kDirMenuNoFiles;
   };
   Run(tmp_.path + "/empty/*.*", {});  // no key is read
@@ -286,11 +288,11 @@ TEST_F(DirCommandsTest, BackUpToParentStopsOnlyAtTheRoot) {
     RunOnState("../*.qwk", [&](DirMenuState& s) {
       dirs.push_back(s.Dir);
       for (int i = 0; i < 2; ++i) {
-        BackUpToParent(s);
+        BackUpToParent(s, view_);
         dirs.push_back(s.Dir);
       }
       s.Current = PositionOf(s, "..");
-      ChooseEntry(s);
+      ChooseEntry(s, view_);
       dirs.push_back(s.Dir);
     });
     EXPECT_EQ(dirs, std::vector<std::string>({"../", "../../", "../../../", "../../../../"}));
@@ -308,12 +310,12 @@ TEST_F(DirCommandsTest, EnterOnADirectoryListsItOrPicksIt) {
   std::vector<std::string> names;
   RunOnState(tmp_.path + "/*.qwk", [&](DirMenuState& s) {
     s.Current = PositionOf(s, "sub");
-    ChooseEntry(s);
+    ChooseEntry(s, view_);
     EXPECT_EQ(s.Dir, tmp_.path + "/sub/");
     EXPECT_EQ(s.Mask, "*.qwk");
     for (int p = 1; p <= s.EntryCount; ++p) names.push_back(EntryName(s, p));
     s.Current = PositionOf(s, "..");
-    ChooseEntry(s);
+    ChooseEntry(s, view_);
     EXPECT_EQ(s.Dir, tmp_.path + "/");
     EXPECT_FALSE(s.Done);
   });
@@ -323,7 +325,7 @@ TEST_F(DirCommandsTest, EnterOnADirectoryListsItOrPicksIt) {
   DirMenuSettings.PickDirectory = true;
   RunOnState(tmp_.path + "/sub/*.qwk", [&](DirMenuState& s) {
     s.Current = PositionOf(s, "..");
-    ChooseEntry(s);
+    ChooseEntry(s, view_);
   });
   ExpectChosen(kDirMenuChosen, tmp_.path);
   // The root keeps its "/": an empty name would name no directory.
@@ -331,7 +333,7 @@ TEST_F(DirCommandsTest, EnterOnADirectoryListsItOrPicksIt) {
   const std::string top = "/" + std::next(tmp_path.begin())->string() + "/";
   RunOnState(top + "*.qwk", [&](DirMenuState& s) {
     s.Current = PositionOf(s, "..");
-    ChooseEntry(s);
+    ChooseEntry(s, view_);
   });
   ExpectChosen(kDirMenuChosen, "/");
 }
@@ -341,7 +343,7 @@ class FormatAndZoomTest : public DirCommandsTest {
  protected:
   void SetUp() override {
     DirCommandsTest::SetUp();
-    DirMenuSettings.SortBy = 2;
+    DirMenuSettings.SortBy = DirSort::kName;
     for (int i = 1; i <= 12; ++i) WriteFileBytes(tmp_.File(i < 10 ? "a0" + std::to_string(i) : "a" + std::to_string(i)), "x");
   }
   std::string spec() const { return tmp_.path + "/*.*"; }
@@ -361,12 +363,12 @@ TEST_F(FormatAndZoomTest, SpaceSwitchesTheFormatOnThePageOfTheBar) {
     s.Current = 12;
     s.FirstShown = 5;
     ComputeLastShown(s);
-    DirMenuHooks.RedrawList(s);
+    view_.RedrawList(s);
     long_box = WholeScreen();
-    ToggleFormat(s);
+    ToggleFormat(s, view_);
     windows.push_back(window(s));
     EXPECT_EQ(RowOf(WholeScreen(), 12, 4, 1), "\xB3");  // the short box's left border
-    ToggleFormat(s);
+    ToggleFormat(s, view_);
     windows.push_back(window(s));
     back_to_long = WholeScreen();
   });
@@ -376,7 +378,7 @@ TEST_F(FormatAndZoomTest, SpaceSwitchesTheFormatOnThePageOfTheBar) {
   // With the main program's settings Space does nothing.
   DirMenuSettings.AllowFormatToggle = false;
   RunOnState(spec(), [&](DirMenuState& s) {
-    ToggleFormat(s);
+    ToggleFormat(s, view_);
     EXPECT_TRUE(s.LongView);
     EXPECT_EQ(s.Columns, 1);
   });
@@ -388,7 +390,7 @@ TEST_F(FormatAndZoomTest, TheLastShortPageIsAlignedToTheBottomRow) {
     s.Current = 50;
     s.FirstShown = 43;
     ComputeLastShown(s);
-    ToggleFormat(s);  // pages of 40: 1-40, then 41-60 aligned to end on the bottom row
+    ToggleFormat(s, view_);  // pages of 40: 1-40, then 41-60 aligned to end on the bottom row
     EXPECT_EQ(std::vector<int>({s.FirstShown, s.LastShown, s.Current}), std::vector<int>({21, 60, 50}));
   });
 }
@@ -398,24 +400,24 @@ TEST_F(FormatAndZoomTest, ZoomEnlargesTheBoxAndUnzoomKeepsTheBarInside) {
   RunOnState(spec(), [&](DirMenuState& s) {
     Screen unzoomed = WholeScreen();
     EXPECT_EQ(s.BoxBottom, 14);
-    ToggleZoom(s);
+    ToggleZoom(s, view_);
     EXPECT_TRUE(s.Zoomed);
     EXPECT_EQ(std::vector<int>({s.BoxBottom, s.VisibleRows, s.LastShown}), std::vector<int>({25, 19, 12}));
     EXPECT_EQ(RowOf(WholeScreen(), 25, 13, 1), "\xC0");
     s.Current = 11;
-    DirMenuHooks.RedrawList(s);
+    view_.RedrawList(s);
     // The format switch keeps the zoom.
     DirMenuSettings.AllowFormatToggle = true;
-    ToggleFormat(s);
-    ToggleFormat(s);
+    ToggleFormat(s, view_);
+    ToggleFormat(s, view_);
     EXPECT_EQ(s.BoxBottom, 25);
-    ToggleZoom(s);
+    ToggleZoom(s, view_);
     EXPECT_FALSE(s.Zoomed);
     EXPECT_EQ(std::vector<int>({s.BoxBottom, s.VisibleRows, s.FirstShown, s.LastShown, s.Current}),
               std::vector<int>({14, 8, 1, 8, 8}));
     EXPECT_EQ(RowOf(WholeScreen(), 20), RowOf(picture_, 20));  // the zoomed box is gone
     s.Current = 1;
-    DirMenuHooks.RedrawList(s);
+    view_.RedrawList(s);
     EXPECT_TRUE(WholeScreen() == unzoomed);
   });
 }
@@ -425,7 +427,7 @@ TEST_F(FormatAndZoomTest, ZoomDoesNothingWhenItCannotGrowOrIsOff) {
     DirMenuSettings.ZoomBottom = static_cast<uint8_t>(zoom_bottom);
     RunOnState(spec(), [&](DirMenuState& s) {
       Screen before = WholeScreen();
-      ToggleZoom(s);
+      ToggleZoom(s, view_);
       EXPECT_FALSE(s.Zoomed) << zoom_bottom;
       EXPECT_EQ(s.BoxBottom, 18);
       EXPECT_TRUE(WholeScreen() == before);
@@ -434,7 +436,7 @@ TEST_F(FormatAndZoomTest, ZoomDoesNothingWhenItCannotGrowOrIsOff) {
   DirMenuSettings.ZoomBottom = 25;
   DirMenuSettings.AllowZoom = false;
   RunOnState(spec(), [&](DirMenuState& s) {
-    ToggleZoom(s);
+    ToggleZoom(s, view_);
     EXPECT_FALSE(s.Zoomed);
   });
 }
@@ -493,7 +495,7 @@ TEST_F(FormatAndZoomTest, TheHelpBoxShowsEveryLineAndTheCurrentState) {
 
   seen_.clear();
   DirMenuSettings.AllowSort = false;
-  DirMenuSettings.SortBy = 1;
+  DirMenuSettings.SortBy = DirSort::kDos;
   DirMenuSettings.AllowZoom = false;
   DirMenuSettings.AllowDirChange = false;
   Run(spec(), {kKeyF1, 'x', kKeyEsc});
@@ -522,7 +524,7 @@ TEST_F(FormatAndZoomTest, TheHelpBoxMovesToFitAndNeedsRoomForItsCopy) {
   // No room: no box and no key read; F1 is followed straight by Esc for the menu.
   DirMenuSettings.LeftColumn = 0;
   DirMenuSettings.TopRow = 0;
-  DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
+  view_.KeyLoopHook = [&](DirMenuState& s) {
     LeaveNoRoomForABox();
     Screen before = WholeScreen();
     ShowHelp(s);

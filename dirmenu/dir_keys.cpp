@@ -4,8 +4,8 @@
 
 #include "dirmenu/dir_box.h"
 #include "dirmenu/dir_commands.h"
-#include "dirmenu/dir_menu.h"
-#include "dirmenu/dir_menu_hooks.h"  // ComputeLastShown, GoTop
+#include "dirmenu/dir_menu_result.h"
+#include "dirmenu/dir_window.h"
 #include "dirmenu/sort.h"
 #include "toolkit/keys.h"
 
@@ -53,10 +53,12 @@ void NextInRow(DirMenuState& s) {
 }
 
 void BarToFirstEntry(DirMenuState& s) {
-  if (s.FirstShown == 1)
+  if (s.FirstShown == 1) {
     MoveBar(s, 1);
-  else
-    GoTop(s);
+  } else {
+    TopOfList(s);
+    RedrawList(s);
+  }
 }
 
 void HomeKey(DirMenuState& s) {
@@ -138,13 +140,13 @@ void MoveBarToClickedEntry(DirMenuState& s) {
   if (clicked <= s.LastShown && clicked != s.Current) MoveBar(s, clicked);
 }
 
-void DispatchKey(DirMenuState& s, KeyCode key, KeyCode typed) {
-  if (SortCommand(s, key)) return;
+void DispatchKey(DirMenuState& s, KeyCode key, KeyCode typed, DirMenuView& view) {
+  if (SortCommand(s, key, view)) return;
   switch (key) {
     case kMouseLeftButton: MoveBarToClickedEntry(s); [[fallthrough]];
-    case kKeyEnter: ChooseEntry(s); break;
+    case kKeyEnter: ChooseEntry(s, view); break;
     case kKeyEsc: case kMouseRightButton: LeaveMenu(s); break;
-    case kKeySpace: ToggleFormat(s); break;
+    case kKeySpace: ToggleFormat(s, view); break;
     case kKeyUp: case kMouseUp: RowUp(s); break;
     case kKeyDown: case kMouseDown: RowDown(s); break;
     case kKeyLeft: PreviousEntry(s); break;
@@ -158,29 +160,29 @@ void DispatchKey(DirMenuState& s, KeyCode key, KeyCode typed) {
     case kKeyCtrlHome: CtrlHome(s); break;
     case kKeyCtrlEnd: CtrlEnd(s); break;
     case kKeyF1: ShowHelp(s); break;
-    case kKeyAltZ: ToggleZoom(s); break;
-    case kKeyAltC: ChangeDirectory(s); break;
-    case kKeyAltB: BackUpToParent(s); break;
+    case kKeyAltZ: ToggleZoom(s, view); break;
+    case kKeyAltC: ChangeDirectory(s, view); break;
+    case kKeyAltB: BackUpToParent(s, view); break;
     default:
-      if (key >= 33 && key <= 126) TypeFileName(s, typed);
+      if (key >= 33 && key <= 126) TypeFileName(s, typed, view);
       break;
   }
 }
 
 // While the list is empty the prompt asks for a name or a new listing; false when it ended the
 // menu.
-bool PromptWhileEmpty(DirMenuState& s) {
+bool PromptWhileEmpty(DirMenuState& s, DirMenuView& view) {
   while (s.EntryCount == 0) {
-    switch (NoFilesPrompt(s)) {
-      case kNoFilesChosen:
+    switch (NoFilesPrompt(s, view)) {
+      case NoFilesResult::kChosen:
         s.Done = true;
         return false;
-      case kNoFilesLeft:
+      case NoFilesResult::kLeft:
         s.ResultCode = kDirMenuNoFiles;
         s.ResultName.clear();
         s.Done = true;
         return false;
-      default:
+      case NoFilesResult::kRetry:
         break;
     }
   }
@@ -189,15 +191,15 @@ bool PromptWhileEmpty(DirMenuState& s) {
 
 }  // namespace
 
-void KeyLoop(DirMenuState& state) {
+void KeyLoop(DirMenuState& state, DirMenuView& view) {
   state.Done = false;
-  if (!PromptWhileEmpty(state)) return;
+  if (!PromptWhileEmpty(state, view)) return;
   while (!state.Done) {
     const KeyCode typed = ReadKeyCode();
     // Names are case-sensitive here, so the file-name prompt gets the character as typed.
     const KeyCode key = UpperKey(typed);
-    DispatchKey(state, key, typed);
-    if (!state.Done && !PromptWhileEmpty(state)) return;
+    DispatchKey(state, key, typed, view);
+    if (!state.Done && !PromptWhileEmpty(state, view)) return;
   }
 }
 
@@ -224,10 +226,4 @@ void GoBottom(DirMenuState& state) {
   state.LastShown = state.EntryCount;
   state.Current = state.EntryCount;
   RedrawList(state);
-}
-
-void AlignLastPage(DirMenuState& state) {
-  const int last = state.LastShown, columns = state.Columns;
-  const int last_row_start = last - (last - 1) % columns;
-  state.FirstShown = last_row_start - columns * (state.VisibleRows - 1);
 }

@@ -7,9 +7,12 @@
 #pragma once
 
 #include "dirmenu/dir_menu_state.h"
+#include "dirmenu/dir_view.h"
 
-// Runs until Done; sets ResultName and, for codes 1 and 3, ResultCode.
-void KeyLoop(DirMenuState& state);
+// Runs until Done; sets ResultName and, for codes 1 and 3, ResultCode. The commands it runs
+// change the list through the model units and draw through `view`; the bar and scroll moves draw
+// the box (dir_box.h) themselves.
+void KeyLoop(DirMenuState& state, DirMenuView& view);
 
 // The bar from Current to entry j, both within the box.
 void MoveBar(DirMenuState& state, int j);
@@ -18,5 +21,3 @@ void ScrollDown(DirMenuState& state);
 void ScrollUp(DirMenuState& state);
 // The last page of the long format with the bar on the last entry.
 void GoBottom(DirMenuState& state);
-// With LastShown already EntryCount: FirstShown such that the last entry's row is the bottom row.
-void AlignLastPage(DirMenuState& state);

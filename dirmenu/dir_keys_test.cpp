@@ -8,9 +8,9 @@
 
 #include "dirmenu/dir_box.h"
 #include "dirmenu/dir_menu.h"
-#include "dirmenu/dir_menu_hooks.h"
+#include "dirmenu/dir_screen_view.h"
 #include "dirmenu/dir_menu_settings.h"
-#include "dirmenu/dir_screen_testing.h"
+#include "tests/support/dir_screen_testing.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
@@ -39,13 +39,14 @@ class DirKeysTest : public ::testing::Test {
   void Keys(std::vector<KeyCode> keys) {
     keys.push_back(kKeyEsc);
     ScriptKeyCodes(std::move(keys));
-    ASSERT_NO_THROW(KeyLoop(state_)) << "the loop wanted more keys";
+    ASSERT_NO_THROW(KeyLoop(state_, view_)) << "the loop wanted more keys";
     EXPECT_EQ(state_.ResultCode, kDirMenuEscaped);
   }
 
   std::vector<int> Window() const { return {state_.FirstShown, state_.LastShown, state_.Current}; }
 
   DirMenuState state_;
+  DirScreenView view_;
 };
 
 std::vector<KeyCode> Times(int count, KeyCode key) { return std::vector<KeyCode>(static_cast<size_t>(count), key); }
@@ -214,7 +215,7 @@ TEST_F(DirKeysTest, EnterAndTheButtonsEndTheLoop) {
   TestList list = TestList::Numbered(20);
   Show(list);
   ScriptKeyCodes({kKeyDown, kKeyDown, kKeyEnter});
-  KeyLoop(state_);
+  KeyLoop(state_, view_);
   EXPECT_EQ(state_.ResultCode, kDirMenuChosen);
   EXPECT_EQ(state_.ResultName, "/q/F03.QWK");
 
@@ -222,7 +223,7 @@ TEST_F(DirKeysTest, EnterAndTheButtonsEndTheLoop) {
     Show(list);
     state_.ResultName = "left over";
     ScriptKeyCodes({kKeyDown, leave});
-    KeyLoop(state_);
+    KeyLoop(state_, view_);
     EXPECT_EQ(state_.ResultCode, kDirMenuEscaped);
     EXPECT_EQ(state_.ResultName, "");
   }
@@ -256,7 +257,7 @@ TEST_F(DirKeysTest, ALeftClickChoosesTheClickedEntry) {
     Show(list);
     KeyLastClick = {c.column, c.row};
     ScriptKeyCodes(Then(c.keys_before, {kMouseLeftButton}));
-    KeyLoop(state_);
+    KeyLoop(state_, view_);
     EXPECT_EQ(state_.ResultCode, kDirMenuChosen);
     EXPECT_EQ(state_.ResultName, "/q/" + NumberedName(c.chosen));
     EXPECT_EQ(state_.Current, c.chosen);
@@ -276,7 +277,7 @@ class DirMenuCallTest : public DirKeysTest {
     WriteFileBytes(tmp_.File("c.txt"), "333");
     std::filesystem::create_directory(tmp_.File("SUB"));
     WriteFileBytes(tmp_.File("SUB/in.qwk"), "4444");
-    DirMenuSettings.SortBy = 2;  // by name: "..", "SUB", "a.qwk", "b.qwk"
+    DirMenuSettings.SortBy = DirSort::kName;  // by name: "..", "SUB", "a.qwk", "b.qwk"
   }
 
   void Call(const std::string& search_spec, std::vector<KeyCode> keys) {

@@ -1,7 +1,7 @@
 #include "dirmenu/dir_menu.h"
 
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_state.h"
+#include "dirmenu/dir_screen_view.h"
 #include "dirmenu/file_list.h"
 #include "dirmenu/screen_copy.h"
 #include "platform/files.h"
@@ -18,35 +18,33 @@ struct HeapGiveBack {
 void PutBack(DirMenuState& state, bool restore_screen) {
   if (restore_screen) PutScreenCopyBack(*state.ScreenCopy);
   const SavedCursorRecord& cursor = state.SavedCursor;
-  WinCursorPlace(cursor.column, cursor.row);
-  WinCursorShape(cursor.top, cursor.bottom);
+  WinCursorPlace(cursor.Column, cursor.Row);
+  WinCursorShape(cursor.Top, cursor.Bottom);
 }
 
-}  // namespace
-
-void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, DirMenuResult* result_code) {
+// The call itself; DirectoryMenu hands out what of its state outlives it.
+void RunCall(DirMenuState& state, std::string* chosen_name, std::string_view search_spec,
+             DirMenuResult* result_code, DirMenuView& view) {
   const DirMenuSettingsRecord& settings = DirMenuSettings;
-  DirMenuState state;
   state.Spec = std::string(search_spec);
   state.HeapMark = DirMenuHeap.Mark();
   state.ListMark = state.HeapMark;
   HeapGiveBack give_back{state.HeapMark};
 
-  OutOfMemory = false;
   state.Zoomed = false;
   state.LongView = settings.LongFormat;
-  state.Ascending = settings.SortOrder == 1;
+  state.Ascending = settings.SortOrder == DirSortOrder::kAscending;
   state.SortKey = settings.SortBy;
   state.Columns = state.LongView ? 1 : settings.ShortColumns;
 
   state.ScreenCopy = TakeScreenCopy();
   if (!state.ScreenCopy) {
-    OutOfMemory = true;
+    state.OutOfMemory = true;
     *result_code = kDirMenuNoMemory;
     return;
   }
   SavedCursorRecord& cursor = state.SavedCursor;
-  WinCursorRead(&cursor.column, &cursor.row, &cursor.top, &cursor.bottom);
+  WinCursorRead(&cursor.Column, &cursor.Row, &cursor.Top, &cursor.Bottom);
   WinCursorOff();
 
   if (CurrentDirectoryOf("", &state.MenuStartDir) != kDosOk) {
@@ -56,17 +54,31 @@ void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, DirMe
   }
   state.ResultCode = kDirMenuChosen;
   SplitSpec(state);
-  DirMenuHooks.ComputeLayout(state);
+  view.ComputeLayout(state);
   state.ShortBottom = state.BoxBottom;
-  ReloadList(state);
-  if (OutOfMemory) {
+  ReloadList(state, view);
+  if (state.OutOfMemory) {
     // The caller reports code 2 on a clean screen, whatever RestoreOnExit says.
     PutBack(state, true);
     *result_code = kDirMenuNoMemory;
     return;
   }
-  DirMenuHooks.KeyLoop(state);
+  view.KeyLoop(state);
   PutBack(state, settings.RestoreOnExit);
   *result_code = state.ResultCode;
   *chosen_name = state.ResultName;
+}
+
+}  // namespace
+
+void RunDirectoryMenu(std::string* chosen_name, std::string_view search_spec, DirMenuResult* result_code,
+                      DirMenuView& view) {
+  DirMenuState state;
+  RunCall(state, chosen_name, search_spec, result_code, view);
+  OutOfMemory = state.OutOfMemory;
+}
+
+void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, DirMenuResult* result_code) {
+  DirScreenView screen;
+  RunDirectoryMenu(chosen_name, search_spec, result_code, screen);
 }

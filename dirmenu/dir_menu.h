@@ -10,7 +10,12 @@
 
 #include "dirmenu/dir_menu_result.h"
 #include "dirmenu/dir_menu_settings.h"
+#include "dirmenu/dir_view.h"
 
 // search_spec: a directory ending in "/", a drive, a DOS mask, or a directory followed by a mask.
-// Its whole length is used (paths are not cut to DOS lengths here).
+// Its whole length is used (paths are not cut to DOS lengths here). The call runs on a
+// DirScreenView: the box on the screen and the keys of the terminal.
 void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, DirMenuResult* result_code);
+// The same call on the view given (DirectoryMenu's own, or a test's).
+void RunDirectoryMenu(std::string* chosen_name, std::string_view search_spec, DirMenuResult* result_code,
+                      DirMenuView& view);

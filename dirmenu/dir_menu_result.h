@@ -1,5 +1,6 @@
-// dirmenu/dir_menu_result.h: the result codes of a Directory Menu call. Their numbers are part of
-// the contract: the caller writes the code it got to the console.
+// dirmenu/dir_menu_result.h: the result codes of a Directory Menu call (dir_menu.h), which the
+// key loop and the commands set as well. Their numbers are part of the contract: the caller writes
+// the code it got to the console.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "dirmenu/dir_menu_settings.h"
 
-#include "dirmenu/dir_box.h"
-#include "dirmenu/dir_keys.h"
-#include "dirmenu/dir_menu_hooks.h"
+#include <algorithm>
+
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
+#include "toolkit/winkit.h"
 
 DirMenuSettingsRecord DirMenuSettings;
 DirMenuLabelsRecord DirMenuLabels;
@@ -13,6 +13,8 @@ Arena DirMenuHeap;
 
 void DirMenuStart() {
   DirMenuSettings = DirMenuSettingsRecord{};
+  // The zoomed box reaches the screen's last row, whatever the terminal's height (a byte).
+  DirMenuSettings.ZoomBottom = static_cast<uint8_t>(std::clamp(WinScreenRows, 1, 255));
   if (VideoSegment == kMonoSegment) {
     DirMenuSettings.FrameFg = 15;
     DirMenuSettings.FrameBg = 0;
@@ -24,10 +26,4 @@ void DirMenuStart() {
     DirMenuSettings.BarBg = 7;
   }
   KeySettings.MouseColumnThreshold = 3;
-  // The box and the key loop on the screen.
-  DirMenuHooks.ComputeLayout = ComputeLayout;
-  DirMenuHooks.DrawFrame = DrawFrame;
-  DirMenuHooks.DrawStatus = DrawStatus;
-  DirMenuHooks.RedrawList = RedrawList;
-  DirMenuHooks.KeyLoop = KeyLoop;
 }

@@ -1,5 +1,6 @@
 // dirmenu/dir_menu_settings.h: what callers of the Directory Menu may set before a call, and the
-// unit-level state that outlives one call: the settings, the key labels, the heap and OutOfMemory.
+// unit-level state that outlives one call: the settings, the key labels, the heap and the last
+// call's OutOfMemory.
 // DirMenuStart fills the settings with the colour or monochrome defaults (by VideoSegment).
 #pragma once
 
@@ -7,6 +8,11 @@
 #include <string>
 
 #include "dirmenu/arena.h"
+
+// The five orders of the list; the numbers are those callers have always set.
+enum class DirSort : uint8_t { kDos = 1, kName = 2, kExt = 3, kSize = 4, kTime = 5 };
+// SortOrder: any value but kAscending counts as descending.
+enum class DirSortOrder : uint8_t { kAscending = 1, kDescending = 2 };
 
 // Colours are colour numbers 0-15; "byte" fields keep their documented ranges.
 struct DirMenuSettingsRecord {
@@ -30,10 +36,10 @@ struct DirMenuSettingsRecord {
   bool AllowHelp = true;
   bool AllowFormatToggle = true;
   bool AllowZoom = true;
-  uint8_t ZoomBottom = 25;
+  uint8_t ZoomBottom = 25;  // DirMenuStart: WinScreenRows
   bool AllowSort = true;
-  uint8_t SortBy = 1;     // 1 DOS order, 2 name, 3 extension, 4 size, 5 date and time
-  uint8_t SortOrder = 1;  // 1 ascending, anything else descending
+  DirSort SortBy = DirSort::kDos;
+  DirSortOrder SortOrder = DirSortOrder::kAscending;
   bool AllowDirChange = true;
   bool PickDirectory = false;
   bool AllowTyping = true;
@@ -57,13 +63,14 @@ struct DirMenuLabelsRecord {
 };
 extern DirMenuLabelsRecord DirMenuLabels;
 
-// Set when a heap request of the menu could not be met; cleared at the start of each call.
+// Whether a heap request of the last call could not be met: the call's own OutOfMemory, handed
+// out when it returns (the call starts from false whatever this says).
 extern bool OutOfMemory;
 
 // The heap every call takes its memory from (budget 64 MiB; tests set smaller ones). A call gives
 // all of it back before it returns.
 extern Arena DirMenuHeap;
 
-// Every setting to its default (monochrome colours when VideoSegment is B000h), the mouse's
-// column threshold to 3, and the box drawing and key loop into DirMenuHooks.
+// Every setting to its default (monochrome colours when VideoSegment is B000h; ZoomBottom the
+// screen's last row, WinScreenRows, at most 255) and the mouse's column threshold to 3.
 void DirMenuStart();

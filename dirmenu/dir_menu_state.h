@@ -10,11 +10,12 @@
 
 #include "dirmenu/arena.h"
 #include "dirmenu/dir_menu_result.h"
+#include "dirmenu/dir_menu_settings.h"
 #include "toolkit/screen.h"
 
 // One listed directory entry, a block on DirMenuHeap. Name and Ext are the on-disk name split at
 // its last dot (Name + "." + Ext rebuilds it; see SplitEntryName) and live on the heap as well.
-// Sorting exchanges these contents between list places; Prev and Next never change after reading.
+// Sorting moves these contents between list places; Prev and Next never change after reading.
 struct FileEntry {
   std::string_view Name;
   std::string_view Ext;
@@ -26,11 +27,21 @@ struct FileEntry {
   FileEntry* Next = nullptr;
 };
 
+// The list place that EntryAt found last (1-based from FirstEntry), so that a lookup near it walks
+// from there instead of from an end. Sorting moves contents between places and never relinks,
+// so a remembered place stays right across sorts; a new reading empties it.
+struct EntryLookupRecord {
+  int Place = 0;
+  FileEntry* Entry = nullptr;
+  const FileEntry* First = nullptr;  // the list it was made on, with
+  int Count = 0;                     // this many entries
+};
+
 struct SavedCursorRecord {
-  int column = 1;
-  int row = 1;
-  int top = 6;
-  int bottom = 7;
+  int Column = 1;
+  int Row = 1;
+  int Top = 6;  // the cursor's shape: its first and last scan line
+  int Bottom = 7;
 };
 
 // Positions (FirstShown, LastShown, Current) are 1-based in the current order: with Ascending
@@ -58,15 +69,17 @@ struct DirMenuState {
   int Current = 0;  // the entry under the bar
   bool LongView = true;
   bool Zoomed = false;
-  int SortKey = 1;  // 1 DOS order, 2 name, 3 extension, 4 size, 5 date and time
+  DirSort SortKey = DirSort::kDos;
   bool Ascending = true;
 
   FileEntry* FirstEntry = nullptr;
   FileEntry* LastEntry = nullptr;
   int EntryCount = 0;
+  mutable EntryLookupRecord LastLookup;  // a cache of EntryAt; empty after each reading
   int DirCount = 0;        // directories among the entries
   int64_t TotalBytes = 0;  // sum of the sizes of all entries
   bool ListTruncated = false;  // the last reading ran out of heap and kept what it had
+  bool OutOfMemory = false;    // a heap request of this call could not be met; stays set
 
   ArenaMark HeapMark;  // taken at the start of the call; all is given back to it at the end
   ArenaMark ListMark;  // taken before a list is read; ReleaseList gives back to it

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/file_list.h"
 #include "dirmenu/screen_copy.h"
+#include "tests/support/dir_test_view.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
@@ -24,19 +25,18 @@ class DirMenuTest : public ::testing::Test {
     ScreenStart(nullptr);
     WinStart();
     DirMenuStart();
-    DirMenuHooks = DirMenuHooksRecord{};
     // A stand-in for the box layout and frame: the default long box on a 25-row screen.
-    DirMenuHooks.ComputeLayout = [this](DirMenuState& s) {
+    view_.LayoutHook = [this](DirMenuState& s) {
       calls_.push_back("layout");
       s.BoxLeft = 13, s.BoxRight = 67, s.BoxTop = 5, s.SeparatorRow = 9, s.BoxBottom = 18;
       s.VisibleRows = 8;
     };
-    DirMenuHooks.DrawFrame = [this](DirMenuState& s) {
+    view_.FrameHook = [this](const DirMenuState& s) {
       calls_.push_back("frame");
       BlankArea(s.BoxLeft, s.BoxTop, s.BoxRight, s.BoxBottom, 7, 1);
     };
-    DirMenuHooks.DrawStatus = [this](DirMenuState&) { calls_.push_back("status"); };
-    DirMenuHooks.RedrawList = [this](DirMenuState&) { calls_.push_back("redraw"); };
+    view_.StatusHook = [this](const DirMenuState&) { calls_.push_back("status"); };
+    view_.RedrawHook = [this](const DirMenuState&) { calls_.push_back("redraw"); };
     for (int offset = 0; offset < WinScreenRows * kScreenColumns; ++offset)
       SetScreenCell(offset, Cell{static_cast<uint8_t>('a' + offset % 26), static_cast<uint8_t>(offset)});
     WinCursorPlace(7, 9);
@@ -46,7 +46,6 @@ class DirMenuTest : public ::testing::Test {
   }
   void TearDown() override {
     DirMenuHeap.SetBudget(kDefaultArenaBudget);
-    DirMenuHooks = DirMenuHooksRecord{};
   }
 
   void SetFreeHeap(size_t bytes) { DirMenuHeap.SetBudget(DirMenuHeap.Used() + bytes); }
@@ -54,7 +53,7 @@ class DirMenuTest : public ::testing::Test {
   void Call(const std::string& spec) {
     chosen_ = "kept";
     code_ = DirMenuResult{-1};  // none yet
-    DirectoryMenu(&chosen_, spec, &code_);
+    RunDirectoryMenu(&chosen_, spec, &code_, view_);
   }
 
   void ExpectScreenAsBefore() const {
@@ -74,6 +73,7 @@ class DirMenuTest : public ::testing::Test {
     s.Done = true;
   }
 
+  dir_testing::HookedDirView view_;
   std::vector<std::string> calls_;
   std::vector<Cell> picture_;
   size_t used_before_ = 0;
@@ -83,15 +83,15 @@ class DirMenuTest : public ::testing::Test {
 
 TEST_F(DirMenuTest, StartUpDefaultsByAdapter) {
   KeySettings.MouseColumnThreshold = 0;
-  DirMenuSettings.SortBy = 4;
+  DirMenuSettings.SortBy = DirSort::kSize;
   DirMenuStart();
   EXPECT_EQ(KeySettings.MouseColumnThreshold, 3);
   const DirMenuSettingsRecord& s = DirMenuSettings;
-  EXPECT_EQ(s.SortBy, 1);
+  EXPECT_EQ(s.SortBy, DirSort::kDos);
   EXPECT_EQ(std::vector<int>({s.FrameFg, s.FrameBg, s.KeyFg, s.ListBg, s.FileFg, s.DirFg, s.BarFg, s.BarBg}),
             std::vector<int>({7, 1, 14, 0, 15, 14, 0, 3}));
   EXPECT_EQ(std::vector<int>({s.LeftColumn, s.TopRow, s.ListRows, s.SearchAttr, s.FrameStyle,
-                              s.ShortColumns, s.ZoomBottom, s.SortOrder}),
+                              s.ShortColumns, s.ZoomBottom, static_cast<int>(s.SortOrder)}),
             std::vector<int>({0, 0, 0, 0x31, 1, 5, 25, 1}));
   EXPECT_EQ(std::vector<bool>({s.LongFormat, s.ShowHeader, s.RestoreOnExit, s.AllowHelp,
                                s.AllowFormatToggle, s.AllowZoom, s.AllowSort, s.AllowDirChange,
@@ -106,6 +106,16 @@ TEST_F(DirMenuTest, StartUpDefaultsByAdapter) {
             std::vector<int>({15, 0, 15, 0, 15, 7, 0, 7}));
   EXPECT_EQ(DirMenuLabels.HelpLabel, "F1");
   EXPECT_EQ(DirMenuLabels.DosLabel, "Alt-D");
+
+  // The zoomed box ends on the screen's last row, as tall as the terminal is.
+  const int rows = WinScreenRows;
+  for (const auto& [screen_rows, zoom_bottom] : {std::pair{24, 24}, {50, 50}, {255, 255}, {300, 255}}) {
+    WinScreenRows = screen_rows;
+    DirMenuStart();
+    EXPECT_EQ(s.ZoomBottom, zoom_bottom) << screen_rows << " rows";
+  }
+  WinScreenRows = rows;
+  DirMenuStart();
 }
 
 TEST_F(DirMenuTest, AChosenFileComesBackWithTheScreenAndCursorAsBefore) {
@@ -113,9 +123,9 @@ TEST_F(DirMenuTest, AChosenFileComesBackWithTheScreenAndCursorAsBefore) {
   WriteFileBytes(tmp.File("b.qwk"), "x");
   WriteFileBytes(tmp.File("a.qwk"), "x");
   DirMenuSettings.SearchAttr = 0x21;
-  DirMenuSettings.SortBy = 2;
+  DirMenuSettings.SortBy = DirSort::kName;
   bool cursor_hidden = false;
-  DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
+  view_.KeyLoopHook = [&](DirMenuState& s) {
     calls_.push_back("keys");
     int column, row, top, bottom;
     WinCursorRead(&column, &row, &top, &bottom);
@@ -137,7 +147,7 @@ TEST_F(DirMenuTest, WithoutRestoreOnExitTheLastPictureStays) {
   TempDir tmp;
   WriteFileBytes(tmp.File("a.qwk"), "x");
   DirMenuSettings.RestoreOnExit = false;
-  DirMenuHooks.KeyLoop = ChooseCurrent;
+  view_.KeyLoopHook = ChooseCurrent;
   Call(tmp.path + "/");
   EXPECT_EQ(code_, kDirMenuChosen);
   EXPECT_EQ(ScreenRowText(12).substr(19, 7), "PICTURE");
@@ -161,7 +171,7 @@ TEST_F(DirMenuTest, AnEndThroughAnExceptionStillGivesTheHeapBack) {
   TempDir tmp;
   WriteFileBytes(tmp.File("a.qwk"), "x");
   ScriptKeyCodes({});
-  DirMenuHooks.KeyLoop = [](DirMenuState&) { ReadKeyCode(); };
+  view_.KeyLoopHook = [](DirMenuState&) { ReadKeyCode(); };
   EXPECT_THROW(Call(tmp.path + "/"), KeyScriptExhausted);
   ExpectHeapGivenBack();
 }
@@ -169,7 +179,7 @@ TEST_F(DirMenuTest, AnEndThroughAnExceptionStillGivesTheHeapBack) {
 TEST_F(DirMenuTest, NoRoomForTheScreenCopyChangesNothing) {
   SetFreeHeap(ScreenCopyBytes() - 1);
   bool ran = false;
-  DirMenuHooks.KeyLoop = [&](DirMenuState&) { ran = true; };
+  view_.KeyLoopHook = [&](DirMenuState&) { ran = true; };
   Call("*.*");
   EXPECT_EQ(code_, kDirMenuNoMemory);
   EXPECT_EQ(chosen_, "kept");
@@ -197,7 +207,7 @@ TEST_F(DirMenuTest, TheFirstReadingRunningOutGivesCode2AndPutsAllBack) {
     SCOPED_TRACE(c.what);
     SetFreeHeap(ScreenCopyBytes() + c.free_after_copy);
     bool ran = false;
-    DirMenuHooks.KeyLoop = [&](DirMenuState&) { ran = true; };
+    view_.KeyLoopHook = [&](DirMenuState&) { ran = true; };
     Call(tmp.path + "/*.dat");
     EXPECT_EQ(code_, kDirMenuNoMemory);
     EXPECT_EQ(chosen_, "kept");
@@ -218,7 +228,7 @@ TEST_F(DirMenuTest, AnUnreadableCurrentDirectoryGivesCode99AndPutsAllBack) {
   fs::remove(gone);
   DirMenuSettings.RestoreOnExit = false;  // a failed call leaves no picture all the same
   bool ran = false;
-  DirMenuHooks.KeyLoop = [&](DirMenuState&) { ran = true; };
+  view_.KeyLoopHook = [&](DirMenuState&) { ran = true; };
   Call("*.*");
   fs::current_path(cwd);
   EXPECT_EQ(code_, kDirMenuNoCurrentDir);
@@ -240,11 +250,11 @@ TEST_F(DirMenuTest, ALaterReadingRunningOutKeepsAShortenedListAndGoesOn) {
   SetFreeHeap(ScreenCopyBytes() + 8 * (kEntryBlockBytes + 7));
   int first_count = 0, later_count = 0;
   bool truncated = false;
-  DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
+  view_.KeyLoopHook = [&](DirMenuState& s) {
     first_count = s.EntryCount;
     ReleaseList(s);
     s.Dir = tmp.path + "/big/";
-    ReloadList(s);
+    ReloadList(s, view_);
     later_count = s.EntryCount;
     truncated = s.ListTruncated;
     ChooseCurrent(s);
@@ -263,14 +273,14 @@ TEST_F(DirMenuTest, ALaterReadingRunningOutKeepsAShortenedListAndGoesOn) {
 TEST_F(DirMenuTest, EveryCallStartsFromTheSettings) {
   TempDir tmp;
   WriteFileBytes(tmp.File("a.qwk"), "x");
-  DirMenuSettings.SortBy = 4;
-  DirMenuSettings.SortOrder = 2;
+  DirMenuSettings.SortBy = DirSort::kSize;
+  DirMenuSettings.SortOrder = DirSortOrder::kDescending;
   DirMenuSettings.LongFormat = false;
   DirMenuSettings.ShortColumns = 3;
   std::vector<std::vector<int>> seen;
-  DirMenuHooks.KeyLoop = [&](DirMenuState& s) {
-    seen.push_back({s.SortKey, s.Ascending, s.LongView, s.Columns, s.Zoomed});
-    s.SortKey = 2, s.Ascending = true, s.LongView = true, s.Columns = 1, s.Zoomed = true;
+  view_.KeyLoopHook = [&](DirMenuState& s) {
+    seen.push_back({static_cast<int>(s.SortKey), s.Ascending, s.LongView, s.Columns, s.Zoomed});
+    s.SortKey = DirSort::kName, s.Ascending = true, s.LongView = true, s.Columns = 1, s.Zoomed = true;
     ChooseCurrent(s);
   };
   Call(tmp.path + "/");
@@ -286,7 +296,7 @@ TEST_F(DirMenuTest, ABareMaskListsTheCurrentDirectoryAndLongSpecsAreUsedWhole) {
   WriteFileBytes(deep + "/one.dat", "x");
   WriteFileBytes(tmp.File("here.qwk"), "x");
   DirMenuSettings.SearchAttr = 0x21;
-  DirMenuHooks.KeyLoop = ChooseCurrent;
+  view_.KeyLoopHook = ChooseCurrent;
 
   Call(deep + "/*.dat");  // more than 80 characters
   EXPECT_EQ(code_, kDirMenuChosen);

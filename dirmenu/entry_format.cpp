@@ -1,12 +1,15 @@
 #include "dirmenu/entry_format.h"
 
 #include "dirmenu/file_list.h"
+#include "platform/cp437.h"
 #include "toolkit/text.h"
 
 namespace {
 
 constexpr int kNameWidth = 12;
 constexpr int kSizeWidth = 8;
+// A cut name keeps at least this much of its start before the "~", or its extension goes too.
+constexpr size_t kLeastStartKept = 4;
 
 const char* const kMonths[] = {"Jan ", "Feb ", "Mar ", "Apr ", "May ", "Jun ",
                                "Jul ", "Aug ", "Sep ", "Oct ", "Nov ", "Dec "};
@@ -22,6 +25,16 @@ std::string SizeText(int64_t size) {
   return FitRight(digits, kSizeWidth, ' ');
 }
 
+std::string ShownName(const FileEntry& entry) {
+  const std::string base = Utf8ToCp437(entry.Name);
+  const std::string tail = entry.Ext.empty() ? std::string() : "." + Utf8ToCp437(entry.Ext);
+  constexpr size_t kWidth = kNameWidth;
+  if (base.size() + tail.size() <= kWidth) return base + tail;
+  if (tail.size() + 1 + kLeastStartKept <= kWidth)
+    return base.substr(0, kWidth - 1 - tail.size()) + "~" + tail;
+  return (base + tail).substr(0, kWidth - 1) + "~";
+}
+
 std::string AttrLetters(uint8_t attr) {
   std::string letters = "    ";
   if (attr & 0x01) letters[0] = 'R';
@@ -32,7 +45,7 @@ std::string AttrLetters(uint8_t attr) {
 }
 
 std::string FormatEntry(const FileEntry& entry, bool long_view) {
-  std::string line = FitLeft(EntryFileName(entry), kNameWidth, ' ');
+  std::string line = FitLeft(ShownName(entry), kNameWidth, ' ');
   if (!long_view) return line;
   line += IsDirectory(entry.Attr) ? FitRight("<DIR>", kSizeWidth, ' ') : SizeText(entry.Size);
   line += "    ";

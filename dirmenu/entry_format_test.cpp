@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "toolkit/text.h"
+
 namespace {
 
 uint32_t Packed(int year, int month, int day, int hour, int minute) {
@@ -47,7 +49,7 @@ TEST(EntryFormatTest, LongLinesColumnByColumn) {
       {"more than 8 digits: whole KiB", Entry("BIG", "ISO", 123456789, july, 0x20),
        "BIG.ISO     " " 120563K" "    " "Jul " "05" "," "1993" "    " " 2" ":" "07" "p" "  " "   A"},
       {"name longer than 12 columns", Entry("door-news-1993", "qwk", 5, july, 0x20),
-       "door-news-19" "       5" "    " "Jul " "05" "," "1993" "    " " 2" ":" "07" "p" "  " "   A"},
+       "door-ne~.qwk" "       5" "    " "Jul " "05" "," "1993" "    " " 2" ":" "07" "p" "  " "   A"},
   };
   for (const auto& c : kCases) EXPECT_EQ(FormatEntry(c.entry, true), c.want) << c.what;
   EXPECT_EQ(FormatEntry(kCases[0].entry, true).size(), 51u);
@@ -58,7 +60,31 @@ TEST(EntryFormatTest, ShortFormIsTheNameFieldAlone) {
   EXPECT_EQ(FormatEntry(Entry("README", "TXT", 1, 0, 0x20), false), "README.TXT  ");
   EXPECT_EQ(FormatEntry(Entry("READ", "", 1, 0, 0x20), false), "READ        ");
   EXPECT_EQ(FormatEntry(Entry("", "profile", 1, 0, 0x22), false), ".profile    ");
-  EXPECT_EQ(FormatEntry(Entry("averylongfilename", "qwk", 1, 0, 0x20), false), "averylongfil");
+  EXPECT_EQ(FormatEntry(Entry("averylongfilename", "qwk", 1, 0, 0x20), false), "averylo~.qwk");
+}
+
+TEST(EntryFormatTest, LongAndUtf8NamesInTheTwelveColumns) {
+  const struct {
+    std::string name, ext, want;
+  } kCases[] = {
+      {"uqwk-mail-noh-bw", "qwk", "uqwk-ma~.qwk"},
+      {"uqwk-mail-n", "q", "uqwk-mail~.q"},         // 13: one too many, the start gives way
+      {"uqwk-mail", "qw", "uqwk-mail.qw"},          // exactly 12: as it is
+      {"a", "verylongext", "a.verylonge~"},         // no room for the extension: cut as a whole
+      {"abcdefghijk", "longer", "abcd~.longer"},    // 7 of tail still leaves 4 of the start
+      {"", "bash_history", ".bash_histo~"},
+      {"..", "", ".."},
+      {"gr\xC3\xBC\xC3\x9F" "e", "qwk", "gr\x81\xE1" "e.qwk"},  // 11 bytes, 9 characters
+      {"\xC3\xA9t\xC3\xA9-2024-report", "qwk", "\x82t\x82-202~.qwk"},  // cut by characters
+      {"caf\xE2\x82\xAC", "txt", "caf?.txt"},       // no euro sign in the code page
+      {"\xE9t\xE9", "DAT", "?t?.DAT"},               // Latin-1 bytes are not UTF-8
+  };
+  for (const auto& c : kCases) {
+    FileEntry e = Entry(c.name, c.ext, 1, 0, 0x20);
+    EXPECT_EQ(ShownName(e), c.want) << testing::PrintToString(c.name + "." + c.ext);
+    EXPECT_EQ(FormatEntry(e, false), FitLeft(c.want, 12, ' '));
+    EXPECT_EQ(FormatEntry(e, true).substr(0, 12), FitLeft(c.want, 12, ' '));
+  }
 }
 
 TEST(EntryFormatTest, SizesAbove8DigitsShowInTheFirstUnitThatFits) {

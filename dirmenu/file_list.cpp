@@ -1,18 +1,20 @@
 #include "dirmenu/file_list.h"
 
-#include "dirmenu/dir_menu_hooks.h"
+#include <algorithm>
+#include <cstdlib>
+
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/dir_path.h"
+#include "dirmenu/dir_window.h"
 #include "dirmenu/sort.h"
 #include "platform/files.h"
 #include "toolkit/keys.h"
-#include "toolkit/screen.h"
 #include "toolkit/text.h"
 
 namespace {
 
 void RunOutOfHeap(DirMenuState& state) {
-  OutOfMemory = true;
+  state.OutOfMemory = true;
   state.ListTruncated = true;
 }
 
@@ -51,6 +53,7 @@ void ResetList(DirMenuState& state) {
   state.FirstEntry = nullptr;
   state.LastEntry = nullptr;
   state.EntryCount = 0;
+  state.LastLookup = EntryLookupRecord{};
   state.DirCount = 0;
   state.TotalBytes = 0;
   state.ListTruncated = false;
@@ -83,34 +86,28 @@ void SplitSpec(DirMenuState& state) {
   }
 }
 
-void ShowListMessage(const DirMenuState& state, std::string_view text, bool blink) {
-  constexpr uint8_t kBlink = 0x80;
-  PutText(state.BoxLeft + 2, state.SeparatorRow + 1, DirMenuSettings.FileFg | (blink ? kBlink : 0),
-          DirMenuSettings.ListBg, text);
-}
-
-void ReloadList(DirMenuState& state) {
+void ReloadList(DirMenuState& state, DirMenuView& view) {
   uint8_t attr = DirMenuSettings.SearchAttr & 0x37;
-  DirMenuHooks.DrawFrame(state);
+  view.DrawFrame(state);
   ResetList(state);
   state.ListMark = DirMenuHeap.Mark();
   if ((DirMenuSettings.AllowDirChange || DirMenuSettings.PickDirectory) && (attr & kAttrDirectory))
-    ReadEntries(state, "*.*", kAttrDirectory);
-  ReadEntries(state, state.Mask, attr & 0x2F);
-  DirMenuHooks.DrawStatus(state);
-  if (state.SortKey != 1) SortList(state);
+    ReadEntries(state, "*.*", kAttrDirectory, view);
+  ReadEntries(state, state.Mask, attr & 0x2F, view);
+  view.DrawStatus(state);
+  if (state.SortKey != DirSort::kDos) SortList(state);
   if (state.EntryCount == 0)
-    ShowListMessage(state, "No files ... ", false);
+    view.ShowListMessage(state, "No files ... ", false);
   else
-    GoTop(state);
+    GoTop(state, view);
 }
 
-void ReadEntries(DirMenuState& state, std::string_view pass_mask, uint8_t pass_attr) {
+void ReadEntries(DirMenuState& state, std::string_view pass_mask, uint8_t pass_attr, DirMenuView& view) {
   if (DirMenuHeap.LargestFreeBlock() < kPassCheckBytes) {
     RunOutOfHeap(state);
     return;
   }
-  ShowListMessage(state, "Reading files", true);
+  view.ShowListMessage(state, "Reading files", true);
   FindSearch search;
   DirEntry found;
   if (FindFirst(state.Dir + std::string(pass_mask), pass_attr, &search, &found) != kDosOk) return;
@@ -132,8 +129,25 @@ void ReleaseList(DirMenuState& state) {
 }
 
 FileEntry* EntryAt(const DirMenuState& state, int p) {
-  FileEntry* entry = state.Ascending ? state.FirstEntry : state.LastEntry;
-  for (int step = 1; step < p && entry; ++step) entry = state.Ascending ? entry->Next : entry->Prev;
+  const int count = state.EntryCount;
+  if (!state.FirstEntry || count <= 0 || p > count) return nullptr;
+  const int place = state.Ascending ? std::max(p, 1) : count - std::max(p, 1) + 1;
+  // Walk from whichever is nearest: the first place, the last one or the last lookup.
+  EntryLookupRecord& last = state.LastLookup;
+  const bool last_valid = last.Entry && last.First == state.FirstEntry && last.Count == count;
+  int from = 1;
+  FileEntry* entry = state.FirstEntry;
+  if (count - place < place - from) {
+    from = count;
+    entry = state.LastEntry;
+  }
+  if (last_valid && std::abs(last.Place - place) < std::abs(from - place)) {
+    from = last.Place;
+    entry = last.Entry;
+  }
+  for (; from < place && entry; ++from) entry = entry->Next;
+  for (; from > place && entry; --from) entry = entry->Prev;
+  if (entry) last = EntryLookupRecord{place, entry, state.FirstEntry, count};
   return entry;
 }
 

@@ -2,7 +2,8 @@
 // SplitSpec turns Spec into Dir and Mask; ReloadList reads Dir anew into a doubly linked list on
 // DirMenuHeap (directories first when they are listed, then the files matching Mask). Reading
 // never fails: a bad path reads nothing, and when the heap runs out the list keeps what was read
-// (ListTruncated and OutOfMemory are set). Entries are reached by walking the links.
+// (the state's ListTruncated and OutOfMemory are set). Entries are reached by walking the links from the
+// nearest of the list's ends and the last entry looked up.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "dirmenu/dir_menu_state.h"
+#include "dirmenu/dir_view.h"
 
 // Heap checks of a reading: before a pass and before each further entry. An entry takes
 // sizeof(FileEntry) plus the bytes of its name.
@@ -19,21 +21,20 @@ constexpr size_t kPassCheckBytes = 2 * kEntryBlockBytes;
 // Dir and Mask from Spec; a bare mask lists MenuStartDir, a drive part that names no drive too.
 void SplitSpec(DirMenuState& state);
 
-// Empties the counters, takes ListMark, draws the frame, reads both passes, draws the status,
-// sorts when SortKey is not 1 and shows the first page or "No files ... ". The previous list
-// must have been given back first (ReleaseList), except at the first reading of a call.
-void ReloadList(DirMenuState& state);
-// One reading pass: adds the entries of Dir + pass_mask admitted by pass_attr to the list's end.
-void ReadEntries(DirMenuState& state, std::string_view pass_mask, uint8_t pass_attr);
+// Empties the counters, takes ListMark, has the view draw the frame, reads both passes, has the
+// view draw the status, sorts when SortKey is not kDos and has the view show the first page or
+// "No files ... ". The previous list must have been given back first (ReleaseList), except at
+// the first reading of a call.
+void ReloadList(DirMenuState& state, DirMenuView& view);
+// One reading pass: "Reading files" through the view, then the entries of Dir + pass_mask
+// admitted by pass_attr added to the list's end.
+void ReadEntries(DirMenuState& state, std::string_view pass_mask, uint8_t pass_attr, DirMenuView& view);
 // Gives the list's memory back to ListMark and empties the list and its counters.
 void ReleaseList(DirMenuState& state);
-// A message on the first list row ("Reading files", "Sorting files", "No files ... "), in FileFg
-// on ListBg, blinking when `blink`; the entries drawn later cover it.
-void ShowListMessage(const DirMenuState& state, std::string_view text, bool blink);
-
-// The entry at position p (1..EntryCount) of the current order, found by walking the links from
-// FirstEntry (ascending) or LastEntry (descending); p <= 1 gives the first entry of the order.
-// nullptr when the list is empty or p is past its end.
+// The entry at position p (1..EntryCount) of the current order (ascending from FirstEntry,
+// descending from LastEntry); p <= 1 gives the first entry of the order. nullptr when the list is
+// empty or p is past its end. It walks from the nearest of the list's ends and LastLookup, so a
+// position near the last one looked up costs the same anywhere in the list.
 FileEntry* EntryAt(const DirMenuState& state, int p);
 // The entry's name as on disk: Name, then "." and Ext when Ext is not empty.
 std::string EntryFileName(const FileEntry& entry);

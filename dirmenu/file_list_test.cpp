@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
+#include "platform/headless.h"
+#include "tests/support/dir_test_view.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/screen.h"
 #include "toolkit/winkit.h"
@@ -24,7 +25,6 @@ class FileListTest : public ::testing::Test {
     ScreenStart(nullptr);
     WinStart();
     DirMenuStart();
-    DirMenuHooks = DirMenuHooksRecord{};
     mark_ = DirMenuHeap.Mark();
     state_.BoxLeft = 13;
     state_.SeparatorRow = 9;
@@ -33,13 +33,12 @@ class FileListTest : public ::testing::Test {
   void TearDown() override {
     DirMenuHeap.Release(mark_);
     DirMenuHeap.SetBudget(kDefaultArenaBudget);
-    DirMenuHooks = DirMenuHooksRecord{};
   }
 
   void Read(const std::string& dir, const std::string& mask) {
     state_.Dir = dir + "/";
     state_.Mask = mask;
-    ReloadList(state_);
+    ReloadList(state_, view_);
   }
 
   // Names in the current order, walking every position.
@@ -61,6 +60,7 @@ class FileListTest : public ::testing::Test {
   ScreenAttr MessageAttr() const { return ScreenCellAt(state_.BoxLeft + 2, state_.SeparatorRow + 1).attr; }
 
   DirMenuState state_;
+  dir_testing::HookedDirView view_;
   ArenaMark mark_;
 };
 
@@ -142,7 +142,7 @@ TEST_F(FileListTest, ReadingAdmitsEntriesBySearchAttribute) {
     }
     EXPECT_FALSE(state_.ListTruncated);
   }
-  EXPECT_FALSE(OutOfMemory);
+  EXPECT_FALSE(state_.OutOfMemory);
 
   // ro.dat carries the read-only bit exactly when the process may not write it.
   bool writable = std::ofstream(tmp.File("ro.dat"), std::ios::app).is_open();
@@ -156,10 +156,10 @@ TEST_F(FileListTest, ReloadShowsTheFirstPageOrTheEmptyMessage) {
   TempDir tmp;
   for (const char* name : {"c.dat", "a.dat", "b.dat"}) WriteFileBytes(tmp.File(name), "x");
   int status_count = -1;
-  DirMenuHooks.DrawStatus = [&](DirMenuState& s) { status_count = s.EntryCount; };
+  view_.StatusHook = [&](const DirMenuState& s) { status_count = s.EntryCount; };
   std::vector<int> redrawn;  // FirstShown, LastShown, Current at each redraw
-  DirMenuHooks.RedrawList = [&](DirMenuState& s) { redrawn = {s.FirstShown, s.LastShown, s.Current}; };
-  state_.SortKey = 2;
+  view_.RedrawHook = [&](const DirMenuState& s) { redrawn = {s.FirstShown, s.LastShown, s.Current}; };
+  state_.SortKey = DirSort::kName;
   state_.VisibleRows = 2;
   Read(tmp.path, "*.dat");
   EXPECT_EQ(status_count, 4);  // ".." from the directory pass and the three files
@@ -178,6 +178,23 @@ TEST_F(FileListTest, ReloadShowsTheFirstPageOrTheEmptyMessage) {
   EXPECT_TRUE(redrawn.empty());
   EXPECT_EQ(MessageText(), "No files ... ");
   EXPECT_EQ(MessageAttr(), 0x0F);
+}
+
+// "Reading files" reaches the terminal before the reading, not only with the next key wait.
+TEST_F(FileListTest, TheReadingMessageIsOnTheTerminalWhileTheDirectoryIsRead) {
+  TempDir tmp;
+  WriteFileBytes(tmp.File("a.dat"), "x");
+  HeadlessDisplay display;
+  ScreenStart(&display);
+  std::string shown_while_reading;
+  view_.StatusHook = [&](const DirMenuState&) {
+    for (int column = 15; column < 28; ++column)
+      shown_while_reading += static_cast<char>(display.At(column, 10).ch);
+  };
+  Read(tmp.path, "*.dat");
+  ScreenStart(nullptr);
+  EXPECT_EQ(shown_while_reading, "Reading files");
+  EXPECT_EQ(display.At(15, 10).attr, 0x8F);
 }
 
 TEST_F(FileListTest, DescendingPositionsAreTheExactReverse) {
@@ -204,7 +221,7 @@ TEST_F(FileListTest, AShortHeapShortensTheListAndAReleaseGivesItAllBack) {
   Read(tmp.path, "*.dat");
   EXPECT_EQ(state_.EntryCount, 3);
   EXPECT_TRUE(state_.ListTruncated);
-  EXPECT_TRUE(OutOfMemory);
+  EXPECT_TRUE(state_.OutOfMemory);
   for (const std::string& name : Names()) EXPECT_TRUE(fs::exists(tmp.File(name))) << name;
 
   ReleaseList(state_);
@@ -224,7 +241,7 @@ TEST_F(FileListTest, TooLittleHeapForAPassReadsNothing) {
   DirMenuHeap.SetBudget(DirMenuHeap.Used() + kPassCheckBytes - 1);
   Read(tmp.path, "*.*");
   EXPECT_EQ(state_.EntryCount, 0);
-  EXPECT_TRUE(OutOfMemory);
+  EXPECT_TRUE(state_.OutOfMemory);
   EXPECT_EQ(MessageText(), "No files ... ");
 }
 

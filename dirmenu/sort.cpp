@@ -1,11 +1,11 @@
 #include "dirmenu/sort.h"
 
-#include <utility>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
-#include "dirmenu/file_list.h"
-#include "toolkit/screen.h"
+#include "dirmenu/dir_window.h"
 
 namespace {
 
@@ -15,39 +15,39 @@ int CompareTexts(std::string_view a1, std::string_view b1, std::string_view a2, 
   return first != 0 ? first : a2.compare(b2);
 }
 
-void ExchangeContents(FileEntry& a, FileEntry& b) {
-  std::swap(a.Name, b.Name);
-  std::swap(a.Ext, b.Ext);
-  std::swap(a.Size, b.Size);
-  std::swap(a.Time, b.Time);
-  std::swap(a.Attr, b.Attr);
-  std::swap(a.Order, b.Order);
+void CopyContents(FileEntry& to, const FileEntry& from) {
+  to.Name = from.Name;
+  to.Ext = from.Ext;
+  to.Size = from.Size;
+  to.Time = from.Time;
+  to.Attr = from.Attr;
+  to.Order = from.Order;
 }
 
-void SelectSortKey(DirMenuState& state, int sort_key) {
+void SelectSortKey(DirMenuState& state, DirSort sort_key, DirMenuView& view) {
   if (sort_key == state.SortKey) return;
   state.SortKey = sort_key;
-  Resort(state);
+  Resort(state, view);
 }
 
-void ToggleSortOrder(DirMenuState& state) {
+void ToggleSortOrder(DirMenuState& state, DirMenuView& view) {
   state.Ascending = !state.Ascending;
-  GoTop(state);
+  GoTop(state, view);
 }
 
 }  // namespace
 
-bool EntryGreater(int sort_key, const FileEntry& a, const FileEntry& b) {
+bool EntryGreater(DirSort sort_key, const FileEntry& a, const FileEntry& b) {
   switch (sort_key) {
-    case kSortDos:
+    case DirSort::kDos:
       return a.Order > b.Order;
-    case kSortName:
+    case DirSort::kName:
       return CompareTexts(a.Name, b.Name, a.Ext, b.Ext) > 0;
-    case kSortExt:
+    case DirSort::kExt:
       return CompareTexts(a.Ext, b.Ext, a.Name, b.Name) > 0;
-    case kSortSize:
+    case DirSort::kSize:
       return a.Size > b.Size;
-    case kSortTime:
+    case DirSort::kTime:
       return a.Time > b.Time;  // unsigned, so dates from 2044 on sort after the earlier ones
     default:
       return false;
@@ -55,63 +55,58 @@ bool EntryGreater(int sort_key, const FileEntry& a, const FileEntry& b) {
 }
 
 void SortList(DirMenuState& state) {
-  for (int gap = state.EntryCount / 2; gap != 0; gap /= 2) {
-    bool exchanged;
-    do {
-      exchanged = false;
-      FileEntry* a = state.FirstEntry;
-      FileEntry* b = a;
-      for (int i = 0; i < gap; ++i) b = b->Next;
-      for (int k = 1; k <= state.EntryCount - gap; ++k) {
-        if (k > 1) {
-          a = a->Next;
-          b = b->Next;
-        }
-        if (EntryGreater(state.SortKey, *a, *b)) {
-          ExchangeContents(*a, *b);
-          exchanged = true;
-        }
-      }
-      CheckBreak();
-    } while (exchanged);
+  std::vector<FileEntry> contents;
+  contents.reserve(static_cast<size_t>(state.EntryCount));
+  for (const FileEntry* place = state.FirstEntry; place; place = place->Next) contents.push_back(*place);
+  // Entries equal under the key keep their reading order: the result of a stable sort of the
+  // reading order, whatever order the list was in before.
+  const DirSort sort_key = state.SortKey;
+  std::sort(contents.begin(), contents.end(), [sort_key](const FileEntry& a, const FileEntry& b) {
+    if (EntryGreater(sort_key, b, a)) return true;
+    if (EntryGreater(sort_key, a, b)) return false;
+    return a.Order < b.Order;
+  });
+  CheckBreak();
+  FileEntry* place = state.FirstEntry;
+  for (const FileEntry& entry : contents) {
+    CopyContents(*place, entry);
+    place = place->Next;
   }
 }
 
-void Resort(DirMenuState& state) {
-  const DirMenuSettingsRecord& s = DirMenuSettings;
-  BlankArea(state.BoxLeft + 1, state.SeparatorRow + 1, state.BoxRight - 1, state.BoxBottom - 1,
-            s.FileFg, s.ListBg);
-  ShowListMessage(state, "Sorting files", true);
+void Resort(DirMenuState& state, DirMenuView& view) {
+  view.BlankList(state);
+  view.ShowListMessage(state, "Sorting files", true);
   SortList(state);
-  GoTop(state);
+  GoTop(state, view);
 }
 
-bool SortCommand(DirMenuState& state, KeyCode key) {
-  int sort_key;
+bool SortCommand(DirMenuState& state, KeyCode key, DirMenuView& view) {
+  std::optional<DirSort> sort_key;  // none: Alt-O
   switch (key) {
-    case kKeyAltD: sort_key = kSortDos; break;
-    case kKeyAltN: sort_key = kSortName; break;
-    case kKeyAltE: sort_key = kSortExt; break;
-    case kKeyAltS: sort_key = kSortSize; break;
-    case kKeyAltT: sort_key = kSortTime; break;
-    case kKeyAltO: sort_key = 0; break;
+    case kKeyAltD: sort_key = DirSort::kDos; break;
+    case kKeyAltN: sort_key = DirSort::kName; break;
+    case kKeyAltE: sort_key = DirSort::kExt; break;
+    case kKeyAltS: sort_key = DirSort::kSize; break;
+    case kKeyAltT: sort_key = DirSort::kTime; break;
+    case kKeyAltO: break;
     default: return false;
   }
   if (!DirMenuSettings.AllowSort) return true;
-  if (sort_key == 0)
-    ToggleSortOrder(state);
+  if (sort_key)
+    SelectSortKey(state, *sort_key, view);
   else
-    SelectSortKey(state, sort_key);
+    ToggleSortOrder(state, view);
   return true;
 }
 
-std::string_view SortKeyText(int sort_key) {
+std::string_view SortKeyText(DirSort sort_key) {
   switch (sort_key) {
-    case kSortDos: return " DOS";
-    case kSortName: return " NAME";
-    case kSortExt: return " EXT";
-    case kSortSize: return " SIZE";
-    case kSortTime: return " TIME";
+    case DirSort::kDos: return " DOS";
+    case DirSort::kName: return " NAME";
+    case DirSort::kExt: return " EXT";
+    case DirSort::kSize: return " SIZE";
+    case DirSort::kTime: return " TIME";
     default: return "";
   }
 }

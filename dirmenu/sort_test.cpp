@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/file_list.h"
+#include "platform/headless.h"
+#include "tests/support/dir_test_view.h"
 #include "toolkit/screen.h"
 #include "toolkit/winkit.h"
 
@@ -32,8 +32,7 @@ class SortTest : public ::testing::Test {
     ScreenStart(nullptr);
     WinStart();
     DirMenuStart();
-    DirMenuHooks = DirMenuHooksRecord{};
-    DirMenuHooks.RedrawList = [this](DirMenuState&) { ++redraws_; };
+    view_.RedrawHook = [this](const DirMenuState&) { ++redraws_; };
     mark_ = DirMenuHeap.Mark();
     state_.BoxLeft = 13;
     state_.BoxRight = 67;
@@ -43,7 +42,6 @@ class SortTest : public ::testing::Test {
   }
   void TearDown() override {
     DirMenuHeap.Release(mark_);
-    DirMenuHooks = DirMenuHooksRecord{};
   }
 
   // A list in reading order, as ReadEntries links it.
@@ -75,6 +73,7 @@ class SortTest : public ::testing::Test {
   }
 
   DirMenuState state_;
+  dir_testing::HookedDirView view_;
   ArenaMark mark_;
   int redraws_ = 0;
 };
@@ -90,32 +89,27 @@ const std::vector<Row> kRows = {
 };
 
 TEST_F(SortTest, EveryKeyUpAndDownWithTies) {
-  // Orders expected in ascending order, in groups of entries equal under the key (any order
-  // within a group: equal entries have no further tie-break).
+  // Orders expected in ascending order; entries equal under the key stand in reading order.
   const struct {
-    int key;
-    std::vector<std::set<int>> groups;
+    DirSort key;
+    std::vector<int> orders;
   } kCases[] = {
-      {kSortName, {{3}, {6}, {4}, {2}, {1}, {5}}},  // "..", "A", "A.DAT", "A.TXT", "B.DAT", "C"
-      {kSortExt, {{3}, {6}, {5}, {4}, {1}, {2}}},   // no extension first, then by name
-      {kSortSize, {{3, 5}, {2, 6}, {1, 4}}},
-      {kSortTime, {{2, 4}, {1, 5}, {3, 6}}},        // 2050 after 1999
-      {kSortDos, {{1}, {2}, {3}, {4}, {5}, {6}}},   // reading order comes back
+      {DirSort::kName, {3, 6, 4, 2, 1, 5}},  // "..", "A", "A.DAT", "A.TXT", "B.DAT", "C"
+      {DirSort::kExt, {3, 6, 5, 4, 1, 2}},   // no extension first, then by name
+      {DirSort::kSize, {3, 5, 2, 6, 1, 4}},
+      {DirSort::kTime, {2, 4, 1, 5, 3, 6}},  // 2050 after 1999
+      {DirSort::kSize, {3, 5, 2, 6, 1, 4}},  // ties in reading order, not in the order sorted before
+      {DirSort::kDos, {1, 2, 3, 4, 5, 6}},   // reading order comes back
   };
   Build(kRows);
   const std::vector<const FileEntry*> places = Places();
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.key);
+    SCOPED_TRACE(static_cast<int>(c.key));
     state_.SortKey = c.key;
     state_.Ascending = true;
     SortList(state_);
     std::vector<int> up = Orders();
-    size_t p = 0;
-    for (const std::set<int>& group : c.groups) {
-      std::set<int> got(up.begin() + p, up.begin() + p + group.size());
-      EXPECT_EQ(got, group) << "from position " << p + 1;
-      p += group.size();
-    }
+    EXPECT_EQ(up, c.orders);
     state_.Ascending = false;
     std::vector<int> down = Orders();
     std::reverse(down.begin(), down.end());
@@ -132,7 +126,7 @@ TEST_F(SortTest, ManyEntriesComeOutInOrderWithNothingLost) {
     rows.push_back({"F" + std::to_string(seed % 50), "", static_cast<int64_t>(seed >> 8) % 300, 0, 0x20});
   }
   Build(rows);
-  state_.SortKey = kSortSize;
+  state_.SortKey = DirSort::kSize;
   SortList(state_);
   std::vector<int64_t> sizes;
   for (int p = 1; p <= state_.EntryCount; ++p) sizes.push_back(EntryAt(state_, p)->Size);
@@ -141,20 +135,48 @@ TEST_F(SortTest, ManyEntriesComeOutInOrderWithNothingLost) {
   std::sort(want.begin(), want.end());
   EXPECT_EQ(sizes, want);
 
-  state_.SortKey = kSortName;
+  state_.SortKey = DirSort::kName;
   SortList(state_);
   for (int p = 1; p < state_.EntryCount; ++p)
-    ASSERT_FALSE(EntryGreater(kSortName, *EntryAt(state_, p), *EntryAt(state_, p + 1))) << p;
+    ASSERT_FALSE(EntryGreater(DirSort::kName, *EntryAt(state_, p), *EntryAt(state_, p + 1))) << p;
 
-  state_.SortKey = kSortDos;
+  state_.SortKey = DirSort::kDos;
   SortList(state_);
   std::vector<int> orders = Orders();
   for (int p = 1; p <= state_.EntryCount; ++p) ASSERT_EQ(orders[p - 1], p);
   for (int p = 1; p <= state_.EntryCount; ++p) ASSERT_EQ(EntryAt(state_, p)->Size, rows[p - 1].size);
 }
 
+// EntryAt walks from the last place it found: any sequence of lookups, in both orders and across
+// a sort, must find the place a walk from the list's end finds.
+TEST_F(SortTest, LookupsInAnyOrderFindThePlaceAWalkFinds) {
+  std::vector<Row> rows;
+  for (int i = 0; i < 60; ++i) rows.push_back({"N" + std::to_string((i * 37) % 60), "", i, 0, 0x20});
+  Build(rows);
+  const std::vector<const FileEntry*> places = Places();
+  const int n = state_.EntryCount;
+  const int kLookups[] = {1, 2, 60, 59, 30, 31, 29, 45, 15, 1, 60, 0, -3, 61, 40, 40, 7};
+  for (DirSort key : {DirSort::kDos, DirSort::kName}) {
+    state_.SortKey = key;
+    SortList(state_);
+    for (bool ascending : {true, false}) {
+      state_.Ascending = ascending;
+      for (int p : kLookups) {
+        const int place = ascending ? std::max(p, 1) : n + 1 - std::max(p, 1);
+        const FileEntry* want = p > n ? nullptr : places[place - 1];
+        EXPECT_EQ(EntryAt(state_, p), want) << "position " << p << (ascending ? " up" : " down");
+      }
+    }
+  }
+  state_.Ascending = true;
+  EXPECT_EQ(EntryAt(state_, 30), places[29]);
+  Build({{"LATE", "", 1, 0, 0x20}});  // one more entry: what was looked up is not trusted
+  EXPECT_EQ(EntryAt(state_, 61), state_.LastEntry);
+  EXPECT_EQ(EntryAt(state_, 31), places[30]);
+}
+
 TEST_F(SortTest, NoEntryOrOneEntryStaysAsItIs) {
-  state_.SortKey = kSortName;
+  state_.SortKey = DirSort::kName;
   SortList(state_);
   EXPECT_EQ(state_.FirstEntry, nullptr);
   Build({{"Z", "", 1, 0, 0x20}});
@@ -167,13 +189,14 @@ TEST_F(SortTest, EqualEntriesAndKeysOutsideTheRangeAreNeverGreater) {
   a.Name = b.Name = "SAME";
   a.Order = 1;
   b.Order = 2;
-  for (int key : {kSortName, kSortExt, kSortSize, kSortTime}) EXPECT_FALSE(EntryGreater(key, b, a)) << key;
-  EXPECT_TRUE(EntryGreater(kSortDos, b, a));
-  for (int key : {0, 6, 255}) EXPECT_FALSE(EntryGreater(key, b, a)) << key;
+  for (DirSort key : {DirSort::kName, DirSort::kExt, DirSort::kSize, DirSort::kTime})
+    EXPECT_FALSE(EntryGreater(key, b, a)) << static_cast<int>(key);
+  EXPECT_TRUE(EntryGreater(DirSort::kDos, b, a));
+  for (int key : {0, 6, 255}) EXPECT_FALSE(EntryGreater(static_cast<DirSort>(key), b, a)) << key;
   // Unsigned bytes: code page letters above 127 come after ASCII.
   a.Name = "\x82TE";
   b.Name = "ZZZ";
-  EXPECT_TRUE(EntryGreater(kSortName, a, b));
+  EXPECT_TRUE(EntryGreater(DirSort::kName, a, b));
 }
 
 TEST_F(SortTest, SortCommandsResortShowTheFirstPageAndFlipTheOrder) {
@@ -182,8 +205,8 @@ TEST_F(SortTest, SortCommandsResortShowTheFirstPageAndFlipTheOrder) {
   state_.Current = 5;
   state_.FirstShown = 3;
 
-  EXPECT_TRUE(SortCommand(state_, kKeyAltN));
-  EXPECT_EQ(state_.SortKey, kSortName);
+  EXPECT_TRUE(SortCommand(state_, kKeyAltN, view_));
+  EXPECT_EQ(state_.SortKey, DirSort::kName);
   EXPECT_EQ(Orders(), (std::vector<int>{3, 6, 4, 2, 1, 5}));
   EXPECT_EQ(redraws_, 1);
   EXPECT_EQ(state_.FirstShown, 1);
@@ -196,42 +219,61 @@ TEST_F(SortTest, SortCommandsResortShowTheFirstPageAndFlipTheOrder) {
   EXPECT_EQ(ScreenCellAt(13, 17).attr, 0x47);  // the border column is not touched
 
   state_.Current = 4;
-  EXPECT_TRUE(SortCommand(state_, kKeyAltN));  // the present key: nothing at all
+  EXPECT_TRUE(SortCommand(state_, kKeyAltN, view_));  // the present key: nothing at all
   EXPECT_EQ(redraws_, 1);
   EXPECT_EQ(state_.Current, 4);
 
-  EXPECT_TRUE(SortCommand(state_, kKeyAltO));
+  EXPECT_TRUE(SortCommand(state_, kKeyAltO, view_));
   EXPECT_FALSE(state_.Ascending);
   EXPECT_EQ(EntryAt(state_, state_.Current)->Order, 5);  // the bar on what was last
   EXPECT_EQ(redraws_, 2);
-  EXPECT_TRUE(SortCommand(state_, kKeyAltO));
+  EXPECT_TRUE(SortCommand(state_, kKeyAltO, view_));
   EXPECT_TRUE(state_.Ascending);
   EXPECT_EQ(state_.Current, 1);
   EXPECT_EQ(EntryAt(state_, 1)->Order, 3);
 
   const struct {
     KeyCode key;
-    int sort_key;
-  } kKeys[] = {{kKeyAltE, kSortExt}, {kKeyAltS, kSortSize}, {kKeyAltT, kSortTime}, {kKeyAltD, kSortDos}};
+    DirSort sort_key;
+  } kKeys[] = {{kKeyAltE, DirSort::kExt},
+               {kKeyAltS, DirSort::kSize},
+               {kKeyAltT, DirSort::kTime},
+               {kKeyAltD, DirSort::kDos}};
   for (const auto& k : kKeys) {
-    EXPECT_TRUE(SortCommand(state_, k.key));
+    EXPECT_TRUE(SortCommand(state_, k.key, view_));
     EXPECT_EQ(state_.SortKey, k.sort_key);
   }
   EXPECT_EQ(Orders(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 
-  EXPECT_FALSE(SortCommand(state_, kKeyEnter));
+  EXPECT_FALSE(SortCommand(state_, kKeyEnter, view_));
   DirMenuSettings.AllowSort = false;
   int before = redraws_;
-  EXPECT_TRUE(SortCommand(state_, kKeyAltN));
-  EXPECT_TRUE(SortCommand(state_, kKeyAltO));
-  EXPECT_EQ(state_.SortKey, kSortDos);
+  EXPECT_TRUE(SortCommand(state_, kKeyAltN, view_));
+  EXPECT_TRUE(SortCommand(state_, kKeyAltO, view_));
+  EXPECT_EQ(state_.SortKey, DirSort::kDos);
   EXPECT_TRUE(state_.Ascending);
   EXPECT_EQ(redraws_, before);
 }
 
+// "Sorting files" reaches the terminal before the sort, not only with the next key wait.
+TEST_F(SortTest, TheSortingMessageIsOnTheTerminalWhileTheListIsSorted) {
+  Build(kRows);
+  HeadlessDisplay display;
+  ScreenStart(&display);
+  std::string shown_while_sorting;
+  view_.RedrawHook = [&](const DirMenuState&) {
+    for (int column = 15; column < 28; ++column)
+      shown_while_sorting += static_cast<char>(display.At(column, 10).ch);
+  };
+  EXPECT_TRUE(SortCommand(state_, kKeyAltN, view_));
+  ScreenStart(nullptr);
+  EXPECT_EQ(shown_while_sorting, "Sorting files");
+  EXPECT_EQ(display.At(15, 10).attr, 0x8F);
+}
+
 TEST_F(SortTest, SortStateTexts) {
   const char* const kKeyTexts[] = {"", " DOS", " NAME", " EXT", " SIZE", " TIME", ""};
-  for (int key = 0; key <= 6; ++key) EXPECT_EQ(SortKeyText(key), kKeyTexts[key]);
+  for (int key = 0; key <= 6; ++key) EXPECT_EQ(SortKeyText(static_cast<DirSort>(key)), kKeyTexts[key]);
   EXPECT_EQ(SortOrderText(true), " in ASCENDING order");
   EXPECT_EQ(SortOrderText(false), " in DESCENDING order");
 }

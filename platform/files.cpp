@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,11 +14,20 @@
 #include "platform/dos_names.h"
 #include "platform/run_time_error.h"
 
+// Who may write what, read once per search so that each entry costs one stat and no access call.
+struct WriteCheck {
+  uid_t uid = 0;
+  std::vector<gid_t> groups;  // the effective group and the supplementary ones
+  dev_t dir_device = 0;
+  bool dir_device_read_only = false;
+};
+
 struct FindSearch::Impl {
   DIR* dir = nullptr;
   std::string mask;
   uint8_t search_attr = 0;
   bool at_root = false;
+  WriteCheck write_check;
   ~Impl() {
     if (dir) closedir(dir);
   }
@@ -38,7 +48,37 @@ DosError DosErrorOfOpendir(int err) {
   }
 }
 
-uint8_t AttributeOf(DIR* dir, const char* name, const struct stat& st) {
+WriteCheck WriteCheckOf(int dir_fd, const struct stat& dir_st) {
+  WriteCheck check;
+  check.uid = geteuid();
+  check.groups.push_back(getegid());
+  int count = getgroups(0, nullptr);
+  if (count > 0) {
+    std::vector<gid_t> more(static_cast<size_t>(count));
+    count = getgroups(count, more.data());
+    if (count > 0) check.groups.insert(check.groups.end(), more.begin(), more.begin() + count);
+  }
+  check.dir_device = dir_st.st_dev;
+  struct statvfs fs;
+  check.dir_device_read_only = fstatvfs(dir_fd, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+  return check;
+}
+
+// The test faccessat(W_OK, AT_EACCESS) makes, from the mode bits: the owner's, the group's or the
+// others' write bit; anything for root; nothing on a read-only file system. An entry on another
+// device (a mount point, a link out of the directory) is asked the system itself. ACLs are not
+// read: their mask shows in the group bits, their named entries do not.
+bool MayWrite(const WriteCheck& check, DIR* dir, const char* name, const struct stat& st) {
+  if (st.st_dev != check.dir_device) return faccessat(dirfd(dir), name, W_OK, AT_EACCESS) == 0;
+  if (check.dir_device_read_only) return false;
+  if (check.uid == 0) return true;
+  if (st.st_uid == check.uid) return (st.st_mode & S_IWUSR) != 0;
+  for (gid_t group : check.groups)
+    if (st.st_gid == group) return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
+}
+
+uint8_t AttributeOf(const FindSearch::Impl& s, const char* name, const struct stat& st) {
   uint8_t attr;
   if (S_ISDIR(st.st_mode))
     attr = kAttrDirectory;
@@ -48,8 +88,7 @@ uint8_t AttributeOf(DIR* dir, const char* name, const struct stat& st) {
     attr = kAttrSystem;
   // Directories too: the Directory Menu shows "R" for one the user cannot write into, and its
   // directory pass admits 10h with or without 01h.
-  if (faccessat(dirfd(dir), name, W_OK, AT_EACCESS) != 0)
-    attr |= kAttrReadOnly;
+  if (!MayWrite(s.write_check, s.dir, name, st)) attr |= kAttrReadOnly;
   std::string_view n(name);
   if (n.size() > 0 && n[0] == '.' && n != "." && n != "..") attr |= kAttrHidden;
   return attr;
@@ -71,7 +110,7 @@ DosError ReadMatching(FindSearch::Impl* s, DirEntry* entry) {
     if (!DosMaskMatch(name, s->mask)) continue;
     struct stat st;
     if (fstatat(dirfd(s->dir), d->d_name, &st, 0) != 0) continue;  // dangling link, or gone
-    uint8_t attr = AttributeOf(s->dir, d->d_name, st);
+    uint8_t attr = AttributeOf(*s, d->d_name, st);
     if (!Admitted(attr, s->search_attr)) continue;
     entry->name = std::string(name);
     entry->attr = attr;
@@ -95,8 +134,10 @@ DosError FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* sea
   impl->dir = opendir(dir_path.c_str());
   if (!impl->dir) return DosErrorOfOpendir(errno);
   struct stat dir_st, root_st;
-  impl->at_root = fstat(dirfd(impl->dir), &dir_st) == 0 && stat("/", &root_st) == 0 &&
-                  dir_st.st_dev == root_st.st_dev && dir_st.st_ino == root_st.st_ino;
+  const bool dir_known = fstat(dirfd(impl->dir), &dir_st) == 0;
+  impl->at_root = dir_known && stat("/", &root_st) == 0 && dir_st.st_dev == root_st.st_dev &&
+                  dir_st.st_ino == root_st.st_ino;
+  if (dir_known) impl->write_check = WriteCheckOf(dirfd(impl->dir), dir_st);
   search->impl = std::move(impl);
   return ReadMatching(search->impl.get(), entry);
 }

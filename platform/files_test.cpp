@@ -70,6 +70,41 @@ TEST_F(FindTest, SearchAttributeAdmitsAsDos) {
   }));
 }
 
+// The read-only bit comes from the mode bits, one stat per entry; it must say what the system's
+// own access test says, for the owner, the group and the others, as root and as an ordinary user.
+TEST(FindWriteBitTest, ReadOnlyBitAgreesWithTheAccessTest) {
+  TempDir dir;
+  chmod(dir.path.c_str(), 0777);
+  const struct {
+    const char* name;
+    mode_t mode;
+    gid_t group;  // 65534 is the ordinary user's group
+  } kFiles[] = {
+      {"owner.w", 0644, 0},  {"none.w", 0444, 0},   {"group.w", 0464, 65534},
+      {"other.w", 0446, 0},  {"grpno.w", 0646, 65534}, {"dir.w", 0757, 0},
+  };
+  for (const auto& f : kFiles) {
+    if (std::string_view(f.name) == "dir.w")
+      mkdir(dir.File(f.name).c_str(), f.mode);
+    else
+      WriteFileBytes(dir.File(f.name), "");
+    chmod(dir.File(f.name).c_str(), f.mode);
+    if (geteuid() == 0) {
+      ASSERT_EQ(0, chown(dir.File(f.name).c_str(), 0, f.group)) << f.name;
+    }
+  }
+  auto check = [&] {
+    const std::map<std::string, int> found = Search(dir.File("*.w"), kAttrDirectory);
+    EXPECT_EQ(found.size(), std::size(kFiles));
+    for (const auto& [name, attr] : found) {
+      const bool writable = access(dir.File(name).c_str(), W_OK) == 0;
+      EXPECT_EQ((attr & kAttrReadOnly) == 0, writable) << name << " as uid " << geteuid();
+    }
+  };
+  check();
+  EXPECT_TRUE(RunAsOrdinaryUser(check));
+}
+
 TEST_F(FindTest, MasksAndEntryFields) {
   using M = std::map<std::string, int>;
   EXPECT_EQ((M{{"X.QWK", 0x20}}), Search(dir_.File("*.qw?"), 0));

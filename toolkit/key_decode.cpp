@@ -261,27 +261,10 @@ DecodedInput DecodeAscii(uint8_t c) {
 }
 
 DecodedInput DecodeUtf8(std::string_view bytes, bool timed_out) {
-  const uint8_t lead = static_cast<uint8_t>(bytes[0]);
-  size_t length;
-  char32_t cp;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, cp = lead & 0x07;
-  } else {
-    return Nothing(1);
-  }
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return timed_out ? Nothing(i) : NeedMore();
-    const uint8_t b = static_cast<uint8_t>(bytes[i]);
-    if ((b & 0xC0) != 0x80) return Nothing(i);
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-  int byte = overlong ? -1 : UnicodeToCp437High(cp);
-  return byte < 0 ? Nothing(length) : Char(length, static_cast<KeyCode>(byte));
+  const Utf8Char c = DecodeUtf8Char(bytes);
+  if (!c.complete) return timed_out ? Nothing(c.length) : NeedMore();
+  const int byte = c.valid ? UnicodeToCp437High(c.code_point) : -1;
+  return byte < 0 ? Nothing(c.length) : Char(c.length, static_cast<KeyCode>(byte));
 }
 
 }  // namespace

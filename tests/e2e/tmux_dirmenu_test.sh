@@ -112,4 +112,63 @@ code=$(tmux_wait_exit)
 [ "$code" = 0 ] || fail "exit code $code after Esc"
 tmux_history | grep -q "You escaped!" || fail "no You escaped!"
 expect_terminal_restored
+# Names, zoom and progress messages on the terminals operators use. A long name shows its start,
+# "~" and its extension; a UTF-8 name shows as its characters and is chosen by its real bytes;
+# Alt-Z takes the box's bottom border to the terminal's last row; "Reading files" and "Sorting
+# files" reach the terminal (read from the pane's output stream, as the entries cover them at once).
+names=$TMUX_WORK/names
+mkdir -p "$names/qwk/old" "$names/q-work" "$names/msgs"
+cp "$fixture" "$names/qwk/NEWS.QWK"
+cp "$fixture" "$names/qwk/uqwk-mail-noh-bw.qwk"
+cp "$fixture" "$names/qwk/grüße.qwk"
+(cd "$names" && "$QWKX_SOURCE_DIR/scripts/make-host-config" qwk msgs >/dev/null)
+bottom_border="$(blanks 12)└$(printf '─%.0s' $(seq 53))┘"
+# Waits until screen row ROW reads TEXT; false after 10 s.
+wait_row() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    [ "$(line "$1")" = "$2" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+for term in xterm-256color screen-256color tmux-256color linux vt100 rxvt-unicode; do
+  for rows in 24 50; do
+    t kill-server 2>/dev/null || true
+    tmux_start 80 "$rows" "$names" TERM=$term "$QWKX_BINARY"
+    tmux_wait_for "Matching files: 3"
+    tmux_screen | grep -q "│ uqwk-ma~\.qwk " || fail "$term: the long name is not cut before its extension"
+    tmux_screen | grep -q "│ grüße\.qwk " || fail "$term: the UTF-8 name is not shown as its characters"
+    [ "$(line 14)" = "$bottom_border" ] || fail "$term: the box does not end on row 14"
+    tmux_keys M-z
+    wait_row "$rows" "$bottom_border" || fail "$term, $rows rows: the zoomed box does not end on the last row"
+    [ "$(line 14)" = "$(blanks 12)│$(blanks 53)│" ] || fail "$term, $rows rows: row 14 is not inside the zoomed box"
+    [ "$rows" = 50 ] && { tmux_keys Escape; tmux_wait_exit >/dev/null; continue; }
+
+    t pipe-pane -t test -o "cat >>$TMUX_WORK/stream-$term"
+    tmux_keys M-n
+    tmux_wait_for "^$(blanks 12)│ \.\.  "
+    tmux_keys Enter  # ".." lists the parent directory: a new reading
+    tmux_wait_for "│ q-work "
+    t pipe-pane -t test
+    grep -qa "Sorting" "$TMUX_WORK/stream-$term" || fail "$term: \"Sorting files\" never reached the terminal"
+    grep -qa "Reading" "$TMUX_WORK/stream-$term" || fail "$term: \"Reading files\" never reached the terminal"
+
+    target=$(entry_row qwk)
+    [ -n "$target" ] || fail "$term: qwk is not listed in the parent directory"
+    for ((row = 6; row < target; row++)); do tmux_keys Down; done
+    tmux_keys Enter  # back into qwk, then onto the UTF-8 name
+    tmux_wait_for "│ grüße\.qwk "
+    target=$(entry_row "grüße\.qwk")
+    [ -n "$target" ] || fail "$term: grüße.qwk is not listed"
+    for ((row = 6; row < target; row++)); do tmux_keys Down; done
+    tmux_keys Enter
+    # The driver's console writes the path's bytes as code page 437; that the packet's
+    # conferences follow shows the menu handed back the name's real bytes.
+    tmux_wait_for "^You selected file qwk/gr"
+    tmux_wait_for "comp\.os\.linu"
+    tmux_keys C-c
+    tmux_wait_exit >/dev/null
+  done
+done
 echo "PASS"

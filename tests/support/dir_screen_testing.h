@@ -1,6 +1,6 @@
-// dirmenu/dir_screen_testing.h: test helpers for the Directory Menu's box and key loop: a list of
-// entries built in memory and shown as a call's first page, an expected screen painted from texts and attribute runs, and a
-// row-by-row comparison of it with the screen buffer.
+// tests/support/dir_screen_testing.h: test helpers for the Directory Menu's box and key loop: a
+// list of entries built in memory and shown as a call's first page, an expected screen painted
+// from texts and attribute runs, and a row-by-row comparison of it with the screen buffer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dirmenu/dir_box.h"
-#include "dirmenu/dir_menu_hooks.h"
+#include "dirmenu/dir_window.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/dir_menu_state.h"
 #include "dirmenu/dir_path.h"
@@ -70,6 +70,7 @@ struct TestList {
   void PlugInto(DirMenuState& state) {
     FileEntry* previous = nullptr;
     state.EntryCount = state.DirCount = 0;
+    state.LastLookup = EntryLookupRecord{};
     state.TotalBytes = 0;
     state.FirstEntry = nullptr;
     for (FileEntry& e : entries) {
@@ -98,7 +99,8 @@ inline void ShowFirstPage(DirMenuState& state, TestList& list, const std::string
   list.PlugInto(state);
   DrawFrame(state);
   DrawStatus(state);
-  GoTop(state);
+  TopOfList(state);
+  RedrawList(state);
 }
 
 // A short entry as the list shows it: a blank, the name in 12 columns, a blank.
@@ -181,42 +183,35 @@ inline void ExpectScreen(const Picture& want) {
   }
 }
 
+// A box with the full header from row 5, the separator on row 9 and the list down to `bottom`:
+// the hints at the columns given, the path and counts inside the left and right borders.
+inline void BoxWithFullHeader(Picture& p, int left, int right, int bottom, int enter_column,
+                              int space_column, int files, int64_t total, const std::string& path) {
+  p.Blank(left, 5, right, 8, kFrameAttr);
+  p.Blank(left, 9, right, bottom, kFileAttr);
+  p.Border(left, 5, right, bottom, kFrameAttr, kSingleBorder);
+  p.Put(left, 9, kFrameAttr, "\xC3" + std::string(static_cast<size_t>(right - left - 1), '\xC4') + "\xB4");
+  p.Put(left + 2, 6, kKeyAttr, "F1");
+  p.Put(left + 5, 6, kFrameAttr, "Help");
+  p.Put(enter_column, 6, kKeyAttr, kEnter);
+  p.Put(enter_column + 3, 6, kFrameAttr, "Select");
+  p.Put(space_column, 6, kKeyAttr, "Space");
+  p.Put(space_column + 6, 6, kFrameAttr, "Toggle");
+  p.Put(left + 2, 7, kFrameAttr, path);
+  p.Put(left + 2, 8, kFrameAttr, "Matching files: " + std::to_string(files));
+  std::string total_text = "Total bytes: " + std::to_string(total);
+  p.Put(right - 1 - static_cast<int>(total_text.size()), 8, kFrameAttr, total_text);
+}
+
 // The default long box of a 25-row screen: columns 13-67, rows 5-18 (or down to `bottom`), header
 // rows 6-8, the separator on row 9, the list from row 10.
 inline void DefaultLongBox(Picture& p, int files, int64_t total, const std::string& path, int bottom = 18) {
-  p.Blank(13, 5, 67, 8, kFrameAttr);
-  p.Blank(13, 9, 67, bottom, kFileAttr);
-  p.Border(13, 5, 67, bottom, kFrameAttr, kSingleBorder);
-  p.Put(13, 9, kFrameAttr, "\xC3" + std::string(53, '\xC4') + "\xB4");
-  p.Put(15, 6, kKeyAttr, "F1");
-  p.Put(18, 6, kFrameAttr, "Help");
-  p.Put(33, 6, kKeyAttr, kEnter);
-  p.Put(36, 6, kFrameAttr, "Select");
-  p.Put(54, 6, kKeyAttr, "Space");
-  p.Put(60, 6, kFrameAttr, "Toggle");
-  p.Put(15, 7, kFrameAttr, path);
-  p.Put(15, 8, kFrameAttr, "Matching files: ");
-  p.Put(31, 8, kFrameAttr, std::to_string(files));
-  std::string total_text = "Total bytes: " + std::to_string(total);
-  p.Put(66 - static_cast<int>(total_text.size()), 8, kFrameAttr, total_text);
+  BoxWithFullHeader(p, 13, 67, bottom, 33, 54, files, total, path);
 }
 
 // The default short box of five columns: columns 4-75, rows 5-18 (or down to `bottom`).
 inline void DefaultShortBox(Picture& p, int files, int64_t total, const std::string& path, int bottom = 18) {
-  p.Blank(4, 5, 75, 8, kFrameAttr);
-  p.Blank(4, 9, 75, bottom, kFileAttr);
-  p.Border(4, 5, 75, bottom, kFrameAttr, kSingleBorder);
-  p.Put(4, 9, kFrameAttr, "\xC3" + std::string(70, '\xC4') + "\xB4");
-  p.Put(6, 6, kKeyAttr, "F1");
-  p.Put(9, 6, kFrameAttr, "Help");
-  p.Put(32, 6, kKeyAttr, kEnter);
-  p.Put(35, 6, kFrameAttr, "Select");
-  p.Put(62, 6, kKeyAttr, "Space");
-  p.Put(68, 6, kFrameAttr, "Toggle");
-  p.Put(6, 7, kFrameAttr, path);
-  p.Put(6, 8, kFrameAttr, "Matching files: " + std::to_string(files));
-  std::string total_text = "Total bytes: " + std::to_string(total);
-  p.Put(74 - static_cast<int>(total_text.size()), 8, kFrameAttr, total_text);
+  BoxWithFullHeader(p, 4, 75, bottom, 32, 62, files, total, path);
 }
 
 }  // namespace dir_testing

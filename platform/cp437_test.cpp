@@ -1,0 +1,49 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Utf8ToCp437Test, CharactersTheCodePageHasAndQuestionMarksForTheRest) {
+  const struct {
+    const char* what;
+    std::string in, want;
+  } kCases[] = {
+      {"ASCII as it is", "door-news.qwk", "door-news.qwk"},
+      {"umlauts and sharp s", "gr\xC3\xBC\xC3\x9F" "e.qwk", "gr\x81\xE1" "e.qwk"},
+      {"accents, a half, a box line", "\xC3\xA9\xC2\xBD\xE2\x94\x82", "\x82\xAB\xB3"},
+      {"a character the code page lacks", "a\xE2\x82\xAC" "b", "a?b"},   // the euro sign
+      {"four bytes, not in the code page", "\xF0\x9F\x98\x80.txt", "?.txt"},
+      {"Latin-1 bytes are not UTF-8", "\xE9t\xE9", "?t?"},
+      {"a continuation byte alone", "\x80x", "?x"},
+      {"a sequence cut by ASCII", "\xC3x", "?x"},
+      {"a sequence cut by the end", "ab\xE2\x94", "ab?"},
+      {"an overlong form", "\xE0\x81\x81", "?"},
+      {"control bytes stay", "a\x01" "b", "a\x01" "b"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(Utf8ToCp437(c.in), c.want) << c.what;
+}
+
+TEST(DecodeUtf8CharTest, LengthsOfBrokenAndUnfinishedSequences) {
+  const struct {
+    std::string in;
+    bool valid, complete;
+    size_t length;
+  } kCases[] = {
+      {"\xC3\xBC", true, true, 2},   {"\xE2\x94\x82", true, true, 3},
+      {"\xC3", false, false, 1},     {"\xF0\x9F\x98", false, false, 3},
+      {"\xE2x", false, true, 1},     {"\xE2\x94x", false, true, 2},
+      {"\xFF", false, true, 1},      {"\xF0\x80\x80\x80", false, true, 4},
+  };
+  for (const auto& c : kCases) {
+    const Utf8Char got = DecodeUtf8Char(c.in);
+    EXPECT_EQ(got.valid, c.valid) << testing::PrintToString(c.in);
+    EXPECT_EQ(got.complete, c.complete) << testing::PrintToString(c.in);
+    EXPECT_EQ(got.length, c.length) << testing::PrintToString(c.in);
+  }
+  EXPECT_EQ(DecodeUtf8Char("\xC3\xBC").code_point, U'\u00FC');
+}
+
+}  // namespace
