@@ -17,6 +17,7 @@
 #include "platform/unpack.h"
 #include "toolkit/console.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_session.h"
 #include "toolkit/text.h"
 #include "toolkit/winkit.h"
 
@@ -44,6 +45,10 @@ std::string Shown(std::string_view text) {
 
 // Choosing the packet or the conference is a dialog; without a terminal it cannot be shown.
 [[noreturn]] void NeedDialog(const std::string& what, const std::string& instead) {
+  if (const std::string terminal = UnfitTerminalName(); !terminal.empty()) {
+    throw ProgramExit{1, "qwkx: " + what + " needs the screens, which " + terminal +
+                             " cannot show; PACKET and CONFERENCE run without them: qwkx PACKET CONFERENCE"};
+  }
   throw ProgramExit{1, "qwkx: " + what + " needs a terminal (stdin and stdout); " + instead};
 }
 
