@@ -30,6 +30,17 @@ for signal in TERM HUP QUIT USR1 USR2 PIPE ALRM VTALRM PROF XCPU; do
   tmux_screen | grep -q '^keyreader: a line on stderr$' || fail "SIG$signal: stderr of the screen time lost"
 done
 
+# The same on the other terminals (the loop above runs on tmux-256color).
+for term in xterm-256color screen-256color linux vt100 rxvt-unicode; do
+  t kill-server
+  tmux_start 80 25 "$TMUX_WORK" TERM="$term" "$QWKX_KEYREADER"
+  tmux_wait_for "^ready rows 25"
+  kill -s QUIT "$(tmux_pid)"
+  code=$(tmux_wait_exit)
+  [ "$code" = $((128 + $(kill -l QUIT))) ] || fail "$term: SIGQUIT gave exit code $code"
+  expect_terminal_restored
+done
+
 # A stop from outside (kill -TSTP; Ctrl-Z is a key of the program's own), in a shell with job
 # control, which continues it with fg.
 t kill-server
