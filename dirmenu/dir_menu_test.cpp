@@ -39,7 +39,7 @@ class DirMenuTest : public ::testing::Test {
     DirMenuHooks.RedrawList = [this](DirMenuState&) { calls_.push_back("redraw"); };
     for (int offset = 0; offset < WinScreenRows * kScreenColumns; ++offset)
       SetScreenCell(offset, Cell{static_cast<uint8_t>('a' + offset % 26), static_cast<uint8_t>(offset)});
-    WinCursorPlace(7, 9);
+    WinCursorGoto(7, 9);
     WinCursorShape(4, 7);
     picture_ = CopyScreenCells(0, WinScreenRows * kScreenColumns);
     used_before_ = DirMenuHeap.Used();

@@ -48,7 +48,6 @@ void WinCursorRead(int* column, int* row, int* top, int* bottom) {
   *bottom = cursor.bottom;
 }
 
-void WinCursorPlace(int column, int row) { WinCursorGoto(column, row); }
 
 void WinCursorShape(int top, int bottom) {
   cursor.top = top;
