@@ -8,7 +8,7 @@
 #include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/dir_screen_testing.h"
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
 #include "toolkit/winkit.h"

@@ -11,6 +11,7 @@
 #include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/dir_screen_testing.h"
+#include "tests/support/key_script.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"

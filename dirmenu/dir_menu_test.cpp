@@ -9,6 +9,7 @@
 #include "dirmenu/dir_menu_hooks.h"
 #include "dirmenu/file_list.h"
 #include "dirmenu/screen_copy.h"
+#include "tests/support/key_script.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -329,6 +330,11 @@ TerminalSession::~TerminalSession() {
 int TerminalSession::Rows() const { return state_->rows; }
 bool TerminalSession::Monochrome() const { return state_->monochrome; }
 bool TerminalSession::MouseAvailable() const { return state_->mouse; }
+
+int64_t TerminalSession::NowMs() const {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 void TerminalSession::WriteCell(int column, int row, uint8_t ch, uint8_t attr) {
   if (column < 1 || column > COLS || row < 1 || row > LINES) return;

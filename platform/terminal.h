@@ -44,6 +44,7 @@ class TerminalSession final : public Display, public KeyInput {
   Wake WaitForInput(int timeout_ms, std::string* bytes) override;
   void TakeWaitingBytes(std::string* bytes) override;
   bool MouseAvailable() const override;
+  int64_t NowMs() const override;
 
   struct State;
 

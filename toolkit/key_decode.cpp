@@ -285,6 +285,7 @@ DecodedInput DecodeUtf8(std::string_view bytes, bool timed_out) {
   }
   const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
   int byte = overlong ? -1 : UnicodeToCp437High(cp);
+  if (cp == U'\u2302') byte = 0x7F;  // ⌂, the character the screen shows for 7Fh
   return byte < 0 ? Nothing(length) : Char(length, static_cast<KeyCode>(byte));
 }
 

@@ -12,7 +12,6 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "platform/key_input.h"
 
@@ -74,9 +73,10 @@ struct ClickCell {
 };
 extern ClickCell KeyLastClick;
 
-// The unit's start-up: `input` is the terminal, null in plain mode (no keyboard: a read then
-// throws KeyScriptExhausted). Sets MousePresent from the input, MouseColumnThreshold 1 with a
-// mouse (else 0), both hooks to do nothing, KeyClick off, and forgets any script.
+// The unit's start-up: `input` is the terminal, null in plain mode (no keyboard: a read then ends
+// the program as when the terminal goes away). Sets MousePresent from the input,
+// MouseColumnThreshold 1 with a mouse (else 0), both hooks to do nothing and KeyClick off; the
+// Esc delay and the mouse repeat run on the input's clock.
 void KeyStart(KeyInput* input = nullptr);
 
 // Shows the screen (ScreenFlush) and waits for the next key press or mouse event, calling
@@ -84,13 +84,6 @@ void KeyStart(KeyInput* input = nullptr);
 // screen is shown again. A terminal that goes away ends the program with exit code 129, as a
 // hangup does.
 KeyCode ReadKeyCode();
-
-// Tests: ReadKeyCode returns these codes in order (KeyIdleHook called once each, KeyResultHook
-// applied), instead of reading the terminal, and throws KeyScriptExhausted when they run out, so a
-// dialog that wants more keys fails instead of hanging. Set KeyLastClick before a scripted 133 to
-// click a cell. KeyStart ends the script.
-struct KeyScriptExhausted {};
-void ScriptKeyCodes(std::vector<KeyCode> codes);
 
 // When Ctrl-C was pressed since the last check: writes "^C" and a line end to the console and
 // throws ProgramExit{255} (the work directory is not emptied). Long loops call it now and then.

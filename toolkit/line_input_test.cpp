@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/headless.h"
+#include "tests/support/key_script.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
-#include "toolkit/sound.h"
 #include "toolkit/winkit.h"
 
 namespace {
@@ -25,12 +26,17 @@ struct Seen {
 class LineInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ScreenStart(nullptr);
+    ScreenStart(&display);
     WinStart();
     LineStart();
     KeySettings = KeySettingsRecord{};
   }
-  void TearDown() override { KeySettings = KeySettingsRecord{}; }
+  void TearDown() override {
+    KeyStart();
+    ScreenStart(nullptr);
+  }
+  // The tones sounded so far: each rings the display's bell.
+  int SoundToneCount() const { return display.bells; }
 
   // Records the screen at every key read; `row` is the row whose text is kept.
   void WatchRow(int row) {
@@ -56,6 +62,7 @@ class LineInputTest : public ::testing::Test {
   // The keys that type a text.
   static std::vector<KeyCode> Keys(std::string_view typed) { return {typed.begin(), typed.end()}; }
 
+  HeadlessDisplay display;
   std::vector<Seen> seen;
 };
 

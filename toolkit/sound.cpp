@@ -2,13 +2,6 @@
 
 #include "toolkit/screen.h"
 
-namespace {
-int tones_sounded = 0;
-}
-
-void SoundTone(int hertz, int milliseconds) {
-  ++tones_sounded;
+void SoundTone(int /*hertz*/, int /*milliseconds*/) {
   if (Display* display = ScreenDisplay()) display->Bell();
 }
-
-int SoundToneCount() { return tones_sounded; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/key_script.h"
+
 namespace {
 
 class WinKitTest : public ::testing::Test {

@@ -1,6 +1,8 @@
-// platform/headless.h: the terminal without a terminal, for unit tests. HeadlessDisplay records
-// the cells and the cursor it is given; ScriptedKeyInput hands out prepared byte chunks and
-// wakes one per wait, then reports the terminal closed; bytes added as waiting are there at once.
+// tests/support/headless.h: the terminal without a terminal, for unit tests. HeadlessDisplay
+// records the cells and the cursor it is given and counts the bells (the tones of the dialogs);
+// ScriptedKeyInput hands out prepared byte chunks and wakes one per wait, then reports the
+// terminal closed; bytes added as waiting are there at once. Its clock stands still but for a
+// wait that times out, which takes the time asked for, and what a test adds to `now_ms`.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +52,10 @@ struct ScriptedKeyInput : KeyInput {
   Wake WaitForInput(int timeout_ms, std::string* bytes) override;
   void TakeWaitingBytes(std::string* bytes) override;
   bool MouseAvailable() const override { return mouse; }
+  int64_t NowMs() const override { return now_ms; }
 
   bool mouse;
+  int64_t now_ms = 0;
   std::deque<Step> steps;
   std::string waiting;
   std::vector<int> timeouts;  // asked for by each wait
