@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "toolkit/key_codes.h"
 #include "toolkit/key_decode.h"
-#include "toolkit/keys.h"
 
 constexpr int kMouseRepeatMs = 200;
 

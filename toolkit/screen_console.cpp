@@ -1,7 +1,6 @@
 #include "toolkit/screen_console.h"
 
 #include "toolkit/screen.h"
-#include "toolkit/winkit.h"
 
 namespace {
 
@@ -23,8 +22,8 @@ void ScreenConsole::Put(int column, int row, char c) {
 }
 
 void ScreenConsole::Write(std::string_view text) {
-  int column, row, top, bottom;
-  WinCursorRead(&column, &row, &top, &bottom);
+  int column, row;
+  ScreenCursorAt(&column, &row);
   const int rows = ScreenRows();
   auto next_row = [&] {
     if (row < rows) {
@@ -51,7 +50,7 @@ void ScreenConsole::Write(std::string_view text) {
         }
     }
   }
-  WinCursorGoto(column, row);
+  MoveScreenCursor(column, row);
   ScreenFlush();
 }
 
@@ -59,7 +58,7 @@ void ScreenConsole::Clear() {
   rows_.clear();
   scrolled_ = 0;
   BlankArea(1, 1, kScreenColumns, ScreenRows(), kConsoleAttr & 0x0F, kConsoleAttr >> 4);
-  WinCursorGoto(1, 1);
+  MoveScreenCursor(1, 1);
   ScreenFlush();
 }
 

@@ -1,6 +1,7 @@
 // toolkit/screen_console.h: the driver's standard output written into the screen, as the PC's
-// console does it: at the text cursor (the window kit's), in light grey on black, a line end
-// going to column 1 of the next row, the screen scrolling up one row below its last row.
+// console does it: at the screen's text cursor (which the window kit moves too), in light grey
+// on black, a line end going to column 1 of the next row, the screen scrolling up one row below
+// its last row.
 // Clearing blanks the screen and puts the cursor home. The rows the console wrote since the last
 // clear are kept as the console shows them (later writes over earlier ones, wherever the cursor
 // was moved meanwhile), so they can be printed to the normal terminal once the screen is gone.
