@@ -180,7 +180,7 @@ void RunConferencePass(DriverState* state) {
     state->Finished = true;
     return;
   }
-  state->OutputDir = StripChar('A', ' ', state->OutputDir);
+  state->OutputDir = StripChar(StripMode::kEverywhere, ' ', state->OutputDir);
   RefuseUnsafe("BBS id", state->BbsId);
   RefuseUnsafe("conference number", state->ConferenceNumber);
   std::string output_path = state->OutputDir + "/" + state->BbsId + "." + state->ConferenceNumber;
