@@ -319,12 +319,14 @@ TerminalSession::~TerminalSession() {
     WriteAll(reset_style.empty() ? CursorStyleBytes(s.set_style, 0) : reset_style);
   }
   endwin();
-  // Nothing more can be done about a terminal that refuses its modes back.
-  [[maybe_unused]] const int restored = tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original);
+  const bool restored = tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original) == 0;
+  const int error = errno;
   SetSignalRestore(nullptr, {}, nullptr, {});
   delscreen(s.screen);
   ReleaseCapturedStderr();
   SetSignalStderrCapture(-1, -1);
+  // Nothing more can be done than to say so: `stty sane` puts the modes back by hand.
+  if (!restored) std::fprintf(stderr, "qwkx: cannot restore the terminal's modes: %s\n", std::strerror(error));
 }
 
 int TerminalSession::Rows() const { return state_->rows; }

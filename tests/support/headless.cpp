@@ -1,7 +1,7 @@
 #include "tests/support/headless.h"
 
-HeadlessDisplay::HeadlessDisplay(int rows, bool monochrome)
-    : rows(rows), monochrome(monochrome), cells(static_cast<size_t>(rows) * 80) {}
+HeadlessDisplay::HeadlessDisplay(int row_count, bool mono)
+    : rows(row_count), monochrome(mono), cells(static_cast<size_t>(row_count) * 80) {}
 
 void HeadlessDisplay::WriteCell(int column, int row, uint8_t ch, uint8_t attr) {
   ++writes;

@@ -18,7 +18,7 @@ struct HeadlessDisplay : Display {
     uint8_t ch = ' ';
     uint8_t attr = 0x07;
   };
-  explicit HeadlessDisplay(int rows = 25, bool monochrome = false);
+  explicit HeadlessDisplay(int row_count = 25, bool mono = false);
   int Rows() const override { return rows; }
   bool Monochrome() const override { return monochrome; }
   void WriteCell(int column, int row, uint8_t ch, uint8_t attr) override;
@@ -42,7 +42,7 @@ struct ScriptedKeyInput : KeyInput {
     Wake wake = Wake::kBytes;
     std::string bytes;
   };
-  explicit ScriptedKeyInput(bool mouse = false) : mouse(mouse) {}
+  explicit ScriptedKeyInput(bool reports_mouse = false) : mouse(reports_mouse) {}
   // Each call adds one wait's outcome: bytes, or another wake with no bytes.
   void Add(std::string bytes) { steps.push_back({Wake::kBytes, std::move(bytes)}); }
   void Add(Wake wake) { steps.push_back({wake, {}}); }
