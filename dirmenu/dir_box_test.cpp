@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dirmenu/dir_menu_settings.h"
-#include "platform/headless.h"
 #include "tests/support/dir_screen_testing.h"
+#include "tests/support/headless.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
 #include "toolkit/winkit.h"

@@ -16,11 +16,12 @@
 #include "dirmenu/file_list.h"
 #include "dirmenu/screen_copy.h"
 #include "tests/support/dir_test_view.h"
+#include "tests/support/headless.h"
+#include "tests/support/key_script.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/line_input.h"
 #include "toolkit/screen.h"
-#include "toolkit/sound.h"
 #include "toolkit/text.h"
 #include "toolkit/winkit.h"
 
@@ -54,7 +55,7 @@ struct CurrentDirGuard {
 class DirCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ScreenStart(nullptr);
+    ScreenStart(&display_);
     WinStart();
     KeySettings = KeySettingsRecord{};
     LineStart();
@@ -70,7 +71,10 @@ class DirCommandsTest : public ::testing::Test {
     KeySettings = KeySettingsRecord{};
     DirMenuHeap.SetBudget(kDefaultArenaBudget);
     DirMenuStart();
+    ScreenStart(nullptr);
   }
+  // The tones sounded so far: each rings the display's bell.
+  int SoundToneCount() const { return display_.bells; }
 
   static Screen WholeScreen() { return CopyScreenCells(0, WinScreenRows * kScreenColumns); }
   // True when some recorded screen shows `text` on `row`.
@@ -118,6 +122,7 @@ class DirCommandsTest : public ::testing::Test {
 
   dir_testing::ScreenViewWithKeyLoop view_;
   TempDir tmp_;
+  HeadlessDisplay display_;
   Screen picture_;
   std::vector<Screen> seen_;
   size_t used_before_ = 0;

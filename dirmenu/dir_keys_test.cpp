@@ -11,6 +11,7 @@
 #include "dirmenu/dir_screen_view.h"
 #include "dirmenu/dir_menu_settings.h"
 #include "tests/support/dir_screen_testing.h"
+#include "tests/support/key_script.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
@@ -270,7 +271,7 @@ class DirMenuCallTest : public DirKeysTest {
   void SetUp() override {
     DirKeysTest::SetUp();
     for (int row = 1; row <= WinScreenRows; ++row) PutText(1, row, 2, 0, std::string(80, static_cast<char>('a' + row)));
-    WinCursorPlace(3, 4);
+    WinCursorGoto(3, 4);
     before_ = CopyScreenCells(0, WinScreenRows * kScreenColumns);
     WriteFileBytes(tmp_.File("a.qwk"), "1");
     WriteFileBytes(tmp_.File("b.qwk"), "22");

@@ -18,7 +18,7 @@ struct HeapGiveBack {
 void PutBack(DirMenuState& state, bool restore_screen) {
   if (restore_screen) PutScreenCopyBack(*state.ScreenCopy);
   const SavedCursorRecord& cursor = state.SavedCursor;
-  WinCursorPlace(cursor.Column, cursor.Row);
+  WinCursorGoto(cursor.Column, cursor.Row);
   WinCursorShape(cursor.Top, cursor.Bottom);
 }
 

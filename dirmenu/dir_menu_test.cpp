@@ -10,6 +10,7 @@
 #include "dirmenu/file_list.h"
 #include "dirmenu/screen_copy.h"
 #include "tests/support/dir_test_view.h"
+#include "tests/support/key_script.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
@@ -39,7 +40,7 @@ class DirMenuTest : public ::testing::Test {
     view_.RedrawHook = [this](const DirMenuState&) { calls_.push_back("redraw"); };
     for (int offset = 0; offset < WinScreenRows * kScreenColumns; ++offset)
       SetScreenCell(offset, Cell{static_cast<uint8_t>('a' + offset % 26), static_cast<uint8_t>(offset)});
-    WinCursorPlace(7, 9);
+    WinCursorGoto(7, 9);
     WinCursorShape(4, 7);
     picture_ = CopyScreenCells(0, WinScreenRows * kScreenColumns);
     used_before_ = DirMenuHeap.Used();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dirmenu/dir_menu_settings.h"
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 #include "tests/support/dir_test_view.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/screen.h"

@@ -8,7 +8,7 @@
 
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/file_list.h"
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 #include "tests/support/dir_test_view.h"
 #include "toolkit/screen.h"
 #include "toolkit/winkit.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "picklist/pick_list.h"
+#include "tests/support/key_script.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"

@@ -6,6 +6,7 @@
 #include "extract/driver.h"
 #include "picklist/pick_list.h"
 #include "platform/run_time_error.h"
+#include "tests/support/key_script.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
 #include "toolkit/keys.h"

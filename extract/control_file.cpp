@@ -22,7 +22,7 @@ ControlFile ParseControlFile(TextReader* reader, bool read_pairs) {
   int last = static_cast<int16_t>(static_cast<uint16_t>(control.count + 1));
   for (int i = 1; i <= last; ++i) {
     ConferencePair pair;
-    pair.number = StripChar('A', ' ', reader->ReadLine(kNumberWidth));
+    pair.number = StripChar(StripMode::kEverywhere, ' ', reader->ReadLine(kNumberWidth));
     pair.name = FitLeft(reader->ReadLine(kNameWidth), kNameWidth, ' ');
     control.pairs.push_back(std::move(pair));
   }
@@ -32,5 +32,5 @@ ControlFile ParseControlFile(TextReader* reader, bool read_pairs) {
 std::string ConferenceNumberOf(std::string_view number_text) {
   std::string_view last_three = number_text.size() > 3 ? number_text.substr(number_text.size() - 3)
                                                        : number_text;
-  return FitRight(StripChar('A', ' ', last_three), 3, '0');
+  return FitRight(StripChar(StripMode::kEverywhere, ' ', last_three), 3, '0');
 }

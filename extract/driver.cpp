@@ -17,6 +17,7 @@
 #include "platform/unpack.h"
 #include "toolkit/console.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_session.h"
 #include "toolkit/text.h"
 #include "toolkit/winkit.h"
 
@@ -52,11 +53,15 @@ std::string WithEndSlash(const std::string& dir) {
 // An empty directory would put the output into "/" or the packets' mask onto the start
 // directory: refused before anything is unpacked.
 void RefuseEmpty(const std::string& what, const std::string& dir, const std::string& fix) {
-  if (StripChar('A', ' ', dir).empty()) throw ProgramExit{1, "qwkx: " + what + " is empty; " + fix};
+  if (StripChar(StripMode::kEverywhere, ' ', dir).empty()) throw ProgramExit{1, "qwkx: " + what + " is empty; " + fix};
 }
 
 // Choosing the packet or the conference is a dialog; without a terminal it cannot be shown.
 [[noreturn]] void NeedDialog(const std::string& what, const std::string& instead) {
+  if (const std::string terminal = UnfitTerminalName(); !terminal.empty()) {
+    throw ProgramExit{1, "qwkx: " + what + " needs the screens, which " + terminal +
+                             " cannot show; PACKET and CONFERENCE run without them: qwkx PACKET CONFERENCE"};
+  }
   throw ProgramExit{1, "qwkx: " + what + " needs a terminal (stdin and stdout); " + instead};
 }
 
@@ -188,7 +193,7 @@ void SetUpDirectories(const CommandLine& command_line, const std::string& start_
     state->PacketDir = config.PacketDir;
     if (!command_line.PacketDir)
       RefuseEmpty("PacketDir in " + Shown(config_path), state->PacketDir, fix + " or give --packet-dir");
-    state->OutputDir = StripChar('A', ' ', config.OutputDir);
+    state->OutputDir = StripChar(StripMode::kEverywhere, ' ', config.OutputDir);
     if (!command_line.OutputDir)
       RefuseEmpty("OutputDir in " + Shown(config_path), state->OutputDir, fix + " or give --output-dir");
     state->OutputDir = WithEndSlash(state->OutputDir);

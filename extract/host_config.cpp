@@ -22,7 +22,7 @@ HostConfig ParseHostConfig(TextReader* reader) {
   SkipChars(reader, kSkipBeforeField1);
   reader->ReadField(kFieldWidth);  // field 1: read only to move on
   SkipChars(reader, kSkipBeforePacketDir);
-  config.PacketDir = StripChar('A', ' ', reader->ReadField(kFieldWidth));
+  config.PacketDir = StripChar(StripMode::kEverywhere, ' ', reader->ReadField(kFieldWidth));
   reader->ReadField(kFieldWidth);  // field 3
   config.OutputDir = reader->ReadField(kFieldWidth);
   return config;

@@ -36,7 +36,7 @@ int32_t AppendMessageHeader(const char* header_block, std::string* out) {
   out->append("Subj: ").append(Field(b, kSubject)).append(kLineEnd);
   out->append(kLineEnd);
   int32_t blocks = 0;
-  if (!ParseLongText(StripChar('A', ' ', Field(b, kBlockCount)), &blocks)) return 0;
+  if (!ParseLongText(StripChar(StripMode::kEverywhere, ' ', Field(b, kBlockCount)), &blocks)) return 0;
   return blocks;
 }
 

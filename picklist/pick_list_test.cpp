@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "tests/support/headless.h"
+#include "tests/support/key_script.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"

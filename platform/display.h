@@ -1,5 +1,6 @@
 // platform/display.h: where the screen's cells are shown. The terminal backend shows them through
-// ncursesw; the headless backend of the tests only records them. Columns and rows are 1-based.
+// ncursesw; the tests' headless display (tests/support/headless.h) only records them. Columns
+// and rows are 1-based.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // implements it; the key reader (toolkit/keys.h) decodes what it delivers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct KeyInput {
@@ -15,4 +16,7 @@ struct KeyInput {
   virtual void TakeWaitingBytes(std::string* bytes) = 0;
   // The terminal reports mouse events (they come as part of the bytes).
   virtual bool MouseAvailable() const = 0;
+  // Milliseconds on a steady clock, the clock of the waits' timeouts: the key reader's Esc delay
+  // and mouse repeat run on it.
+  virtual int64_t NowMs() const = 0;
 };

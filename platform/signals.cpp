@@ -2,58 +2,51 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/signal_restore.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
 volatile sig_atomic_t break_requested = 0;
 volatile sig_atomic_t resize_requested = 0;
-int wake_pipe[2] = {-1, -1};
+volatile sig_atomic_t continue_requested = 0;
+UniqueFd wake_read, wake_write;
 
-// The prepared restore. `restore_ready` is set last and cleared first, so a handler sees either
-// a complete state or none; the same goes for the stderr capture and the file to remove.
-std::atomic<bool> restore_ready{false};
-termios restore_modes;
-char restore_bytes[256];
-size_t restore_length = 0;
-std::atomic<int> saved_stderr_fd{-1};
-std::atomic<int> capture_fd{-1};
+// The file to remove: `remove_ready` is set last and cleared first, so a handler sees either a
+// complete path or none.
 std::atomic<bool> remove_ready{false};
 char remove_path[PATH_MAX];
 
-constexpr int kExitSignals[] = {SIGTERM, SIGHUP};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals whose default action ends the process without a core dump (SIGQUIT and SIGXCPU dump
+// one, but are asked for on purpose, not faults); the real-time signals are added at install.
+constexpr int kExitSignals[] = {SIGTERM, SIGHUP,   SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,  SIGPWR,
+#ifdef SIGSTKFLT
+                                SIGSTKFLT,
+#endif
+};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 struct SavedAction {
   int signal;
   struct sigaction action;
 };
-SavedAction saved[16];
-int saved_count = 0;
-
-void WriteOut(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
-}
+// Sized at install, before any handler can read it.
+std::vector<SavedAction> saved;
 
 void Wake() {
-  if (wake_pipe[1] < 0) return;
-  int saved_errno = errno;
+  if (!wake_write.IsOpen()) return;
+  const int saved_errno = errno;
   char byte = 0;
-  [[maybe_unused]] ssize_t n = write(wake_pipe[1], &byte, 1);
+  [[maybe_unused]] ssize_t n = write(wake_write.Get(), &byte, 1);
   errno = saved_errno;
 }
 
@@ -77,9 +70,37 @@ void OnCrash(int sig) {
   RestoreTerminalFromSignal();
   // Re-raise with the old action, but never an ignoring one: the fault would only come back.
   signal(sig, SIG_DFL);
-  for (int i = 0; i < saved_count; ++i)
-    if (saved[i].signal == sig && saved[i].action.sa_handler != SIG_IGN) sigaction(sig, &saved[i].action, nullptr);
+  for (const SavedAction& old : saved)
+    if (old.signal == sig && old.action.sa_handler != SIG_IGN) sigaction(sig, &old.action, nullptr);
   raise(sig);
+}
+
+void OnContinue(int) {
+  ResumeTerminalFromSignal();
+  continue_requested = 1;
+  Wake();
+}
+
+void OnStop(int sig) {
+  const int saved_errno = errno;
+  SuspendTerminalFromSignal();
+  // Stop as the default action does; the signal is blocked while its handler runs, so it stops
+  // the process once unblocked, and this handler is back in place when it continues.
+  struct sigaction stop_default {}, ours{};
+  stop_default.sa_handler = SIG_DFL;
+  sigemptyset(&stop_default.sa_mask);
+  sigaction(sig, &stop_default, &ours);
+  raise(sig);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, sig);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  sigprocmask(SIG_BLOCK, &just_this, nullptr);
+  sigaction(sig, &ours, nullptr);
+  // Continued, or never stopped: the system drops the stop of an orphaned process group (one no
+  // shell could continue). Either way the program goes on with its terminal.
+  OnContinue(SIGCONT);
+  errno = saved_errno;
 }
 
 void Install(int sig, void (*handler)(int), int flags) {
@@ -88,27 +109,11 @@ void Install(int sig, void (*handler)(int), int flags) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
-  saved[saved_count].signal = sig;
-  sigaction(sig, &action, &saved[saved_count].action);
-  ++saved_count;
+  SavedAction old{sig, {}};
+  if (sigaction(sig, &action, &old.action) == 0) saved.push_back(old);
 }
 
 }  // namespace
-
-void SetSignalRestore(const termios* modes, std::string_view reset_bytes) {
-  restore_ready = false;
-  if (!modes) return;
-  restore_modes = *modes;
-  restore_length = std::min(reset_bytes.size(), sizeof restore_bytes);
-  std::memcpy(restore_bytes, reset_bytes.data(), restore_length);
-  restore_ready = true;
-}
-
-void SetSignalStderrCapture(int saved_stderr, int capture) {
-  saved_stderr_fd = -1;
-  capture_fd = capture;
-  saved_stderr_fd = saved_stderr;
-}
 
 void SetSignalRemovePath(const char* path) {
   remove_ready = false;
@@ -117,52 +122,33 @@ void SetSignalRemovePath(const char* path) {
   remove_ready = true;
 }
 
-void ReleaseCapturedStderr() {
-  const int saved_stderr = saved_stderr_fd.exchange(-1);
-  const int capture = capture_fd.exchange(-1);
-  if (saved_stderr < 0) return;
-  dup2(saved_stderr, STDERR_FILENO);
-  if (capture < 0 || lseek(capture, 0, SEEK_SET) != 0) return;
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(capture, buffer, sizeof buffer)) > 0) WriteOut(STDERR_FILENO, buffer, static_cast<size_t>(n));
-}
-
-void RestoreTerminalFromSignal() {
-  if (restore_ready.exchange(false)) {
-    WriteOut(STDOUT_FILENO, restore_bytes, restore_length);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore_modes);
-  }
-  ReleaseCapturedStderr();
-}
-
 SignalGuard::SignalGuard() {
-  if (pipe(wake_pipe) == 0) {
-    for (int fd : wake_pipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  } else {
-    wake_pipe[0] = wake_pipe[1] = -1;
+  int ends[2];
+  if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wake_read.Reset(ends[0]);
+    wake_write.Reset(ends[1]);
   }
-  saved_count = 0;
+  saved.clear();
+  saved.reserve(std::size(kExitSignals) + std::size(kCrashSignals) + 8 + static_cast<size_t>(SIGRTMAX - SIGRTMIN + 1));
   Install(SIGINT, OnBreak, SA_RESTART);
   Install(SIGWINCH, OnResize, SA_RESTART);
   Install(SIGXFSZ, SIG_IGN, 0);
+  Install(SIGTSTP, OnStop, SA_RESTART);
+  Install(SIGCONT, OnContinue, SA_RESTART);
   for (int sig : kExitSignals) Install(sig, OnExitSignal, 0);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnExitSignal, 0);
   // SA_RESETHAND: a second fault inside the handler ends the process at once.
   for (int sig : kCrashSignals) Install(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
 }
 
 SignalGuard::~SignalGuard() {
-  for (int i = saved_count - 1; i >= 0; --i) sigaction(saved[i].signal, &saved[i].action, nullptr);
-  saved_count = 0;
-  for (int& fd : wake_pipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  for (auto old = saved.rbegin(); old != saved.rend(); ++old) sigaction(old->signal, &old->action, nullptr);
+  saved.clear();
+  wake_write.Reset();
+  wake_read.Reset();
   break_requested = 0;
   resize_requested = 0;
+  continue_requested = 0;
 }
 
 bool TakeBreakRequest() {
@@ -177,11 +163,17 @@ bool TakeResizeRequest() {
   return true;
 }
 
-int SignalWakeFd() { return wake_pipe[0]; }
+bool TakeContinueRequest() {
+  if (!continue_requested) return false;
+  continue_requested = 0;
+  return true;
+}
+
+int SignalWakeFd() { return wake_read.Get(); }
 
 void DrainSignalWake() {
-  if (wake_pipe[0] < 0) return;
+  if (!wake_read.IsOpen()) return;
   char buffer[64];
-  while (read(wake_pipe[0], buffer, sizeof buffer) > 0) {
+  while (read(wake_read.Get(), buffer, sizeof buffer) > 0) {
   }
 }

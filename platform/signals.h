@@ -1,11 +1,15 @@
 // platform/signals.h: the process's signal handling, installed once by main.
 // Ctrl-C (SIGINT) is Ctrl-Break: it only sets a flag, which the key reader and the long loops
-// turn into "^C" and exit code 255 (CheckBreak in toolkit/keys.h). SIGTERM and SIGHUP restore the
-// terminal (signal-safe), remove the file named by SetSignalRemovePath and end the process with
-// 128 + the signal. SIGXFSZ is ignored, so a write past the file-size limit fails with EFBIG
-// (error 101) instead of killing the process.
-// SIGWINCH sets a flag. Ctrl-C and SIGWINCH also write a byte to a pipe, so a key wait that
-// polls SignalWakeFd() wakes up. Crash signals restore the terminal and then re-raise.
+// turn into "^C" and exit code 255 (CheckBreak in toolkit/keys.h). Every other signal whose
+// default action ends the process (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+// SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, the real-time signals) restores the terminal
+// (signal-safe, see platform/signal_restore.h), removes the file named by SetSignalRemovePath
+// and ends the process with 128 + the signal. Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT, SIGSYS, SIGTRAP) restore the terminal and then re-raise. SIGXFSZ is ignored, so a
+// write past the file-size limit fails with EFBIG (error 101) instead of killing the process.
+// SIGTSTP puts the terminal back and stops the process; SIGCONT sets the terminal up again and
+// asks for a repaint. SIGWINCH sets a flag. Ctrl-C, SIGWINCH and SIGCONT also write a byte to a
+// pipe, so a key wait that polls SignalWakeFd() wakes up.
 #pragma once
 
 struct SignalGuard {
@@ -15,7 +19,7 @@ struct SignalGuard {
   SignalGuard& operator=(const SignalGuard&) = delete;
 };
 
-// The file that SIGTERM and SIGHUP remove before the process ends: the temporary copy of an
+// The file that the ending signals remove before the process ends: the temporary copy of an
 // output file while it is written, so that no half pass is left beside it. One at a time; the
 // path is copied (longer than PATH_MAX: none). Null clears it.
 void SetSignalRemovePath(const char* path);
@@ -24,6 +28,8 @@ void SetSignalRemovePath(const char* path);
 bool TakeBreakRequest();
 // True once per terminal resize: reading it clears it.
 bool TakeResizeRequest();
+// True once after the process was continued (SIGCONT): the screen must be drawn anew.
+bool TakeContinueRequest();
 // The read end of the wake pipe (non-blocking), -1 before a SignalGuard exists. DrainSignalWake
 // empties it.
 int SignalWakeFd();

@@ -56,16 +56,19 @@ void RaiseWithRestore(int signal, const std::string& file) {
   dup2(fd, STDOUT_FILENO);
   SignalGuard guard;
   termios modes{};
-  SetSignalRestore(&modes, "\x1b[?1003l-reset-");
+  SetSignalRestore(&modes, "\x1b[?1003l-reset-", &modes, "-resume-");
   raise(signal);
 }
 
-TEST(SignalGuardDeathTest, TermAndHangupRestoreTheTerminalAndExitWith128PlusSignal) {
+// Every signal whose default action ends the process, as the shell shows its end: 128 + n.
+TEST(SignalGuardDeathTest, EndingSignalsRestoreTheTerminalAndExitWith128PlusSignal) {
   TempDir dir;
-  EXPECT_EXIT(RaiseWithRestore(SIGTERM, dir.File("out")), ::testing::ExitedWithCode(128 + SIGTERM), "");
-  EXPECT_EQ("\x1b[?1003l-reset-", ReadFileBytes(dir.File("out")));
-  EXPECT_EXIT(RaiseWithRestore(SIGHUP, dir.File("out")), ::testing::ExitedWithCode(128 + SIGHUP), "");
-  EXPECT_EQ("\x1b[?1003l-reset-", ReadFileBytes(dir.File("out")));
+  const int kEnding[] = {SIGTERM, SIGHUP,   SIGQUIT, SIGUSR1, SIGUSR2,      SIGPIPE,     SIGALRM,
+                         SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,  SIGRTMIN + 1, SIGRTMAX};
+  for (int signal : kEnding) {
+    EXPECT_EXIT(RaiseWithRestore(signal, dir.File("out")), ::testing::ExitedWithCode(128 + signal), "") << signal;
+    EXPECT_EQ("\x1b[?1003l-reset-", ReadFileBytes(dir.File("out"))) << signal;
+  }
 }
 
 // SIGABRT, as std::terminate raises it (the sanitizers take SIGSEGV over for their own report).
@@ -82,8 +85,8 @@ TEST(SignalGuardDeathTest, ClearedRestoreWritesNothing) {
     dup2(fd, STDOUT_FILENO);
     SignalGuard guard;
     termios modes{};
-    SetSignalRestore(&modes, "bytes");
-    SetSignalRestore(nullptr, {});
+    SetSignalRestore(&modes, "bytes", &modes, "again");
+    SetSignalRestore(nullptr, {}, nullptr, {});
     raise(SIGTERM);
   };
   EXPECT_EXIT(raise_cleared(), ::testing::ExitedWithCode(128 + SIGTERM), "");

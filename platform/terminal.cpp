@@ -6,11 +6,15 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <term.h>  // setupterm; two of its capability macros take names this file uses
+#undef columns
+#undef lines
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bitset>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +25,7 @@
 #include "platform/run_time_error.h"
 #include "platform/signal_restore.h"
 #include "platform/signals.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -44,6 +49,17 @@ std::string CapabilityText(const char* name) {
   const char* value = tigetstr(name);
   if (!value || value == reinterpret_cast<const char*>(-1)) return {};
   return value;
+}
+
+// DECSCUSR styles for the cursor shapes: the PC's blinking underline and block (a terminal has
+// no half block, and the block is what sets insert apart from overwrite).
+constexpr int kStyleUnderline = 3;
+constexpr int kStyleBlock = 1;
+
+std::string CursorStyleBytes(const std::string& set_style, int style) {
+  if (set_style.empty()) return {};
+  const char* bytes = tiparm(set_style.c_str(), style);
+  return bytes ? bytes : "";
 }
 
 void WriteAll(std::string_view bytes) {
@@ -96,14 +112,18 @@ struct TerminalSession::State {
   bool mouse = false;
   std::bitset<256> pair_ready;
   cchar_t glyphs[256];
-  int saved_stderr = -1, stderr_capture = -1;
+  UniqueFd saved_stderr, stderr_capture;
   CursorShape shape = CursorShape::kLine;
+  bool shape_shown = false;  // false: the terminal's cursor may differ from `shape`
+  std::string set_style;    // terminfo Ss, empty where the terminal has none
   int cursor_column = 1, cursor_row = 1;
 
   void PrepareGlyphs(bool unicode);
   short PairOf(uint8_t attr);
   attr_t AttributesOf(uint8_t attr, short* pair, bool* invisible);
-  bool TakeResize();
+  void ShowShape();
+  void PrepareRepaintAfterContinue();
+  bool TakeRepaint();
 };
 
 void TerminalSession::State::PrepareGlyphs(bool unicode) {
@@ -160,16 +180,46 @@ attr_t TerminalSession::State::AttributesOf(uint8_t attr, short* pair, bool* inv
   return out;
 }
 
-// True once after the terminal was resized, with the screen taken to the new size (when the size
-// can be read) and cleared for a full repaint.
-bool TerminalSession::State::TakeResize() {
-  if (!TakeResizeRequest()) return false;
+// The cursor's visibility and style for `shape`. ncurses skips a visibility it believes set, and
+// after a stop the terminal was given its own back: visible first, then the wanted one.
+void TerminalSession::State::ShowShape() {
+  if (shape_shown) return;
+  curs_set(shape == CursorShape::kHidden ? 1 : 0);
+  curs_set(shape == CursorShape::kHidden ? 0 : shape == CursorShape::kLine ? 1 : 2);
+  if (shape != CursorShape::kHidden)
+    WriteAll(CursorStyleBytes(set_style, shape == CursorShape::kLine ? kStyleUnderline : kStyleBlock));
+  shape_shown = true;
+}
+
+// The process was stopped and continued: the signal handler set the terminal up again, but what
+// ncurses believes is on it is gone.
+void TerminalSession::State::PrepareRepaintAfterContinue() {
+  clearok(curscr, TRUE);
+  shape_shown = false;
+}
+
+// True once after the terminal was resized or the process continued, with the screen taken to
+// the new size (when the size can be read) and cleared for a full repaint.
+bool TerminalSession::State::TakeRepaint() {
+  const bool continued = TakeContinueRequest();
+  const bool resized = TakeResizeRequest();
+  if (!continued && !resized) return false;
+  if (continued) PrepareRepaintAfterContinue();
   int columns, new_rows;
-  if (!SizeOf(STDOUT_FILENO, &columns, &new_rows)) return true;
-  resize_term(new_rows, columns);
+  if (resized && SizeOf(STDOUT_FILENO, &columns, &new_rows)) resize_term(new_rows, columns);
   erase();
   clearok(curscr, TRUE);
   return true;
+}
+
+bool TerminalDrawsScreens(std::string* term) {
+  const char* name = std::getenv("TERM");
+  *term = name ? name : "";
+  int error = 0;
+  if (!name || !*name || setupterm(name, STDOUT_FILENO, &error) != OK) return false;
+  const bool draws = !CapabilityText("cup").empty() && !CapabilityText("clear").empty();
+  del_curterm(cur_term);
+  return draws;
 }
 
 bool StdioAreTerminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
@@ -185,6 +235,13 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   if (tcgetattr(STDIN_FILENO, &s.original) != 0) {
     throw ProgramExit{1, std::string("qwkx: cannot read the terminal's modes: ") + std::strerror(errno)};
   }
+  auto give_up = [&](const char* what) {
+    const int error = errno;
+    endwin();
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original);
+    delscreen(s.screen);
+    throw ProgramExit{1, std::string("qwkx: cannot ") + what + ": " + std::strerror(error)};
+  };
   std::setlocale(LC_CTYPE, "");
   const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
@@ -205,7 +262,7 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   // Keys come one by one; Ctrl-C stays a signal (Ctrl-Break). Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-\ and
   // Ctrl-V are keys like the other Ctrl-letters.
   termios modes;
-  tcgetattr(STDIN_FILENO, &modes);
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) give_up("read the terminal's modes");
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR);
   modes.c_lflag |= ISIG;
   modes.c_lflag &= ~static_cast<tcflag_t>(IEXTEN | ICANON | ECHO);
@@ -213,7 +270,7 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   modes.c_cc[VQUIT] = _POSIX_VDISABLE;
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &modes) != 0) give_up("set the terminal's modes");
   def_prog_mode();
 
   const char* no_color = std::getenv("NO_COLOR");
@@ -229,24 +286,27 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   s.PrepareGlyphs(unicode);
   const std::string mouse_key = CapabilityText("kmous");
   s.mouse = !mouse_key.empty();
+  s.set_style = CapabilityText("Ss");
+  std::string reset_style = CapabilityText("Se");
+  if (reset_style.empty()) reset_style = CursorStyleBytes(s.set_style, 0);
   erase();
   refresh();
   if (s.mouse) WriteAll(kMouseOn);
 
-  const std::string reset =
-      std::string(s.mouse ? kMouseOff : "") + CapabilityText("sgr0") + CapabilityText("cnorm") + CapabilityText("rmcup");
-  SetSignalRestore(&s.original, reset);
+  const std::string reset = std::string(s.mouse ? kMouseOff : "") + CapabilityText("sgr0") + reset_style +
+                            CapabilityText("cnorm") + CapabilityText("rmcup");
+  const std::string resume = CapabilityText("smcup") + (s.mouse ? kMouseOn : "");
+  SetSignalRestore(&s.original, reset, &modes, resume);
 
   // Lines on stderr would land in the middle of the screen and be lost with it: they are kept
   // and shown once the terminal is back.
-  s.stderr_capture = memfd_create("qwkx-stderr", MFD_CLOEXEC);
-  if (s.stderr_capture >= 0) s.saved_stderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (s.saved_stderr >= 0 && dup2(s.stderr_capture, STDERR_FILENO) >= 0) {
-    SetSignalStderrCapture(s.saved_stderr, s.stderr_capture);
+  s.stderr_capture.Reset(memfd_create("qwkx-stderr", MFD_CLOEXEC));
+  if (s.stderr_capture.IsOpen()) s.saved_stderr.Reset(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+  if (s.saved_stderr.IsOpen() && dup2(s.stderr_capture.Get(), STDERR_FILENO) >= 0) {
+    SetSignalStderrCapture(s.saved_stderr.Get(), s.stderr_capture.Get());
   } else {
-    if (s.saved_stderr >= 0) close(s.saved_stderr);
-    if (s.stderr_capture >= 0) close(s.stderr_capture);
-    s.saved_stderr = s.stderr_capture = -1;
+    s.saved_stderr.Reset();
+    s.stderr_capture.Reset();
   }
 }
 
@@ -254,19 +314,29 @@ TerminalSession::~TerminalSession() {
   State& s = *state_;
   if (s.mouse) WriteAll(kMouseOff);
   curs_set(1);
+  if (!s.set_style.empty()) {
+    const std::string reset_style = CapabilityText("Se");
+    WriteAll(reset_style.empty() ? CursorStyleBytes(s.set_style, 0) : reset_style);
+  }
   endwin();
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original);
-  SetSignalRestore(nullptr, {});
+  const bool restored = tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original) == 0;
+  const int error = errno;
+  SetSignalRestore(nullptr, {}, nullptr, {});
   delscreen(s.screen);
   ReleaseCapturedStderr();
   SetSignalStderrCapture(-1, -1);
-  if (s.saved_stderr >= 0) close(s.saved_stderr);
-  if (s.stderr_capture >= 0) close(s.stderr_capture);
+  // Nothing more can be done than to say so: `stty sane` puts the modes back by hand.
+  if (!restored) std::fprintf(stderr, "qwkx: cannot restore the terminal's modes: %s\n", std::strerror(error));
 }
 
 int TerminalSession::Rows() const { return state_->rows; }
 bool TerminalSession::Monochrome() const { return state_->monochrome; }
 bool TerminalSession::MouseAvailable() const { return state_->mouse; }
+
+int64_t TerminalSession::NowMs() const {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 void TerminalSession::WriteCell(int column, int row, uint8_t ch, uint8_t attr) {
   if (column < 1 || column > COLS || row < 1 || row > LINES) return;
@@ -287,22 +357,25 @@ void TerminalSession::WriteCell(int column, int row, uint8_t ch, uint8_t attr) {
 void TerminalSession::PlaceCursor(int column, int row, CursorShape shape) {
   State& s = *state_;
   if (shape != s.shape) {
-    curs_set(shape == CursorShape::kHidden ? 0 : shape == CursorShape::kLine ? 1 : 2);
     s.shape = shape;
+    s.shape_shown = false;
   }
   s.cursor_column = std::clamp(column, 1, COLS);
   s.cursor_row = std::clamp(row, 1, LINES);
 }
 
 void TerminalSession::Flush() {
-  move(state_->cursor_row - 1, state_->cursor_column - 1);
+  State& s = *state_;
+  if (TakeContinueRequest()) s.PrepareRepaintAfterContinue();
+  move(s.cursor_row - 1, s.cursor_column - 1);
   refresh();
+  s.ShowShape();
 }
 
 void TerminalSession::Bell() { beep(); }
 
 KeyInput::Wake TerminalSession::WaitForInput(int timeout_ms, std::string* bytes) {
-  if (state_->TakeResize()) return Wake::kResized;
+  if (state_->TakeRepaint()) return Wake::kResized;
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
   const int count = fds[1].fd >= 0 ? 2 : 1;
   const int ready = poll(fds, count, timeout_ms);
@@ -310,7 +383,7 @@ KeyInput::Wake TerminalSession::WaitForInput(int timeout_ms, std::string* bytes)
   if (ready == 0) return Wake::kTimeout;
   if (count == 2 && (fds[1].revents & POLLIN)) {
     DrainSignalWake();
-    if (state_->TakeResize()) return Wake::kResized;
+    if (state_->TakeRepaint()) return Wake::kResized;
     if (!(fds[0].revents & POLLIN)) return Wake::kInterrupt;
   }
   if (fds[0].revents & POLLIN) {

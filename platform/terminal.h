@@ -1,7 +1,9 @@
 // platform/terminal.h: the real terminal in screen mode. TerminalSession takes the terminal over
-// (ncursesw, alternate screen, keys unbuffered without echo, any-motion mouse reporting) and puts
-// everything back in reverse order when it ends; SIGTERM, SIGHUP and crash signals restore it too
-// (from modes and bytes prepared here, see platform/signal_restore.h). Create the SignalGuard first.
+// (ncursesw, alternate screen, keys unbuffered without echo, any-motion mouse reporting, the
+// cursor's shapes as terminal cursor styles where terminfo has Ss) and puts everything back in
+// reverse order when it ends; the ending and crash signals restore it too, a stop puts it back
+// until the process continues and is repainted (from modes and bytes prepared here, see
+// platform/signal_restore.h). Create the SignalGuard first.
 // As a Display it shows code page 437 cells in the 16 PC colours (blink for bit 7), or in
 // monochrome attributes under NO_COLOR or with fewer than 8 colours; as a KeyInput it hands over
 // the raw bytes the terminal sends, waiting in poll() on the terminal and the signal wake pipe.
@@ -19,6 +21,9 @@ constexpr int kMinTerminalRows = 20;
 
 // True when standard input and standard output are both terminals.
 bool StdioAreTerminals();
+// True when the terminal that TERM names (copied to `term`, empty when unset) can show the
+// screens: terminfo knows it, with cursor addressing and clear. TERM=dumb cannot.
+bool TerminalDrawsScreens(std::string* term);
 
 class TerminalSession final : public Display, public KeyInput {
  public:
@@ -39,6 +44,7 @@ class TerminalSession final : public Display, public KeyInput {
   Wake WaitForInput(int timeout_ms, std::string* bytes) override;
   void TakeWaitingBytes(std::string* bytes) override;
   bool MouseAvailable() const override;
+  int64_t NowMs() const override;
 
   struct State;
 

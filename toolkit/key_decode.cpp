@@ -94,12 +94,12 @@ int LetterScan(char final, Modifiers m) {
     case 'F': return NavScan(kEnd, m);
     case 'E': return NavScan(kCentre, m);
     case 'P': case 'Q': case 'R': case 'S': return FunctionScan(final - 'P' + 1, m);
-    case 'Z': return 15;  // Shift-Tab
+    case 'Z': return m.alt || m.ctrl ? 0 : 15;  // Shift-Tab
     // rxvt: lower-case letters are the arrows with Shift (after CSI) or Ctrl (after SS3).
-    case 'a': return m.ctrl ? kUp.ctrl : kUp.plain;
-    case 'b': return m.ctrl ? kDown.ctrl : kDown.plain;
-    case 'c': return m.ctrl ? kRight.ctrl : kRight.plain;
-    case 'd': return m.ctrl ? kLeft.ctrl : kLeft.plain;
+    case 'a': return NavScan(kUp, m);
+    case 'b': return NavScan(kDown, m);
+    case 'c': return NavScan(kRight, m);
+    case 'd': return NavScan(kLeft, m);
     default: return 0;
   }
 }
@@ -191,7 +191,8 @@ DecodedInput LegacyMouse(std::string_view bytes) {
   return d;
 }
 
-DecodedInput DecodeCsi(std::string_view bytes, bool timed_out) {
+// `alt`: an Esc came before the sequence, which is how rxvt sends the key with Alt.
+DecodedInput DecodeCsi(std::string_view bytes, bool timed_out, bool alt) {
   // bytes starts with ESC [.
   if (bytes.size() == 2) return timed_out ? Scan(2, AltScan('[')) : NeedMore();
   if (bytes[2] == 'M') {  // old mouse form
@@ -201,7 +202,7 @@ DecodedInput DecodeCsi(std::string_view bytes, bool timed_out) {
   if (bytes[2] == '[') {  // Linux console F1-F5: ESC [ [ A-E
     if (bytes.size() == 3) return timed_out ? Nothing(3) : NeedMore();
     char f = bytes[3];
-    return f >= 'A' && f <= 'E' ? Scan(4, FunctionScan(f - 'A' + 1, {})) : Nothing(4);
+    return f >= 'A' && f <= 'E' ? Scan(4, FunctionScan(f - 'A' + 1, {false, alt, false})) : Nothing(4);
   }
   const bool sgr_mouse = bytes[2] == '<';
   const bool private_marker = !sgr_mouse && bytes[2] >= 0x3C && bytes[2] <= 0x3F;  // answers, not keys
@@ -211,7 +212,7 @@ DecodedInput DecodeCsi(std::string_view bytes, bool timed_out) {
   // rxvt ends a key with "$" (Shift), right after the numbers.
   if (i < bytes.size() && bytes[i] == '$') {
     Parameters p = ParametersOf(bytes.substr(2, run_end - 2));
-    return Scan(i + 1, TildeScan(p.values[0], {true, false, false}));
+    return Scan(i + 1, TildeScan(p.values[0], {true, alt, false}));
   }
   while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
   if (i >= bytes.size()) {
@@ -225,15 +226,16 @@ DecodedInput DecodeCsi(std::string_view bytes, bool timed_out) {
   Parameters p = ParametersOf(bytes.substr(sgr_mouse ? 3 : 2, run_end - (sgr_mouse ? 3 : 2)));
   if (sgr_mouse) return (final == 'M' || final == 'm') ? SgrMouse(p, final, used) : Nothing(used);
   Modifiers m = ModifiersOf(p.values[1]);
+  m.alt = m.alt || alt;
   switch (final) {
     case '~': return Scan(used, TildeScan(p.values[0], m));
-    case '^': return Scan(used, TildeScan(p.values[0], {false, false, true}));
-    case '@': return Scan(used, TildeScan(p.values[0], {true, false, true}));
+    case '^': return Scan(used, TildeScan(p.values[0], {false, alt, true}));
+    case '@': return Scan(used, TildeScan(p.values[0], {true, alt, true}));
     default: return Scan(used, LetterScan(final, m));
   }
 }
 
-DecodedInput DecodeSs3(std::string_view bytes, bool timed_out) {
+DecodedInput DecodeSs3(std::string_view bytes, bool timed_out, bool alt) {
   // bytes starts with ESC O; alone it is Alt-O.
   if (bytes.size() == 2) return timed_out ? Scan(2, AltScan('O')) : NeedMore();
   size_t i = 2;
@@ -243,10 +245,12 @@ DecodedInput DecodeSs3(std::string_view bytes, bool timed_out) {
   const size_t used = i + 1;
   Parameters p = ParametersOf(bytes.substr(2, i - 2));
   Modifiers m = ModifiersOf(p.values[0]);
-  if (final == 'M') return Char(used, 13);  // keypad Enter
+  m.alt = m.alt || alt;
+  if (final == 'M') return alt ? Scan(used, AltScan('\r')) : Char(used, 13);  // keypad Enter
   if (final >= 'j' && final <= 'y') {      // keypad characters in application mode
     static constexpr std::string_view kKeypad = "*+,-./0123456789";
-    return Char(used, static_cast<KeyCode>(kKeypad[final - 'j']));
+    const char c = kKeypad[final - 'j'];
+    return alt ? Scan(used, AltScan(static_cast<uint8_t>(c))) : Char(used, static_cast<KeyCode>(c));
   }
   if (final >= 'a' && final <= 'd') m.ctrl = true;
   return Scan(used, LetterScan(final, m));
@@ -263,7 +267,8 @@ DecodedInput DecodeAscii(uint8_t c) {
 DecodedInput DecodeUtf8(std::string_view bytes, bool timed_out) {
   const Utf8Char c = DecodeUtf8Char(bytes);
   if (!c.complete) return timed_out ? Nothing(c.length) : NeedMore();
-  const int byte = c.valid ? UnicodeToCp437High(c.code_point) : -1;
+  int byte = c.valid ? UnicodeToCp437High(c.code_point) : -1;
+  if (c.valid && c.code_point == U'\u2302') byte = 0x7F;  // ⌂, the character the screen shows for 7Fh
   return byte < 0 ? Nothing(c.length) : Char(c.length, static_cast<KeyCode>(byte));
 }
 
@@ -276,9 +281,24 @@ DecodedInput DecodeInput(std::string_view bytes, bool esc_timed_out) {
   if (first != kEsc) return DecodeAscii(first);
   if (bytes.size() == 1) return esc_timed_out ? Char(1, kKeyEsc) : NeedMore();
   const uint8_t second = static_cast<uint8_t>(bytes[1]);
-  if (second == '[') return DecodeCsi(bytes, esc_timed_out);
-  if (second == 'O') return DecodeSs3(bytes, esc_timed_out);
-  if (second == kEsc) return Char(1, kKeyEsc);  // Esc typed twice: the second starts anew
+  if (second == '[') return DecodeCsi(bytes, esc_timed_out, false);
+  if (second == 'O') return DecodeSs3(bytes, esc_timed_out, false);
+  if (second == kEsc) {
+    // Esc before a key sequence is the key with Alt (rxvt: ESC ESC [ A for Alt-Up). Anything else
+    // after it, or the delay passing before a sequence has begun, makes the first Esc a key of its own.
+    if (bytes.size() < 4) {
+      const bool may_be_sequence = bytes.size() == 2 || bytes[2] == '[' || bytes[2] == 'O';
+      return may_be_sequence && !esc_timed_out ? NeedMore() : Char(1, kKeyEsc);
+    }
+    if (bytes[2] != '[' && bytes[2] != 'O') return Char(1, kKeyEsc);
+    const std::string_view rest = bytes.substr(1);
+    DecodedInput key = bytes[2] == '[' ? DecodeCsi(rest, esc_timed_out, true) : DecodeSs3(rest, esc_timed_out, true);
+    if (key.kind == Kind::kNeedMore) return key;
+    // Terminals send a mouse button's modifiers in the report: an Esc before one was typed alone.
+    if (key.kind == Kind::kMouse) return Char(1, kKeyEsc);
+    ++key.used;
+    return key;
+  }
   // Alt as an Esc prefix: the key after it, with Alt.
   DecodedInput rest = DecodeInput(bytes.substr(1), esc_timed_out);
   if (rest.kind == Kind::kNeedMore) return rest;

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "toolkit/keys.h"
+#include "toolkit/key_codes.h"
 
 struct MouseReport {
   enum class Action { kPress, kRelease, kMotion, kWheelUp, kWheelDown };

@@ -51,6 +51,7 @@ TEST(KeyDecode, SequencesGiveTheKeyCodesOfThePcKeyboard) {
       {"\xc3\xa9", 0x82},    // é in UTF-8 is code page 437's 82h
       {"\xe2\x95\x90", 0xCD},  // ═
       {"\xe2\x82\xac", 0},   // € has no place in code page 437: dropped
+      {"\xe2\x8c\x82", 127},  // ⌂, which the screen shows for 7Fh
       {"\x1b[A", kKeyUp},
       {"\x1bOA", kKeyUp},    // application cursor mode
       {"\x1b[B", kKeyDown},
@@ -131,6 +132,18 @@ TEST(KeyDecode, SequencesGiveTheKeyCodesOfThePcKeyboard) {
       {"\x00", 0},           // Ctrl-@: scan 3
       {"\x1b[99~", 0},       // unknown
       {"\x1b[?1;2c", 0},     // a terminal's answer, not a key
+      // Alt as an Esc before a whole key sequence (rxvt): the key's Alt code, or none.
+      {"\x1b\x1b[11~", 232},  // Alt-F1
+      {"\x1b\x1bOP", 232},    // Alt-F1 in SS3 form
+      {"\x1b\x1b[21~", 241},  // Alt-F10
+      {"\x1b\x1b[[A", 232},   // Alt-F1 on the Linux console
+      {"\x1b\x1b[A", 0},      // Alt-Up: scan 152, dropped
+      {"\x1b\x1bOA", 0},
+      {"\x1b\x1b[5~", 0},     // Alt-PgUp: scan 153
+      {"\x1b\x1b[2^", 0},     // Ctrl-Alt-Ins
+      {"\x1b\x1b[23$", 0},    // Alt-Shift-F11
+      {"\x1b\x1b[Z", 0},      // Alt-Shift-Tab
+      {"\x1b\x1bOM", 0},      // Alt with keypad Enter: scan 28
   };
   for (auto& c : kCases) {
     std::string in(c.in.data(), c.in.size());
@@ -146,6 +159,15 @@ TEST(KeyDecode, EscWaitsForTheRestUntilTheDelay) {
   EXPECT_EQ(kKeyAltO, CodeOf("\x1bO", true));  // Alt-O and the start of SS3 look alike
   EXPECT_EQ(0, CodeOf("\x1b[1;5", true));
   EXPECT_EQ(0, CodeOf("\xe2\x95", true));
+  // Esc typed twice or Alt with a key sequence: the second Esc waits too.
+  for (std::string_view in : {"\x1b\x1b", "\x1b\x1b[", "\x1b\x1bO", "\x1b\x1b[1"})
+    EXPECT_EQ(Kind::kNeedMore, DecodeInput(in, false).kind) << Escaped(in);
+  for (std::string_view in : {"\x1b\x1b", "\x1b\x1b["}) {
+    const DecodedInput d = DecodeInput(in, true);
+    EXPECT_EQ(Kind::kChar, d.kind) << Escaped(in);
+    EXPECT_EQ(kKeyEsc, d.code) << Escaped(in);
+    EXPECT_EQ(1u, d.used) << Escaped(in);
+  }
 }
 
 TEST(KeyDecode, TakesOnlyTheFirstKey) {
@@ -153,7 +175,10 @@ TEST(KeyDecode, TakesOnlyTheFirstKey) {
     std::string_view in;
     size_t used;
   } kCases[] = {
-      {"\x1b\x1b[A", 1},  // Esc typed twice: one Esc, then the arrow
+      {"\x1b\x1b[A", 4},  // Alt-Up as rxvt sends it: one key
+      {"\x1b\x1bx", 1},   // Esc, then Alt-X
+      {"\x1b\x1b[<0;1;1M", 1},  // Esc, then a mouse report
+      {"\x1b\x1b\x1b", 1},
       {"\x1b[Ax", 3},
       {"ab", 1},
       {"\x1b[1\x1b[A", 3},  // a sequence broken off by a new one: both Esc starts stay apart

@@ -1,8 +1,6 @@
 #include "toolkit/keys.h"
 
 #include <algorithm>
-#include <chrono>
-#include <deque>
 #include <string>
 #include <string_view>
 
@@ -26,18 +24,13 @@ constexpr int kExitTerminalGone = 128 + 1;
 
 struct KeyState {
   KeyInput* input = nullptr;
-  bool scripted = false;
-  std::deque<KeyCode> script;
   std::string pending;  // bytes read but not yet decoded
   RelativeMouse mouse;
 };
 
 KeyState keys;
 
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t NowMs() { return keys.input->NowMs(); }
 
 // The click of a key read, when KeyClick asks for it: the terminal has only its bell.
 void KeyClickSound() {
@@ -133,11 +126,6 @@ void KeyStart(KeyInput* input) {
   KeyLastClick = ClickCell{};
 }
 
-void ScriptKeyCodes(std::vector<KeyCode> codes) {
-  keys.scripted = true;
-  keys.script.assign(codes.begin(), codes.end());
-}
-
 void CheckBreak() {
   if (!TakeBreakRequest()) return;
   ConsoleWriteLine("^C");
@@ -146,15 +134,8 @@ void CheckBreak() {
 
 KeyCode ReadKeyCode() {
   CheckBreak();
-  KeyCode code;
-  if (keys.scripted || !keys.input) {
-    if (keys.script.empty()) throw KeyScriptExhausted{};
-    KeySettings.KeyIdleHook();
-    code = keys.script.front();
-    keys.script.pop_front();
-  } else {
-    code = ReadFromTerminal();
-  }
+  if (!keys.input) throw ProgramExit{kExitTerminalGone};
+  KeyCode code = ReadFromTerminal();
   KeySettings.KeyResultHook(code);
   return code;
 }

@@ -9,50 +9,11 @@
 // Esc comes after a delay of 40 ms.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "platform/key_input.h"
-
-using KeyCode = uint8_t;
-using KeySet = std::bitset<256>;
-
-constexpr KeyCode kKeyBackspace = 8;
-constexpr KeyCode kKeyTab = 9;
-constexpr KeyCode kKeyEnter = 13;
-constexpr KeyCode kKeyEsc = 27;
-constexpr KeyCode kKeySpace = 32;
-constexpr KeyCode kMouseUp = 128;
-constexpr KeyCode kMouseDown = 129;
-constexpr KeyCode kMouseLeft = 130;
-constexpr KeyCode kMouseRight = 131;
-constexpr KeyCode kMouseRightButton = 132;
-constexpr KeyCode kMouseLeftButton = 133;
-constexpr KeyCode kKeyShiftTab = 143;
-constexpr KeyCode kKeyAltE = 146;
-constexpr KeyCode kKeyAltT = 148;
-constexpr KeyCode kKeyAltO = 152;
-constexpr KeyCode kKeyAltS = 159;
-constexpr KeyCode kKeyAltD = 160;
-constexpr KeyCode kKeyAltZ = 172;
-constexpr KeyCode kKeyAltC = 174;
-constexpr KeyCode kKeyAltB = 176;
-constexpr KeyCode kKeyAltN = 177;
-constexpr KeyCode kKeyF1 = 187;
-constexpr KeyCode kKeyHome = 199;
-constexpr KeyCode kKeyUp = 200;
-constexpr KeyCode kKeyPgUp = 201;
-constexpr KeyCode kKeyLeft = 203;
-constexpr KeyCode kKeyRight = 205;
-constexpr KeyCode kKeyEnd = 207;
-constexpr KeyCode kKeyDown = 208;
-constexpr KeyCode kKeyPgDn = 209;
-constexpr KeyCode kKeyIns = 210;
-constexpr KeyCode kKeyDel = 211;
-constexpr KeyCode kKeyCtrlEnd = 245;
-constexpr KeyCode kKeyCtrlHome = 247;
+#include "toolkit/key_codes.h"
 
 // The code of the capital for a-z (UpperChar); every other code stays.
 KeyCode UpperKey(KeyCode key);
@@ -68,15 +29,12 @@ extern KeySettingsRecord KeySettings;
 
 // The text cell of the last left click (1-based; 0, 0 before any), for the dialogs that move their
 // bar to a clicked entry.
-struct ClickCell {
-  int column = 0;
-  int row = 0;
-};
 extern ClickCell KeyLastClick;
 
-// The unit's start-up: `input` is the terminal, null in plain mode (no keyboard: a read then
-// throws KeyScriptExhausted). Sets MousePresent from the input, MouseColumnThreshold 1 with a
-// mouse (else 0), both hooks to do nothing, KeyClick off, and forgets any script.
+// The unit's start-up: `input` is the terminal, null in plain mode (no keyboard: a read then ends
+// the program as when the terminal goes away). Sets MousePresent from the input,
+// MouseColumnThreshold 1 with a mouse (else 0), both hooks to do nothing and KeyClick off; the
+// Esc delay and the mouse repeat run on the input's clock.
 void KeyStart(KeyInput* input = nullptr);
 
 // Shows the screen (ScreenFlush) and waits for the next key press or mouse event, calling
@@ -84,13 +42,6 @@ void KeyStart(KeyInput* input = nullptr);
 // screen is shown again. A terminal that goes away ends the program with exit code 129, as a
 // hangup does.
 KeyCode ReadKeyCode();
-
-// Tests: ReadKeyCode returns these codes in order (KeyIdleHook called once each, KeyResultHook
-// applied), instead of reading the terminal, and throws KeyScriptExhausted when they run out, so a
-// dialog that wants more keys fails instead of hanging. Set KeyLastClick before a scripted 133 to
-// click a cell. KeyStart ends the script.
-struct KeyScriptExhausted {};
-void ScriptKeyCodes(std::vector<KeyCode> codes);
 
 // When Ctrl-C was pressed since the last check: writes "^C" and a line end to the console and
 // throws ProgramExit{255} (the work directory is not emptied). Long loops call it now and then.

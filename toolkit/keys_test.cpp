@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
-#include "platform/headless.h"
 #include "platform/run_time_error.h"
+#include "tests/support/headless.h"
+#include "tests/support/key_script.h"
 #include "toolkit/mouse_relative.h"
 #include "toolkit/screen.h"
 
@@ -36,7 +34,12 @@ TEST(ScriptedKeys, StartSetsTheDefaults) {
   EXPECT_EQ(0, KeySettings.MouseColumnThreshold);
   EXPECT_FALSE(KeySettings.KeyClick);
   EXPECT_EQ(0, KeyLastClick.column);
-  EXPECT_THROW(ReadKeyCode(), KeyScriptExhausted);  // no keyboard in plain mode
+  try {  // no keyboard in plain mode: the read ends the program as a terminal gone would
+    ReadKeyCode();
+    ADD_FAILURE() << "a key was read without a keyboard";
+  } catch (const ProgramExit& end) {
+    EXPECT_EQ(129, end.code);
+  }
 }
 
 }  // namespace
@@ -155,7 +158,7 @@ TEST_F(TerminalKeysTest, ButtonLetGoWhileNoReadWaitedDoesNotRepeat) {
   EXPECT_EQ(kMouseLeftButton, ReadKeyCode());
   // The dialog that took the click is busy for longer than a held button's repeat; the release
   // came meanwhile.
-  std::this_thread::sleep_for(std::chrono::milliseconds(kMouseRepeatMs + 50));
+  input.now_ms += kMouseRepeatMs + 50;
   input.AddWaiting("\x1b[<0;40;13m");
   input.Add("x");
   EXPECT_EQ('x', ReadKeyCode());

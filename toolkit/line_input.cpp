@@ -29,14 +29,17 @@ CharClass ClassOf(KeyCode key) {
   return CharClass::kNone;
 }
 
-bool IsNumeric(int field_type) { return field_type >= 5 && field_type <= 8; }
+bool IsNumeric(FieldType field_type) {
+  return field_type == FieldType::kSigned || field_type == FieldType::kSignedToo ||
+         field_type == FieldType::kSignedDecimal || field_type == FieldType::kDigits;
+}
 
 // One input in progress. Positions are 1-based places in the text; the field shows the text from
 // `first_shown` on, so a text longer than the field scrolls to keep the cursor in view.
 struct FieldState {
   int column = 1, row = 1, length = 1;
   ScreenAttr attr = 0;
-  int field_type = 1;
+  FieldType field_type = FieldType::kAsTyped;
   bool hidden = false;
   int limit = 1;  // the most characters the text may hold; at least `length`
   std::string text;
@@ -49,15 +52,16 @@ struct FieldState {
 bool Accepts(const FieldState& f, KeyCode key) {
   CharClass c = ClassOf(key);
   switch (f.field_type) {
-    case 1: case 2: return c != CharClass::kNone;
-    case 3: return c == CharClass::kYesNo;
-    case 4: return c == CharClass::kLetter || c == CharClass::kYesNo;
-    case 5: case 6: return c == CharClass::kDigit || (c == CharClass::kSign && f.cursor == 1);
-    case 7:
+    case FieldType::kAsTyped: case FieldType::kUpperCase: return c != CharClass::kNone;
+    case FieldType::kYesNo: return c == CharClass::kYesNo;
+    case FieldType::kLetters: return c == CharClass::kLetter || c == CharClass::kYesNo;
+    case FieldType::kSigned: case FieldType::kSignedToo:
+      return c == CharClass::kDigit || (c == CharClass::kSign && f.cursor == 1);
+    case FieldType::kSignedDecimal:
       return c == CharClass::kDigit || (c == CharClass::kSign && f.cursor == 1) ||
              (c == CharClass::kPoint && f.text.find('.') == std::string::npos);
-    case 8: return c == CharClass::kDigit;
-    default: return false;
+    case FieldType::kDigits: return c == CharClass::kDigit;
+    default: return false;  // kHidden is edited as kAsTyped
   }
 }
 
@@ -96,7 +100,7 @@ void Refuse() {
 
 void Put(FieldState& f, char c) {
   // The yes/no type keeps its text: its N or Y is the answer, not a new text.
-  if (LineSettings.LineClearOnType && f.first_key && f.field_type != 3) {
+  if (LineSettings.LineClearOnType && f.first_key && f.field_type != FieldType::kYesNo) {
     f.text.clear();
     f.cursor = 1;
   }
@@ -136,7 +140,7 @@ Outcome HandleKey(FieldState& f, KeyCode key) {
       Redraw(f);
       return Outcome::kGoOn;
     case kKeyIns:
-      if (f.field_type != 3) {
+      if (f.field_type != FieldType::kYesNo) {
         f.insert = !f.insert;
         ShowInsertMode(f.insert);
       }
@@ -171,7 +175,7 @@ Outcome HandleKey(FieldState& f, KeyCode key) {
         return Outcome::kGoOn;
       }
       Put(f, static_cast<char>(key));
-      return f.field_type == 3 ? Outcome::kStore : Outcome::kGoOn;
+      return f.field_type == FieldType::kYesNo ? Outcome::kStore : Outcome::kGoOn;
   }
 }
 
@@ -196,7 +200,7 @@ void EditLine(int column, int row, int length, std::string_view prompt, int styl
   if (LineSettings.LineUpperCase) *text = UpperText(*text);
   PlaceLinePrompt(&column, &row, style, prompt, length);
   EditField(column, row, length, LineSettings.LineFieldFg, LineSettings.LineFieldBg,
-            LineSettings.LineUpperCase ? 2 : 1, text);
+            LineSettings.LineUpperCase ? FieldType::kUpperCase : FieldType::kAsTyped, text);
 }
 
 void PlaceLinePrompt(int* column, int* row, int style, std::string_view prompt, int length) {
@@ -230,7 +234,7 @@ void PlaceLinePrompt(int* column, int* row, int style, std::string_view prompt, 
   *column += place == Place::kBeforeField ? border + prompt_length : 1;
 }
 
-void EditField(int column, int row, int length, int foreground, int background, int field_type,
+void EditField(int column, int row, int length, int foreground, int background, FieldType field_type,
                std::string* text) {
   FieldState f;
   f.length = std::clamp(length, 1, kMaxFieldLength);
@@ -240,10 +244,10 @@ void EditField(int column, int row, int length, int foreground, int background, 
   f.column = column;
   f.row = row;
   f.attr = ScreenAttrOf(foreground, background);
-  f.hidden = field_type == 11;
-  f.field_type = f.hidden ? 1 : field_type;
+  f.hidden = field_type == FieldType::kHidden;
+  f.field_type = f.hidden ? FieldType::kAsTyped : field_type;
   // Numbers and yes/no answers keep to their field; texts may run on and scroll.
-  const bool fixed = f.field_type == 3 || IsNumeric(f.field_type);
+  const bool fixed = f.field_type == FieldType::kYesNo || IsNumeric(f.field_type);
   f.limit = fixed ? f.length : std::max(f.length, LineSettings.LineTextLimit);
   f.text = text->substr(0, static_cast<size_t>(f.limit));
   const int size = static_cast<int>(f.text.size());
@@ -258,7 +262,7 @@ void EditField(int column, int row, int length, int foreground, int background, 
   Outcome outcome = Outcome::kGoOn;
   while (outcome == Outcome::kGoOn) {
     key = ReadKeyCode();
-    if (f.field_type == 2 || f.field_type == 3) key = UpperKey(key);
+    if (f.field_type == FieldType::kUpperCase || f.field_type == FieldType::kYesNo) key = UpperKey(key);
     outcome = HandleKey(f, key);
     f.first_key = false;
   }

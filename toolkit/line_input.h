@@ -36,16 +36,22 @@ extern LineSettingsRecord LineSettings;
 // The code that ended the last input (27 for Esc, 13 for Enter, or a key of LineEndKeys).
 extern KeyCode LineLastKey;
 
-// Field types, the number that says which characters EditField accepts. Letters are A-Z and a-z
-// and the blank; the capitals N and Y are a class of their own; "other" are the printable
-// characters 33-126 that are neither letters, digits, +, - nor the point. Any other type accepts
-// no characters.
-//   1  every printable character, as typed        2  the same, letters upper-cased
-//   3  N or Y (upper-cased), which also ends the input; Ins does nothing
-//   4  letters, N, Y and the blank
-//   5, 6  digits; + and - only at the first position       7  as 5, plus one point
-//   8  digits only                                  11  as 1, shown as one character 15 each
-// Types 5-8 are numeric: with LineRightAlign they are shown right-aligned when the input ends.
+// Field types: which characters EditField accepts. Letters are A-Z and a-z and the blank; the
+// capitals N and Y are a class of their own; "other" are the printable characters 33-126 that are
+// neither letters, digits, +, - nor the point. The numbers are those of the type table that
+// callers know (EditLine uses 2 or 1); a number of no type accepts no characters. Types 5-8 are
+// numeric: with LineRightAlign they are shown right-aligned when the input ends.
+enum class FieldType {
+  kAsTyped = 1,         // every printable character, as typed
+  kUpperCase = 2,       // the same, letters upper-cased
+  kYesNo = 3,           // N or Y (upper-cased), which also ends the input; Ins does nothing
+  kLetters = 4,         // letters, N, Y and the blank
+  kSigned = 5,          // digits; + and - only at the first position
+  kSignedToo = 6,       // the same as 5
+  kSignedDecimal = 7,   // as 5, plus one point
+  kDigits = 8,          // digits only
+  kHidden = 11,         // as 1, shown as one character 15 each
+};
 
 // Fills LineSettings with its defaults (the same on colour and monochrome screens).
 void LineStart();
@@ -66,5 +72,5 @@ void PlaceLinePrompt(int* column, int* row, int style, std::string_view prompt, 
 // given colours, accepting the characters of `field_type`, until Enter, an end key, Esc (when
 // allowed) or, in the yes/no type, N or Y. A field that would pass column 80 is moved left to end
 // there; a row off the screen becomes 1.
-void EditField(int column, int row, int length, int foreground, int background, int field_type,
+void EditField(int column, int row, int length, int foreground, int background, FieldType field_type,
                std::string* text);

@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/headless.h"
+#include "tests/support/key_script.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
-#include "toolkit/sound.h"
 #include "toolkit/winkit.h"
 
 namespace {
+
+using enum FieldType;
 
 constexpr char kDot = static_cast<char>(250);
 constexpr ScreenAttr kFieldAttr = 0x70;  // black on light grey
@@ -25,12 +28,17 @@ struct Seen {
 class LineInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ScreenStart(nullptr);
+    ScreenStart(&display);
     WinStart();
     LineStart();
     KeySettings = KeySettingsRecord{};
   }
-  void TearDown() override { KeySettings = KeySettingsRecord{}; }
+  void TearDown() override {
+    KeyStart();
+    ScreenStart(nullptr);
+  }
+  // The tones sounded so far: each rings the display's bell.
+  int SoundToneCount() const { return display.bells; }
 
   // Records the screen at every key read; `row` is the row whose text is kept.
   void WatchRow(int row) {
@@ -43,7 +51,7 @@ class LineInputTest : public ::testing::Test {
   }
 
   // Edits `text` in a field of `length` at column 5, row 3, with the keys given; returns the text.
-  std::string Edit(int field_type, std::string text, std::vector<KeyCode> keys, int length = 10) {
+  std::string Edit(FieldType field_type, std::string text, std::vector<KeyCode> keys, int length = 10) {
     ScriptKeyCodes(std::move(keys));
     EditField(5, 3, length, 0, 7, field_type, &text);
     return text;
@@ -56,41 +64,42 @@ class LineInputTest : public ::testing::Test {
   // The keys that type a text.
   static std::vector<KeyCode> Keys(std::string_view typed) { return {typed.begin(), typed.end()}; }
 
+  HeadlessDisplay display;
   std::vector<Seen> seen;
 };
 
 TEST_F(LineInputTest, FieldTypesAcceptTheirCharacters) {
   const struct {
-    int type;
+    FieldType type;
     std::string keys;  // typed into an empty field
     std::string want;
     int beeps;
   } kCases[] = {
-      {1, "aZ ~{}!/\r", "aZ ~{}!/", 0},
-      {2, "abc.x-1\r", "ABC.X-1", 0},
-      {3, "a1 \r", "", 3},    // only N and Y
-      {3, "qn", "N", 1},      // n becomes N and ends the input at once
-      {4, "Ny q\r", "Ny q", 0},
-      {4, "a1.-!b\r", "ab", 4},
-      {5, "-12\r", "-12", 0},
-      {5, "1-2+.a\r", "12", 4},  // a sign only at the first place
-      {6, "+3\r", "+3", 0},
-      {7, "-1.5.\r", "-1.5", 1},  // one point only
-      {7, ".5-\r", ".5", 1},
-      {8, "+7.9\r", "79", 2},
-      {11, "Pw d!\r", "Pw d!", 0},
-      {9, "a1\r", "", 2},        // no such type: nothing is accepted
+      {kAsTyped, "aZ ~{}!/\r", "aZ ~{}!/", 0},
+      {kUpperCase, "abc.x-1\r", "ABC.X-1", 0},
+      {kYesNo, "a1 \r", "", 3},    // only N and Y
+      {kYesNo, "qn", "N", 1},      // n becomes N and ends the input at once
+      {kLetters, "Ny q\r", "Ny q", 0},
+      {kLetters, "a1.-!b\r", "ab", 4},
+      {kSigned, "-12\r", "-12", 0},
+      {kSigned, "1-2+.a\r", "12", 4},  // a sign only at the first place
+      {kSignedToo, "+3\r", "+3", 0},
+      {kSignedDecimal, "-1.5.\r", "-1.5", 1},  // one point only
+      {kSignedDecimal, ".5-\r", ".5", 1},
+      {kDigits, "+7.9\r", "79", 2},
+      {kHidden, "Pw d!\r", "Pw d!", 0},
+      {static_cast<FieldType>(9), "a1\r", "", 2},        // no such type: nothing is accepted
   };
   for (const auto& c : kCases) {
     int before = SoundToneCount();
     EXPECT_EQ(c.want, Edit(c.type, "", Keys(c.keys)))
-        << "type " << c.type << " keys " << c.keys;
-    EXPECT_EQ(c.beeps, SoundToneCount() - before) << "type " << c.type << " keys " << c.keys;
+        << "type " << static_cast<int>(c.type) << " keys " << c.keys;
+    EXPECT_EQ(c.beeps, SoundToneCount() - before) << "type " << static_cast<int>(c.type) << " keys " << c.keys;
   }
 }
 
 TEST_F(LineInputTest, YesNoTypeEndsWithTheUpperCasedKey) {
-  EXPECT_EQ("Y", Edit(3, "", {'y'}));
+  EXPECT_EQ("Y", Edit(kYesNo, "", {'y'}));
   EXPECT_EQ('Y', LineLastKey);
 }
 
@@ -104,12 +113,12 @@ TEST_F(LineInputTest, RefusedCodesBeepAndMouseUpDownAreSilent) {
   };
   for (const auto& c : kCases) {
     int before = SoundToneCount();
-    EXPECT_EQ("ab", Edit(1, "ab", {c.key, kKeyEnter})) << int(c.key);
+    EXPECT_EQ("ab", Edit(kAsTyped, "ab", {c.key, kKeyEnter})) << int(c.key);
     EXPECT_EQ(c.beeps, SoundToneCount() - before) << int(c.key);
   }
   LineSettings.LineBeep = false;
   int before = SoundToneCount();
-  Edit(1, "ab", {127, kKeyEnter});
+  Edit(kAsTyped, "ab", {127, kKeyEnter});
   EXPECT_EQ(before, SoundToneCount());
 }
 
@@ -165,7 +174,7 @@ TEST_F(LineInputTest, InsertAndOverwrite) {
   LineSettings.LineTextLimit = 0;
   for (const auto& c : kCases) {
     int before = SoundToneCount();
-    EXPECT_EQ(c.want, Edit(1, c.start, c.keys, c.length)) << c.start << " -> " << c.want;
+    EXPECT_EQ(c.want, Edit(kAsTyped, c.start, c.keys, c.length)) << c.start << " -> " << c.want;
     EXPECT_EQ(before, SoundToneCount()) << c.start << " -> " << c.want;
   }
 }
@@ -173,7 +182,7 @@ TEST_F(LineInputTest, InsertAndOverwrite) {
 TEST_F(LineInputTest, CursorStopsAtTheFieldsEdges) {
   LineSettings.LineTextLimit = 0;
   WatchRow(3);
-  Edit(1, "abcde", {kKeyRight, kKeyEnd, kKeyHome, kKeyLeft, kKeyEnter}, 5);
+  Edit(kAsTyped, "abcde", {kKeyRight, kKeyEnd, kKeyHome, kKeyLeft, kKeyEnter}, 5);
   // Starts on the last character of the full field; Right and End keep it there.
   EXPECT_EQ(9, seen[0].column);
   EXPECT_EQ(9, seen[1].column);
@@ -184,7 +193,7 @@ TEST_F(LineInputTest, CursorStopsAtTheFieldsEdges) {
   seen.clear();
   LineSettings.LineCursorAtStart = true;
   LineSettings.LineInsertFirst = true;
-  EXPECT_EQ("xab", Edit(1, "ab", {'x', kKeyEnter}));
+  EXPECT_EQ("xab", Edit(kAsTyped, "ab", {'x', kKeyEnter}));
   EXPECT_EQ(5, seen[0].column);
   EXPECT_EQ(4, seen[0].top);
 }
@@ -195,7 +204,7 @@ TEST_F(LineInputTest, LongTextScrollsInTheField) {
   std::vector<KeyCode> keys = {kKeyHome};
   for (int i = 0; i < 15; ++i) keys.push_back(kKeyRight);
   keys.insert(keys.end(), {'X', kKeyDel, kKeyEnd, 'Z', kKeyBackspace, kKeyBackspace, kKeyEnter});
-  std::string edited = Edit(1, text, keys);
+  std::string edited = Edit(kAsTyped, text, keys);
   EXPECT_EQ("abcdefghijklmnoXrstuvwx", edited);
 
   // At the start the cursor stands after the text, and the field shows its last nine characters.
@@ -238,85 +247,85 @@ TEST_F(LineInputTest, NothingIsCutAtTheFieldOr80Characters) {
 
 TEST_F(LineInputTest, TextLimitBoundsTheText) {
   LineSettings.LineTextLimit = 12;
-  EXPECT_EQ("abcdefghijkl", Edit(1, "abcdefghijklmnop", {kKeyEnter}));
-  EXPECT_EQ("abcdefghijkZ", Edit(1, "abcdefghijkl", {'Z', kKeyEnter}));  // overwrites the last
+  EXPECT_EQ("abcdefghijkl", Edit(kAsTyped, "abcdefghijklmnop", {kKeyEnter}));
+  EXPECT_EQ("abcdefghijkZ", Edit(kAsTyped, "abcdefghijkl", {'Z', kKeyEnter}));  // overwrites the last
   LineSettings.LineTextLimit = 0;  // the field's own length
-  EXPECT_EQ("abcdefghij", Edit(1, "abcdefghijklmnop", {kKeyEnter}));
+  EXPECT_EQ("abcdefghij", Edit(kAsTyped, "abcdefghijklmnop", {kKeyEnter}));
 }
 
 TEST_F(LineInputTest, EscWithAndWithoutLineEscAllowed) {
   std::string text = "old";
   ScriptKeyCodes({'x', kKeyAltD, 'n', kKeyEsc});
-  EditField(5, 3, 10, 0, 7, 1, &text);
+  EditField(5, 3, 10, 0, 7, kAsTyped, &text);
   EXPECT_EQ("old", text);
   EXPECT_EQ(kKeyEsc, LineLastKey);
   EXPECT_EQ("old" + Dots(7), Cells(5, 3, 10));  // the old text again
 
   LineSettings.LineEscAllowed = false;
   int before = SoundToneCount();
-  EXPECT_EQ("oldx", Edit(1, "old", {kKeyEsc, 'x', kKeyEnter}));
+  EXPECT_EQ("oldx", Edit(kAsTyped, "old", {kKeyEsc, 'x', kKeyEnter}));
   EXPECT_EQ(1, SoundToneCount() - before);
   EXPECT_EQ(kKeyEnter, LineLastKey);
 
   // An Esc among the end keys ends the input even so, and still keeps the old text.
   LineSettings.LineEndKeys.set(kKeyEsc);
-  EXPECT_EQ("old", Edit(1, "old", {'x', kKeyEsc}));
+  EXPECT_EQ("old", Edit(kAsTyped, "old", {'x', kKeyEsc}));
   EXPECT_EQ(kKeyEsc, LineLastKey);
 }
 
 TEST_F(LineInputTest, ClearOnTypeReplacesTheTextOnlyAtTheFirstKey) {
   LineSettings.LineClearOnType = true;
   const struct {
-    int type;
+    FieldType type;
     const char* start;
     std::vector<KeyCode> keys;
     const char* want;
   } kCases[] = {
-      {1, "old", {'x', 'y', kKeyEnter}, "xy"},
-      {1, "old", {kKeyLeft, 'x', kKeyEnter}, "olx"},  // not the first key
-      {1, "old", {'N', kKeyEnter}, "N"},              // N is a letter like any other here
-      {3, "Y", {'n'}, "YN"},                          // the yes/no field keeps its text
-      {1, "old", {127, 'x', kKeyEnter}, "oldx"},      // a refused first key uses up the chance
+      {kAsTyped, "old", {'x', 'y', kKeyEnter}, "xy"},
+      {kAsTyped, "old", {kKeyLeft, 'x', kKeyEnter}, "olx"},  // not the first key
+      {kAsTyped, "old", {'N', kKeyEnter}, "N"},              // N is a letter like any other here
+      {kYesNo, "Y", {'n'}, "YN"},                          // the yes/no field keeps its text
+      {kAsTyped, "old", {127, 'x', kKeyEnter}, "oldx"},      // a refused first key uses up the chance
   };
   for (const auto& c : kCases) EXPECT_EQ(c.want, Edit(c.type, c.start, c.keys)) << c.start << " -> " << c.want;
 }
 
 TEST_F(LineInputTest, AltDEmptiesTheField) {
   WatchRow(3);
-  EXPECT_EQ("z", Edit(1, "abc", {kKeyAltD, 'z', kKeyEnter}));
+  EXPECT_EQ("z", Edit(kAsTyped, "abc", {kKeyAltD, 'z', kKeyEnter}));
   EXPECT_EQ(Dots(10), seen[1].row_text.substr(4, 10));
   EXPECT_EQ(5, seen[1].column);
 }
 
 TEST_F(LineInputTest, EndKeysStoreTheTextAndSetLineLastKey) {
   LineSettings.LineEndKeys.set(kKeyF1);
-  EXPECT_EQ("abc", Edit(1, "ab", {'c', kKeyF1}));
+  EXPECT_EQ("abc", Edit(kAsTyped, "ab", {'c', kKeyF1}));
   EXPECT_EQ(kKeyF1, LineLastKey);
 
   // Enter ends the input even when it is not among the end keys.
   LineSettings.LineEndKeys.reset();
-  EXPECT_EQ("ab", Edit(1, "ab", {kKeyEnter}));
+  EXPECT_EQ("ab", Edit(kAsTyped, "ab", {kKeyEnter}));
   EXPECT_EQ(kKeyEnter, LineLastKey);
 
   // The upper-casing comes before the end-key test.
   LineSettings.LineEndKeys.set('Q');
-  EXPECT_EQ("AB", Edit(2, "AB", {'q'}));
+  EXPECT_EQ("AB", Edit(kUpperCase, "AB", {'q'}));
   EXPECT_EQ('Q', LineLastKey);
-  EXPECT_EQ("abq", Edit(1, "ab", {'q', kKeyEnter}));
+  EXPECT_EQ("abq", Edit(kAsTyped, "ab", {'q', kKeyEnter}));
 }
 
 TEST_F(LineInputTest, HiddenTypeShowsOneMarkPerCharacter) {
   WatchRow(3);
-  EXPECT_EQ("pw", Edit(11, "p", {'w', kKeyEnter}, 6));
+  EXPECT_EQ("pw", Edit(kHidden, "p", {'w', kKeyEnter}, 6));
   EXPECT_EQ("\x0f" + Dots(5), seen[0].row_text.substr(4, 6));
   EXPECT_EQ("\x0f\x0f" + Dots(4), Cells(5, 3, 6));
 }
 
 TEST_F(LineInputTest, RightAlignShowsNumbersAtTheFieldsEnd) {
   LineSettings.LineRightAlign = true;
-  EXPECT_EQ("42", Edit(8, "", {'4', '2', kKeyEnter}, 6));
+  EXPECT_EQ("42", Edit(kDigits, "", {'4', '2', kKeyEnter}, 6));
   EXPECT_EQ(Dots(4) + "42", Cells(5, 3, 6));
-  EXPECT_EQ("ab", Edit(1, "", {'a', 'b', kKeyEnter}, 6));  // not a numeric type
+  EXPECT_EQ("ab", Edit(kAsTyped, "", {'a', 'b', kKeyEnter}, 6));  // not a numeric type
   EXPECT_EQ("ab" + Dots(4), Cells(5, 3, 6));
 }
 
@@ -385,7 +394,7 @@ TEST_F(LineInputTest, PlacementIsCorrected) {
   // EditField on its own moves a field that would pass column 80 to end there.
   std::string text = "abc";
   ScriptKeyCodes({kKeyEnter});
-  EditField(70, 0, 20, 0, 7, 1, &text);
+  EditField(70, 0, 20, 0, 7, kAsTyped, &text);
   EXPECT_EQ("abc" + Dots(17), Cells(61, 1, 20));
 }
 
@@ -393,7 +402,7 @@ TEST_F(LineInputTest, CursorPlaceAndShapeComeBack) {
   WinCursorGoto(33, 12);
   WinCursorShape(2, 5);
   WatchRow(3);
-  Edit(1, "ab", {kKeyIns, 'c', kKeyEnter});
+  Edit(kAsTyped, "ab", {kKeyIns, 'c', kKeyEnter});
   int column, row, top, bottom;
   WinCursorRead(&column, &row, &top, &bottom);
   EXPECT_EQ(33, column);
@@ -406,7 +415,7 @@ TEST_F(LineInputTest, CursorPlaceAndShapeComeBack) {
   // Also when the input is cut short (here by the end of the scripted keys).
   ScriptKeyCodes({'x'});
   std::string text = "ab";
-  EXPECT_THROW(EditField(5, 3, 10, 0, 7, 1, &text), KeyScriptExhausted);
+  EXPECT_THROW(EditField(5, 3, 10, 0, 7, kAsTyped, &text), KeyScriptExhausted);
   WinCursorRead(&column, &row, &top, &bottom);
   EXPECT_EQ(33, column);
   EXPECT_EQ(2, top);

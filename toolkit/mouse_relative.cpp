@@ -14,20 +14,25 @@ KeyCode HeldButtonCode(const RelativeMouse& mouse) {
   return mouse.left_down ? kMouseLeftButton : kMouseRightButton;
 }
 
-// Where the pointer is and which buttons are down after `report`; true for a press of the left or
-// the right button.
-bool NoteReport(RelativeMouse* mouse, const MouseReport& report, ClickCell* last_click) {
+enum class Press { kNone, kCounted, kSwallowed };
+
+// Where the pointer is and which buttons are down after `report`, and whether it pressed the left
+// or the right button in a way that counts.
+Press NoteReport(RelativeMouse* mouse, const MouseReport& report, int64_t now_ms, ClickCell* last_click) {
   mouse->pointer_known = true;
   mouse->column = report.column;
   mouse->row = report.row;
   switch (report.action) {
-    case Action::kPress:
-      if (report.button == 0) {
-        mouse->left_down = true;
-        *last_click = {report.column, report.row};
-      }
-      if (report.button == 2) mouse->right_down = true;
-      return report.button == 0 || report.button == 2;
+    case Action::kPress: {
+      if (report.button != 0 && report.button != 2) return Press::kNone;
+      const bool left = report.button == 0;
+      (left ? mouse->left_down : mouse->right_down) = true;
+      std::optional<int64_t>& clicked_ms = left ? mouse->left_click_ms : mouse->right_click_ms;
+      if (clicked_ms && now_ms - *clicked_ms < kMouseRepeatMs) return Press::kSwallowed;
+      clicked_ms = now_ms;
+      if (left) *last_click = {report.column, report.row};
+      return Press::kCounted;
+    }
     case Action::kRelease:  // the old report form does not say which button: then all are up
       if (report.button == 0 || report.button == -1) mouse->left_down = false;
       if (report.button == 2 || report.button == -1) mouse->right_down = false;
@@ -37,7 +42,7 @@ bool NoteReport(RelativeMouse* mouse, const MouseReport& report, ClickCell* last
       break;
     default: break;
   }
-  return false;
+  return Press::kNone;
 }
 
 }  // namespace
@@ -50,34 +55,32 @@ void MouseBeginRead(RelativeMouse* mouse) {
 
 std::optional<KeyCode> MouseOnReport(RelativeMouse* mouse, const MouseReport& report, int column_threshold,
                                      int64_t now_ms, ClickCell* last_click) {
-  const bool pressed = NoteReport(mouse, report, last_click);
+  const Press press = NoteReport(mouse, report, now_ms, last_click);
   if (!mouse->centre_known) {  // the first report ever only tells where the pointer is
     MouseBeginRead(mouse);
   }
+  // A held button repeats 200 ms after its last press, also a swallowed one, so that a second
+  // click held a little longer does not choose again.
+  if (press != Press::kNone) mouse->button_due_ms = now_ms + kMouseRepeatMs;
+  if (press == Press::kCounted && OneButtonHeld(*mouse)) return HeldButtonCode(*mouse);
+  if (press == Press::kSwallowed) return std::nullopt;
   if (report.action == Action::kWheelUp) return kMouseUp;
   if (report.action == Action::kWheelDown) return kMouseDown;
   const int down = mouse->row - mouse->centre_row;
   const int right = mouse->column - mouse->centre_column;
-  std::optional<KeyCode> code;
-  if (down > kRowThreshold)
-    code = kMouseDown;
-  else if (-down > kRowThreshold)
-    code = kMouseUp;
-  else if (right > column_threshold)
-    code = kMouseRight;
-  else if (-right > column_threshold)
-    code = kMouseLeft;
-  if (pressed && OneButtonHeld(*mouse)) {
-    // A click's 200 ms pass also when a move took its place: the click is lost then, and a button
-    // still held gives its code only once they are over.
-    mouse->button_due_ms = now_ms + kMouseRepeatMs;
-    if (!code) code = HeldButtonCode(*mouse);
-  }
-  return code;
+  if (down > kRowThreshold) return kMouseDown;
+  if (-down > kRowThreshold) return kMouseUp;
+  if (right > column_threshold) return kMouseRight;
+  if (-right > column_threshold) return kMouseLeft;
+  return std::nullopt;
 }
 
 void MouseNoteEarlierReport(RelativeMouse* mouse, const MouseReport& report, int64_t now_ms, ClickCell* last_click) {
-  if (NoteReport(mouse, report, last_click)) mouse->button_due_ms = now_ms;
+  switch (NoteReport(mouse, report, now_ms, last_click)) {
+    case Press::kCounted: mouse->button_due_ms = now_ms; break;  // still held: its code at once
+    case Press::kSwallowed: mouse->button_due_ms = now_ms + kMouseRepeatMs; break;
+    case Press::kNone: break;
+  }
 }
 
 int MouseRepeatDelay(const RelativeMouse& mouse, int64_t now_ms) {

@@ -2,17 +2,18 @@
 // key reader. At each read the pointer's last reported cell is the centre, and what the mouse did
 // before the read only sets where the pointer and the buttons are; a move of two rows or
 // more (up or down first), or of more than the column threshold, gives 128-131; a press of one
-// button alone gives 133 (left) or 132 (right), and a report that moves the pointer far enough
-// gives its movement instead; both buttons together give no button code. A button held down
-// gives its code again every 200 ms; the wheel gives 128 (up) and 129 (down).
+// button alone gives 133 (left) or 132 (right) wherever the pointer was before, so a click acts
+// on the cell it is on; both buttons together give no button code. A press of a button less than
+// 200 ms after its last click is swallowed (the second half of a double-click). A button held
+// down gives its code again every 200 ms; the wheel gives 128 (up) and 129 (down).
 // Pure: the caller passes the time in milliseconds.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "toolkit/key_codes.h"
 #include "toolkit/key_decode.h"
-#include "toolkit/keys.h"
 
 constexpr int kMouseRepeatMs = 200;
 
@@ -23,11 +24,12 @@ struct RelativeMouse {
   int centre_column = 0, centre_row = 0;
   bool left_down = false, right_down = false;
   int64_t button_due_ms = 0;  // when a held button gives its code again
+  std::optional<int64_t> left_click_ms, right_click_ms;  // the last press that counted
 };
 
 // A read begins: the last reported cell becomes the centre.
 void MouseBeginRead(RelativeMouse* mouse);
-// The code of one report, if it gives one. A left press is kept in `last_click`.
+// The code of one report, if it gives one. A left press that counts is kept in `last_click`.
 std::optional<KeyCode> MouseOnReport(RelativeMouse* mouse, const MouseReport& report, int column_threshold,
                                      int64_t now_ms, ClickCell* last_click);
 // A report the terminal sent before the read began: it only says where the pointer and the buttons

@@ -91,20 +91,62 @@ TEST_F(RelativeMouseTest, BothButtonsGiveNoButtonCode) {
   EXPECT_EQ(kMouseRightButton, MouseTakeRepeat(&mouse, 1000));
 }
 
-TEST_F(RelativeMouseTest, MoveWinsOverAClickInTheSameReport) {
-  EXPECT_EQ(kMouseDown, Code(At(40, 15, Action::kPress, 0), 500));
+// A click acts on the cell it is on, however far the pointer went since the read began.
+TEST_F(RelativeMouseTest, ClickWinsOverTheMoveItMade) {
+  EXPECT_EQ(kMouseLeftButton, Code(At(40, 15, Action::kPress, 0), 500));
   EXPECT_EQ(40, click.column);
   EXPECT_EQ(15, click.row);
-  // The click is lost; a button still held gives its code when a click's 200 ms are over.
-  EXPECT_EQ(200, MouseRepeatDelay(mouse, 500));
-  EXPECT_EQ(0, MouseRepeatDelay(mouse, 700));
-  EXPECT_EQ(kMouseLeftButton, MouseTakeRepeat(&mouse, 700));
-  // Let go within the 200 ms, the click gives nothing at all.
   MouseBeginRead(&mouse);
-  EXPECT_EQ(kMouseUp, Code(At(40, 13, Action::kPress, 0), 1000));
+  EXPECT_EQ(0, Code(At(40, 15, Action::kRelease, 0), 550));
+  EXPECT_EQ(kMouseRightButton, Code(At(10, 3, Action::kPress, 2), 1000));
   MouseBeginRead(&mouse);
-  EXPECT_EQ(0, Code(At(40, 13, Action::kRelease, 0), 1100));
-  EXPECT_EQ(-1, MouseRepeatDelay(mouse, 1200));
+  EXPECT_EQ(0, Code(At(10, 3, Action::kRelease, 2), 1050));
+  MouseBeginRead(&mouse);
+  EXPECT_EQ(0, Code(At(11, 3)));  // the centre is where the click was
+}
+
+// The second half of a double-click is swallowed: a press of the same button within 200 ms of its
+// last click, whether the read already waited or not.
+TEST_F(RelativeMouseTest, SecondClickWithin200MsIsSwallowed) {
+  const struct {
+    int64_t second_ms;
+    bool before_the_read;
+    int want;
+  } kCases[] = {
+      {1080, false, 0},
+      {1199, false, 0},
+      {1200, false, kMouseLeftButton},
+      {1080, true, 0},
+      {1250, true, 0},  // a click made while no read waited gives no code anyway
+  };
+  for (auto& c : kCases) {
+    RelativeMouse m = mouse;
+    ClickCell cell;
+    ASSERT_EQ(kMouseLeftButton, MouseOnReport(&m, At(40, 13, Action::kPress, 0), threshold, 1000, &cell).value_or(0));
+    MouseOnReport(&m, At(40, 13, Action::kRelease, 0), threshold, 1040, &cell);
+    MouseBeginRead(&m);
+    const MouseReport second = At(45, 20, Action::kPress, 0);
+    int got;
+    if (c.before_the_read) {
+      MouseNoteEarlierReport(&m, second, c.second_ms, &cell);
+      MouseNoteEarlierReport(&m, At(45, 20, Action::kRelease, 0), c.second_ms + 1, &cell);
+      MouseBeginRead(&m);
+      got = MouseOnReport(&m, At(45, 20), threshold, c.second_ms + 2, &cell).value_or(0);
+    } else {
+      got = MouseOnReport(&m, second, threshold, c.second_ms, &cell).value_or(0);
+    }
+    EXPECT_EQ(c.want, got) << c.second_ms << (c.before_the_read ? " before the read" : "");
+    const bool counted = c.second_ms >= 1200;
+    EXPECT_EQ(counted ? 45 : 40, cell.column) << c.second_ms << ": a swallowed click leaves the last click";
+  }
+  // A swallowed press held down repeats only 200 ms after it.
+  EXPECT_EQ(kMouseLeftButton, Code(At(40, 13, Action::kPress, 0), 1000));
+  MouseBeginRead(&mouse);
+  EXPECT_EQ(0, Code(At(40, 13, Action::kRelease, 0), 1050));
+  EXPECT_EQ(0, Code(At(40, 13, Action::kPress, 0), 1150));
+  EXPECT_EQ(200, MouseRepeatDelay(mouse, 1150));
+  EXPECT_EQ(0, Code(At(40, 13, Action::kPress, 2), 1160));  // the other button is not swallowed...
+  EXPECT_EQ(-1, MouseRepeatDelay(mouse, 1160));              // ...but both held give no code
 }
 
 TEST_F(RelativeMouseTest, HeldButtonRepeatsEvery200Ms) {

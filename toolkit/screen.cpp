@@ -181,9 +181,18 @@ std::string ScreenRowText(int row) {
 }
 
 void SetScreenCursor(int column, int row, CursorShape shape) {
+  MoveScreenCursor(column, row);
+  screen.cursor_shape = shape;
+}
+
+void MoveScreenCursor(int column, int row) {
   screen.cursor_column = column;
   screen.cursor_row = row;
-  screen.cursor_shape = shape;
+}
+
+void ScreenCursorAt(int* column, int* row) {
+  *column = screen.cursor_column;
+  *row = screen.cursor_row;
 }
 
 void ScreenFlush(bool everything) {

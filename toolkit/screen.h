@@ -52,8 +52,11 @@ void PasteScreenCells(int first_offset, const std::vector<Cell>& cells);
 // The characters of one row as a text, for tests and the console's exit print.
 std::string ScreenRowText(int row);
 
-// Where the display shows the cursor at the next flush (the window kit's cursor operations set it).
+// The text cursor: where the display shows it at the next flush. The window kit's cursor
+// operations set it with its shape; the console moves it as it writes. ScreenStart puts it at 1, 1.
 void SetScreenCursor(int column, int row, CursorShape shape);
+void MoveScreenCursor(int column, int row);  // the shape stays
+void ScreenCursorAt(int* column, int* row);
 
 // Shows every changed cell on the display; `everything` repaints all (after a resize).
 void ScreenFlush(bool everything = false);

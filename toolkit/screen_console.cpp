@@ -1,7 +1,6 @@
 #include "toolkit/screen_console.h"
 
 #include "toolkit/screen.h"
-#include "toolkit/winkit.h"
 
 namespace {
 
@@ -15,20 +14,28 @@ void ScrollUp() {
 
 }  // namespace
 
+void ScreenConsole::Put(int column, int row, char c) {
+  std::string& line = rows_[scrolled_ + row];
+  if (c == '\n') return;  // the row counts as written, with nothing in it
+  if (line.size() < static_cast<size_t>(column)) line.resize(static_cast<size_t>(column), ' ');
+  line[static_cast<size_t>(column - 1)] = c;
+}
+
 void ScreenConsole::Write(std::string_view text) {
-  since_clear_.append(text);
-  int column, row, top, bottom;
-  WinCursorRead(&column, &row, &top, &bottom);
+  int column, row;
+  ScreenCursorAt(&column, &row);
   const int rows = ScreenRows();
   auto next_row = [&] {
-    if (row < rows)
+    if (row < rows) {
       ++row;
-    else
+    } else {
       ScrollUp();
+      ++scrolled_;
+    }
   };
   for (char c : text) {
     switch (c) {
-      case '\n': column = 1; next_row(); break;
+      case '\n': Put(column, row, c); column = 1; next_row(); break;
       case '\r': column = 1; break;
       case '\b': if (column > 1) --column; break;
       case '\a':
@@ -36,24 +43,35 @@ void ScreenConsole::Write(std::string_view text) {
         break;
       default:
         PutAttrText(column, row, kConsoleAttr, std::string_view(&c, 1));
+        Put(column, row, c);
         if (++column > kScreenColumns) {
           column = 1;
           next_row();
         }
     }
   }
-  WinCursorGoto(column, row);
+  MoveScreenCursor(column, row);
   ScreenFlush();
 }
 
 void ScreenConsole::Clear() {
-  since_clear_.clear();
+  rows_.clear();
+  scrolled_ = 0;
   BlankArea(1, 1, kScreenColumns, ScreenRows(), kConsoleAttr & 0x0F, kConsoleAttr >> 4);
-  WinCursorGoto(1, 1);
+  MoveScreenCursor(1, 1);
   ScreenFlush();
 }
 
 std::string ScreenConsole::TextSinceClear() const {
-  if (since_clear_.empty() || since_clear_.back() == '\n') return since_clear_;
-  return since_clear_ + "\n";
+  std::string text;
+  if (rows_.empty()) return text;
+  int next = rows_.begin()->first;
+  for (const auto& [row, line] : rows_) {
+    text.append(static_cast<size_t>(row - next), '\n');
+    const size_t end = line.find_last_not_of(' ');
+    if (end != std::string::npos) text.append(line, 0, end + 1);
+    text += '\n';
+    next = row + 1;
+  }
+  return text;
 }

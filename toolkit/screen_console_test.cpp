@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 #include "toolkit/screen.h"
 #include "toolkit/winkit.h"
 
@@ -69,6 +69,31 @@ TEST_F(ScreenConsoleTest, ClearBlanksAndForgetsWhatWasWritten) {
   ConsoleWrite("You escaped!");
   EXPECT_EQ(Padded("Working!!!"), Row(1));
   EXPECT_EQ("Working!!!\nYou escaped!\n", console.TextSinceClear());
+}
+
+// What is left for the normal terminal is what the console shows: a write after a cursor move
+// lands where the cursor went, over what was there.
+TEST_F(ScreenConsoleTest, TextSinceClearIsWhatTheConsoleShows) {
+  ConsoleWriteLine("1");
+  WinCursorGoto(1, 1);
+  ConsoleWrite("You escaped!");
+  EXPECT_EQ("You escaped!\n", console.TextSinceClear());
+
+  ConsoleClear();
+  WinCursorGoto(1, 2);
+  ConsoleWriteLine("abc   ");
+  WinCursorGoto(3, 5);
+  ConsoleWrite("X");
+  WinCursorGoto(1, 2);
+  ConsoleWrite("z");
+  EXPECT_EQ("zbc\n\n\n  X\n", console.TextSinceClear());  // trailing blanks go, rows between stay empty
+
+  ConsoleClear();
+  for (int n = 1; n <= 25; ++n) ConsoleWriteLine("line " + std::to_string(n));
+  std::string want;
+  for (int n = 1; n <= 25; ++n) want += "line " + std::to_string(n) + "\n";
+  EXPECT_EQ(want, console.TextSinceClear());  // rows scrolled off the top are kept in order
+  EXPECT_EQ(Padded("line 25"), Row(19));
 }
 
 TEST_F(ScreenConsoleTest, CarriageReturnAndBackspaceMoveTheCursor) {

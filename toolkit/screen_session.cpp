@@ -8,8 +8,18 @@
 #include "toolkit/screen.h"
 #include "toolkit/screen_console.h"
 
+namespace {
+std::string unfit_terminal;
+}
+
+std::string UnfitTerminalName() { return unfit_terminal; }
+
 ScreenSession::ScreenSession() {
-  if (StdioAreTerminals()) {
+  unfit_terminal.clear();
+  std::string term;
+  if (StdioAreTerminals() && !TerminalDrawsScreens(&term)) {
+    unfit_terminal = "this terminal (TERM=" + term + ")";
+  } else if (StdioAreTerminals()) {
     terminal_ = std::make_unique<TerminalSession>();
     console_ = std::make_unique<ScreenConsole>();
   }

@@ -2,12 +2,14 @@
 // In screen mode (standard input and output are terminals) the terminal is taken over, the
 // screen is shown on it, ReadKeyCode reads it and the console writes into the screen. In plain
 // mode the screen is a buffer that is never shown, there is no keyboard and the console writes
-// to stdout. When the session ends in screen mode, the terminal is restored and what the console
+// to stdout; a terminal that cannot show the screens (TERM=dumb, or without cursor addressing
+// or clear in terminfo) counts as none. When the session ends in screen mode, the terminal is restored and what the console
 // wrote since its last clear is printed to the normal terminal, so the outcome stays visible.
 // Create it after the SignalGuard and before WinStart and the dialogs' start-ups.
 #pragma once
 
 #include <memory>
+#include <string>
 
 class TerminalSession;
 struct ScreenConsole;
@@ -25,3 +27,7 @@ class ScreenSession {
   std::unique_ptr<TerminalSession> terminal_;
   std::unique_ptr<ScreenConsole> console_;
 };
+
+// In plain mode on a terminal that cannot show the screens: "this terminal (TERM=dumb)", for the
+// message of a dialog that cannot be shown; empty otherwise.
+std::string UnfitTerminalName();

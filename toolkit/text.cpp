@@ -28,21 +28,20 @@ std::string UpperText(std::string_view text) {
   return out;
 }
 
-std::string StripChar(char mode, char ch, std::string_view text) {
-  mode = UpperChar(mode);
+std::string StripChar(StripMode mode, char ch, std::string_view text) {
   std::string out(text);
   switch (mode) {
-    case 'L':
+    case StripMode::kStart:
       out.erase(0, std::min(out.find_first_not_of(ch), out.size()));
       break;
-    case 'R': {
+    case StripMode::kEnd: {
       size_t last = out.find_last_not_of(ch);
       out.erase(last == std::string::npos ? 0 : last + 1);
       break;
     }
-    case 'B':
-      return StripChar('R', ch, StripChar('L', ch, text));
-    case 'A':
+    case StripMode::kBothEnds:
+      return StripChar(StripMode::kEnd, ch, StripChar(StripMode::kStart, ch, text));
+    case StripMode::kEverywhere:
       std::erase(out, ch);
       break;
     default:
@@ -69,9 +68,9 @@ std::string RealToText(double x, int decimals) {
   double rounded = std::isfinite(scaled) ? std::round(scaled) / scale : std::fabs(x);
   char buf[400];
   std::snprintf(buf, sizeof buf, "%s%.*f", (x < 0 && rounded != 0) ? "-" : "", decimals, rounded);
-  std::string out = StripChar('L', ' ', buf);
+  std::string out = StripChar(StripMode::kStart, ' ', buf);
   if (trim && out.find('.') != std::string::npos) {
-    out = StripChar('R', '0', out);
+    out = StripChar(StripMode::kEnd, '0', out);
     if (!out.empty() && out.back() == '.') out.pop_back();
   }
   return out;

@@ -14,9 +14,10 @@ std::string FitRight(std::string_view text, int width, char fill);
 // a-z become A-Z; every other byte (code page letters above 127 too) stays.
 char UpperChar(char c);
 std::string UpperText(std::string_view text);
-// Removes `ch` at the start ("L"), the end ("R"), both ends ("B") or everywhere ("A").
-// The mode is case-insensitive; any other mode returns the text unchanged.
-std::string StripChar(char mode, char ch, std::string_view text);
+// Where StripChar removes its character; the values are the mode letters of the text helpers.
+enum class StripMode : char { kStart = 'L', kEnd = 'R', kBothEnds = 'B', kEverywhere = 'A' };
+// Removes `ch` as `mode` says; a value of no mode returns the text unchanged.
+std::string StripChar(StripMode mode, char ch, std::string_view text);
 // 1-based position of the last `ch` in the text, 0 when there is none.
 int LastIndexOf(char ch, std::string_view text);
 std::string LongToText(int64_t n);

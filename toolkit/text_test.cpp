@@ -35,25 +35,25 @@ TEST(TextTest, UpperTextOnlyTouchesAToZ) {
 
 TEST(TextTest, StripCharModes) {
   const struct {
-    char mode;
+    StripMode mode;
     char ch;
     std::string_view text;
     const char* want;
   } kCases[] = {
-      {'A', ' ', " 1 2 3 ", "123"},
-      {'a', ' ', "  a  b  ", "ab"},
-      {'l', ' ', "  x ", "x "},
-      {'L', ' ', "x  ", "x  "},
-      {'R', '0', "12.500", "12.5"},
-      {'r', '0', "000", ""},
-      {'B', ' ', "    ", ""},
-      {'b', '*', "**x*y**", "x*y"},
-      {'X', ' ', " a ", " a "},
-      {'L', ' ', "", ""},
-      {'A', 'x', "xxxx", ""},
+      {StripMode::kEverywhere, ' ', " 1 2 3 ", "123"},
+      {StripMode::kEverywhere, ' ', "  a  b  ", "ab"},
+      {StripMode::kStart, ' ', "  x ", "x "},
+      {StripMode::kStart, ' ', "x  ", "x  "},
+      {StripMode::kEnd, '0', "12.500", "12.5"},
+      {StripMode::kEnd, '0', "000", ""},
+      {StripMode::kBothEnds, ' ', "    ", ""},
+      {StripMode::kBothEnds, '*', "**x*y**", "x*y"},
+      {static_cast<StripMode>('X'), ' ', " a ", " a "},  // no mode
+      {StripMode::kStart, ' ', "", ""},
+      {StripMode::kEverywhere, 'x', "xxxx", ""},
   };
   for (const auto& c : kCases)
-    EXPECT_EQ(c.want, StripChar(c.mode, c.ch, c.text)) << c.mode << " '" << c.text << "'";
+    EXPECT_EQ(c.want, StripChar(c.mode, c.ch, c.text)) << static_cast<char>(c.mode) << " '" << c.text << "'";
 }
 
 TEST(TextTest, LastIndexOf) {

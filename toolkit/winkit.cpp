@@ -8,12 +8,12 @@ uint8_t WinShadowAttr = 0x08;
 
 namespace {
 
-struct CursorState {
-  int column = 1, row = 1;
+// The cursor's shape; where it stands is the screen's text cursor, which the console moves too.
+struct CursorShapeLines {
   int top = 6, bottom = 7;  // the underline cursor of a colour text mode
 };
 
-CursorState cursor;
+CursorShapeLines cursor;
 
 constexpr int kHiddenBit = 0x20;
 
@@ -25,36 +25,32 @@ CursorShape ShapeOf(int top) {
   return CursorShape::kBlock;
 }
 
-void ShowCursor() { SetScreenCursor(cursor.column, cursor.row, ShapeOf(cursor.top)); }
+void ShowCursorAt(int column, int row) { SetScreenCursor(column, row, ShapeOf(cursor.top)); }
 
 }  // namespace
 
 void WinStart() {
   WinScreenRows = std::min(ScreenRows(), 255);
   WinShadowAttr = 0x08;
-  cursor = CursorState{};
-  ShowCursor();
+  cursor = CursorShapeLines{};
+  ShowCursorAt(1, 1);
 }
 
-void WinCursorGoto(int column, int row) {
-  cursor.column = column;
-  cursor.row = row;
-  ShowCursor();
-}
+void WinCursorGoto(int column, int row) { ShowCursorAt(column, row); }
 
 void WinCursorRead(int* column, int* row, int* top, int* bottom) {
-  *column = cursor.column;
-  *row = cursor.row;
+  ScreenCursorAt(column, row);
   *top = cursor.top;
   *bottom = cursor.bottom;
 }
 
-void WinCursorPlace(int column, int row) { WinCursorGoto(column, row); }
 
 void WinCursorShape(int top, int bottom) {
   cursor.top = top;
   cursor.bottom = bottom;
-  ShowCursor();
+  int column, row;
+  ScreenCursorAt(&column, &row);
+  ShowCursorAt(column, row);
 }
 
 void WinCursorHalf() { WinCursorShape(4, 7); }

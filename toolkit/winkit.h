@@ -18,7 +18,6 @@ void WinStart();
 // hidden when the top line has bit 5 set.
 void WinCursorGoto(int column, int row);
 void WinCursorRead(int* column, int* row, int* top, int* bottom);
-void WinCursorPlace(int column, int row);
 void WinCursorShape(int top, int bottom);
 void WinCursorHalf();
 void WinCursorLine();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/key_script.h"
+
 namespace {
 
 class WinKitTest : public ::testing::Test {
@@ -74,7 +76,7 @@ TEST_F(WinKitTest, CursorShapesReadBack) {
   WinCursorRead(&column, &row, &top, &bottom);
   EXPECT_TRUE(top & 0x20);
   WinCursorShape(6, 7);
-  WinCursorPlace(3, 4);
+  WinCursorGoto(3, 4);
   WinCursorRead(&column, &row, &top, &bottom);
   EXPECT_EQ((std::vector<int>{3, 4, 6, 7}), (std::vector<int>{column, row, top, bottom}));
 }

@@ -10,6 +10,7 @@
 #   tmux_stty                          the terminal's modes right after the program ended
 #   tmux_pid                           the program's process id
 #   tmux_flag NAME                     a pane flag of tmux (mouse_any_flag, alternate_on, ...)
+#   tmux_wait_flag NAME VALUE [SECONDS] wait until that flag has that value (fails on time out)
 #   fail MESSAGE                       prints MESSAGE and the screen, exits 1
 # The program runs with TERM=tmux-256color and a UTF-8 locale; after it ends the pane notes
 # "[exit N]" and stays. The server is killed when the script exits.
@@ -99,6 +100,14 @@ tmux_wait_exit() {
 tmux_stty() { cat "$TMUX_WORK/stty"; }
 tmux_pid() { [ -s "$TMUX_WORK/pid" ] && cat "$TMUX_WORK/pid" || fail "the program has not started"; }
 tmux_flag() { t display-message -p -t test "#{$1}"; }
+tmux_wait_flag() {
+  local name=$1 value=$2 seconds=${3:-10} i
+  for ((i = 0; i < seconds * 20; i++)); do
+    [ "$(tmux_flag "$name")" = "$value" ] && return 0
+    sleep 0.05
+  done
+  fail "the pane flag $name never became $value in ${seconds}s"
+}
 
 # The terminal is back in its normal mode: echo, canonical input, signals, cursor shown, no
 # mouse reporting, the normal screen.

@@ -8,13 +8,19 @@ hline=$(printf '─%.0s' $(seq 39))
 tmux_start 80 25 "$TMUX_WORK" "$QWKX_KEYREADER" --message
 tmux_wait_for "Is there more I can do for you"
 
-expect_box() {
+box_wrong() {  # what differs from the box over the digits, nothing when all is right
   local screen
   screen=$(tmux_screen)
-  [ "$(sed -n 1p <<<"$screen")" = "$digits" ] || fail "row 1 is not the digits"
-  [ "$(sed -n 6p <<<"$screen")" = "0123┌${hline}┐${digits:45}" ] || fail "row 6"
-  [ "$(sed -n 7p <<<"$screen")" = "0123│ Is there more I can do for you? (Y/N) │${digits:45}" ] || fail "row 7"
-  [ "$(sed -n 8p <<<"$screen")" = "0123└${hline}┘${digits:45}" ] || fail "row 8"
+  [ "$(sed -n 1p <<<"$screen")" = "$digits" ] || echo "row 1 is not the digits"
+  [ "$(sed -n 6p <<<"$screen")" = "0123┌${hline}┐${digits:45}" ] || echo "row 6"
+  [ "$(sed -n 7p <<<"$screen")" = "0123│ Is there more I can do for you? (Y/N) │${digits:45}" ] || echo "row 7"
+  [ "$(sed -n 8p <<<"$screen")" = "0123└${hline}┘${digits:45}" ] || echo "row 8"
+  [ "$(sed -n 25p <<<"$screen")" = "$digits" ] || echo "row 25 is not the digits"
+}
+expect_box() {
+  local wrong
+  wrong=$(box_wrong)
+  [ -z "$wrong" ] || fail "$wrong"
 }
 expect_box
 # Yellow (bright, 93) on red (41) for the box, light grey on blue around it.
@@ -22,10 +28,16 @@ row7=$(t capture-pane -p -e -t test | sed -n 7p)
 grep -q $'^0123\e\\[93m\e\\[41m│ Is there' <<<"$row7" || fail "box colours: $(cat -v <<<"$row7")"
 grep -q $'│\e\\[37m\e\\[44m5678' <<<"$row7" || fail "colours after the box: $(cat -v <<<"$row7")"
 
+# The repaint shows once the box and the digits are whole again at the old size.
 t resize-window -t test -x 60 -y 22
-sleep 0.3
+tmux_wait_flag window_width 60
+tmux_wait_for "^0123└${hline:0:39}"
 t resize-window -t test -x 80 -y 25
-sleep 0.3
+tmux_wait_flag window_height 25
+for ((i = 0; i < 200; i++)); do
+  [ -z "$(box_wrong)" ] && break
+  sleep 0.05
+done
 expect_box
 
 tmux_keys n

@@ -51,7 +51,10 @@ grep -q $'│\e\\[37m   Programming  2  \e\\[93m│' <<<"$(sed -n 3p <<<"$rows")
   fail "colours of an entry: $(sed -n 3p <<<"$rows" | cat -v)"
 
 # Esc is no way out of the conference choice; Down, Down, Enter choose the third conference.
-tmux_keys Escape Down Down
+# (Esc right before a key sequence would be Alt with that key: a pointer report parts them.)
+tmux_keys Escape
+tmux_raw "$e[<35;62;3M"
+tmux_keys Down Down
 tmux_wait_for "│►  Hardware     3 ◄│"
 tmux_keys Enter
 expect_done 003

@@ -1,5 +1,7 @@
-# Ctrl-C at a key read ends with "^C" and exit 255; SIGTERM and SIGHUP with 128 + the signal.
-# Every time the terminal is back in its normal mode.
+# Ctrl-C at a key read ends with "^C" and exit 255; every other signal whose default action ends
+# a process ends it with 128 + the signal. Every time the terminal is back in its normal mode.
+# SIGTSTP puts the terminal back while the program is stopped; SIGCONT sets it up again and
+# draws the screen anew.
 source "$(dirname "$0")/tmux_lib.sh"
 
 tmux_start 80 25 "$TMUX_WORK" "$QWKX_KEYREADER"
@@ -15,7 +17,7 @@ tmux_screen | grep -q '^\^C$' || fail "no ^C line on the normal screen"
 tmux_screen | grep -q '^key 120$' || fail "the console lines were not printed at the end"
 tmux_screen | grep -q '^keyreader: a line on stderr$' || fail "stderr of the screen time not shown at the end"
 
-for signal in TERM HUP; do
+for signal in TERM HUP QUIT USR1 USR2 PIPE ALRM VTALRM PROF XCPU; do
   t kill-server
   tmux_start 80 25 "$TMUX_WORK" "$QWKX_KEYREADER"
   tmux_wait_for "^ready rows 25"
@@ -26,5 +28,47 @@ for signal in TERM HUP; do
   [ "$code" = "$want" ] || fail "SIG$signal: exit code $code, want $want"
   expect_terminal_restored
   tmux_screen | grep -q '^keyreader: a line on stderr$' || fail "SIG$signal: stderr of the screen time lost"
+done
+
+# The same on the other terminals (the loop above runs on tmux-256color).
+for term in xterm-256color screen-256color linux vt100 rxvt-unicode; do
+  t kill-server
+  tmux_start 80 25 "$TMUX_WORK" TERM="$term" "$QWKX_KEYREADER"
+  tmux_wait_for "^ready rows 25"
+  kill -s QUIT "$(tmux_pid)"
+  code=$(tmux_wait_exit)
+  [ "$code" = $((128 + $(kill -l QUIT))) ] || fail "$term: SIGQUIT gave exit code $code"
+  expect_terminal_restored
+done
+
+# A stop from outside (kill -TSTP; Ctrl-Z is a key of the program's own), in a shell with job
+# control, which continues it with fg.
+t kill-server
+tmux_start 80 25 "$TMUX_WORK" PS1='$ ' bash --norc --noprofile -i
+tmux_wait_for '^\$$'
+tmux_text "$QWKX_KEYREADER"
+tmux_keys Enter
+tmux_wait_for "^ready rows 25"
+pid=$(pgrep -P "$(tmux_pid)" -f qwkx-keyreader) || fail "no key reader under the shell"
+tty=$(tmux_flag pane_tty)
+kill -s TSTP "$pid"
+tmux_wait_for "Stopped"
+[ "$(tmux_flag alternate_on)" = 0 ] || fail "stopped: still on the alternate screen"
+[ "$(tmux_flag mouse_any_flag)" = 0 ] || fail "stopped: mouse reporting still on"
+[ "$(tmux_flag cursor_flag)" = 1 ] || fail "stopped: cursor hidden"
+grep -q '^T' <<<"$(ps -o stat= -p "$pid")" || fail "the program did not stop"
+tmux_text "stty -a; fg"
+tmux_keys Enter
+tmux_wait_for "^ready rows 25"  # drawn anew on the alternate screen
+[ "$(tmux_flag alternate_on)" = 1 ] || fail "continued: not on the alternate screen"
+[ "$(tmux_flag mouse_any_flag)" = 1 ] || fail "continued: mouse reporting off"
+tmux_keys x  # one key without Enter: the program's modes are back
+tmux_wait_for "^key 120"
+tmux_keys C-c
+tmux_wait_flag alternate_on 0
+tmux_wait_for '^\^C$'
+# The modes the shell saw while the program was stopped: the terminal's own.
+for mode in echo icanon isig; do
+  tmux_history | grep -E "(^| |;)$mode(;| |$)" >/dev/null || fail "stopped: terminal mode $mode was off"
 done
 echo "PASS"

@@ -1,4 +1,4 @@
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 
 HeadlessDisplay::HeadlessDisplay(int row_count, bool is_monochrome)
     : rows(row_count), monochrome(is_monochrome), cells(static_cast<size_t>(row_count) * 80) {}
@@ -21,6 +21,7 @@ KeyInput::Wake ScriptedKeyInput::WaitForInput(int timeout_ms, std::string* bytes
   Step step = std::move(steps.front());
   steps.pop_front();
   *bytes += step.bytes;
+  if (step.wake == Wake::kTimeout && timeout_ms > 0) now_ms += timeout_ms;
   return step.wake;
 }
 

@@ -1,6 +1,8 @@
-// platform/headless.h: the terminal without a terminal, for unit tests. HeadlessDisplay records
-// the cells and the cursor it is given; ScriptedKeyInput hands out prepared byte chunks and
-// wakes one per wait, then reports the terminal closed; bytes added as waiting are there at once.
+// tests/support/headless.h: the terminal without a terminal, for unit tests. HeadlessDisplay
+// records the cells and the cursor it is given and counts the bells (the tones of the dialogs);
+// ScriptedKeyInput hands out prepared byte chunks and wakes one per wait, then reports the
+// terminal closed; bytes added as waiting are there at once. Its clock stands still but for a
+// wait that times out, which takes the time asked for, and what a test adds to `now_ms`.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,7 @@ struct HeadlessDisplay : Display {
     uint8_t ch = ' ';
     uint8_t attr = 0x07;
   };
-  explicit HeadlessDisplay(int rows = 25, bool monochrome = false);
+  explicit HeadlessDisplay(int row_count = 25, bool mono = false);
   int Rows() const override { return rows; }
   bool Monochrome() const override { return monochrome; }
   void WriteCell(int column, int row, uint8_t ch, uint8_t attr) override;
@@ -50,8 +52,10 @@ struct ScriptedKeyInput : KeyInput {
   Wake WaitForInput(int timeout_ms, std::string* bytes) override;
   void TakeWaitingBytes(std::string* bytes) override;
   bool MouseAvailable() const override { return mouse; }
+  int64_t NowMs() const override { return now_ms; }
 
   bool mouse;
+  int64_t now_ms = 0;
   std::deque<Step> steps;
   std::string waiting;
   std::vector<int> timeouts;  // asked for by each wait

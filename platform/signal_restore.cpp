@@ -1,0 +1,86 @@
+#include "platform/signal_restore.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// `restore_ready` is set last and cleared first, so a handler sees either a complete state or
+// none; the same goes for the stderr capture.
+std::atomic<bool> restore_ready{false};
+termios original_modes;
+termios program_modes;
+struct Bytes {
+  char text[256];
+  size_t length = 0;
+  void Set(std::string_view bytes) {
+    length = std::min(bytes.size(), sizeof text);
+    std::memcpy(text, bytes.data(), length);
+  }
+};
+Bytes reset_bytes, resume_bytes;
+std::atomic<int> saved_stderr_fd{-1};
+std::atomic<int> capture_fd{-1};
+
+void WriteOut(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+void SetSignalRestore(const termios* original, std::string_view reset, const termios* program,
+                      std::string_view resume) {
+  restore_ready = false;
+  if (!original || !program) return;
+  original_modes = *original;
+  program_modes = *program;
+  reset_bytes.Set(reset);
+  resume_bytes.Set(resume);
+  restore_ready = true;
+}
+
+void SetSignalStderrCapture(int saved_stderr, int capture) {
+  saved_stderr_fd = -1;
+  capture_fd = capture;
+  saved_stderr_fd = saved_stderr;
+}
+
+void ReleaseCapturedStderr() {
+  const int saved = saved_stderr_fd.exchange(-1);
+  const int capture = capture_fd.exchange(-1);
+  if (saved < 0) return;
+  dup2(saved, STDERR_FILENO);
+  if (capture < 0 || lseek(capture, 0, SEEK_SET) != 0) return;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(capture, buffer, sizeof buffer)) > 0) WriteOut(STDERR_FILENO, buffer, static_cast<size_t>(n));
+}
+
+void RestoreTerminalFromSignal() {
+  if (restore_ready.exchange(false)) {
+    WriteOut(STDOUT_FILENO, reset_bytes.text, reset_bytes.length);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &original_modes);
+  }
+  ReleaseCapturedStderr();
+}
+
+void SuspendTerminalFromSignal() {
+  if (!restore_ready) return;
+  WriteOut(STDOUT_FILENO, reset_bytes.text, reset_bytes.length);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &original_modes);
+}
+
+void ResumeTerminalFromSignal() {
+  if (!restore_ready) return;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &program_modes);
+  WriteOut(STDOUT_FILENO, resume_bytes.text, resume_bytes.length);
+}

@@ -1,0 +1,69 @@
+#include "tests/support/key_script.h"
+
+#include <algorithm>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "platform/cp437.h"
+#include "platform/key_input.h"
+
+namespace {
+
+// The bytes a terminal sends for `code`.
+std::string BytesOf(KeyCode code) {
+  if (code == '\n') throw std::invalid_argument("no key sends code 10");
+  if (code == 0) return "\x01";  // turned into 0 by the script's result hook
+  if (code < 0x7F) return std::string(1, static_cast<char>(code));
+  const char32_t cp = code == 0x7F ? U'\u2302' : Cp437ToUnicode(code);
+  std::string utf8;
+  if (cp < 0x800) {
+    utf8 += static_cast<char>(0xC0 | (cp >> 6));
+  } else {
+    utf8 += static_cast<char>(0xE0 | (cp >> 12));
+    utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  }
+  utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+  return utf8;
+}
+
+// One code's bytes at each read; every wait (only Esc waits, for its delay) times out at once.
+struct CodeScript : KeyInput {
+  Wake WaitForInput(int timeout_ms, std::string*) override {
+    if (timeout_ms < 0) throw KeyScriptExhausted{};  // a wait without end: nothing more will come
+    now_ms += timeout_ms;
+    return Wake::kTimeout;
+  }
+  void TakeWaitingBytes(std::string* bytes) override {
+    if (codes.empty()) throw KeyScriptExhausted{};
+    *bytes += BytesOf(codes.front());
+    zero_next = codes.front() == 0;
+    codes.pop_front();
+  }
+  bool MouseAvailable() const override { return false; }
+  int64_t NowMs() const override { return now_ms; }
+
+  std::deque<KeyCode> codes;
+  bool zero_next = false;
+  int64_t now_ms = 0;
+};
+
+CodeScript script;
+
+}  // namespace
+
+void ScriptKeyCodes(std::vector<KeyCode> codes) {
+  for (KeyCode code : codes) BytesOf(code);  // refuse a script that cannot be typed, before anything changes
+  const KeySettingsRecord settings = KeySettings;
+  const ClickCell click = KeyLastClick;
+  KeyStart(&script);
+  KeySettings = settings;
+  KeyLastClick = click;
+  script.codes.assign(codes.begin(), codes.end());
+  if (std::find(codes.begin(), codes.end(), 0) == codes.end()) return;
+  KeySettings.KeyResultHook = [given = settings.KeyResultHook](KeyCode& code) {
+    if (std::exchange(script.zero_next, false)) code = 0;
+    given(code);
+  };
+}
