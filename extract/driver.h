@@ -12,19 +12,25 @@
 struct DriverState {
   std::vector<std::string> args;  // the command line without the program name
   std::string StartDir;           // the current directory at start
+  std::string WorkDir;            // StartDir + "/q-work/"
   std::string PacketDir;
   std::string OutputDir;
   std::string PacketPath;
   std::string BbsId;
-  std::string ConferenceNumber;
+  std::string ConferenceNumber;   // at least three digits: "007", "1234"
   ConferenceList conferences;     // what the pick list offers, built in the first pass
+  const Conference* Chosen = nullptr;  // this pass's entry of `conferences`; null when argument 2 names it
+  bool AllConferences = false;    // argument 2 is "all": one pass per offered conference
+  size_t PassesDone = 0;
   bool FirstChoice = true;
   bool SkipExtraction = false;
   bool UnpackFailed = false;      // the packet could not be read whole
   bool Finished = false;
 };
 
-void RunDriver(const std::vector<std::string>& args);
+// With `list_packet` (qwkx --list PACKET) the packet is unpacked and its conferences listed on the
+// console instead of extracted; no "Done." follows.
+void RunDriver(const std::vector<std::string>& args, bool list_packet = false);
 
 // Deletes the normal files of StartDir + "/q-work/" (read-only ones end the program with error 5).
 // A missing work directory writes "I'm sorry, I can't find the correct path." and exits with 0.

@@ -47,10 +47,12 @@ class Extraction {
   Extraction(const std::string& messages_path, const OutputSink& write)
       : messages_path_(messages_path), write_(write) {}
 
-  void Message(int32_t record_number) {
+  // The message whose header is block `block_number` (from 1; below 1 means block 1).
+  void Message(int64_t block_number) {
     CheckBreak();
     if (!messages_) messages_ = std::make_unique<MessageFile>(messages_path_);
-    uint64_t block = record_number < 1 ? 0 : static_cast<uint64_t>(record_number) - 1;
+    ++count_;
+    uint64_t block = block_number < 1 ? 0 : static_cast<uint64_t>(block_number) - 1;
     uint64_t offset = block * kMessageBlockSize;
     int32_t blocks = AppendMessageHeader(messages_->Bytes(offset, kMessageBlockSize), &out_);
     offset += kMessageBlockSize;
@@ -67,20 +69,27 @@ class Extraction {
     if (out_.size() >= kOutputPiece) Flush();
   }
 
+  // Writes what is left; returns the number of messages.
+  uint64_t Finish() {
+    Flush();
+    return count_;
+  }
+
+ private:
   void Flush() {
     if (!out_.empty()) write_(out_);
     out_.clear();
   }
 
- private:
   const std::string& messages_path_;
   const OutputSink& write_;
   std::unique_ptr<MessageFile> messages_;
   std::string out_;
+  uint64_t count_ = 0;
 };
 }  // namespace
 
-void ExtractConference(InputFile* index, const std::string& messages_path, const OutputSink& write) {
+uint64_t ExtractConference(InputFile* index, const std::string& messages_path, const OutputSink& write) {
   Extraction extraction(messages_path, write);
   uint64_t size = index->Size();
   std::vector<uint8_t> records(kIndexChunkRecords * kIndexRecordSize);
@@ -93,5 +102,12 @@ void ExtractConference(InputFile* index, const std::string& messages_path, const
       extraction.Message(RecordNumberOf(records.data() + i * kIndexRecordSize));
     position += count * kIndexRecordSize;
   }
-  extraction.Flush();
+  return extraction.Finish();
+}
+
+uint64_t ExtractMessagesAt(const std::vector<int64_t>& header_blocks, const std::string& messages_path,
+                           const OutputSink& write) {
+  Extraction extraction(messages_path, write);
+  for (int64_t block : header_blocks) extraction.Message(block);
+  return extraction.Finish();
 }

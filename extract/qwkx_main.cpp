@@ -17,7 +17,8 @@
 namespace {
 
 constexpr char kHelp[] =
-    "usage: qwkx [PACKET [CONFERENCE]]\n"
+    "usage: qwkx [PACKET [CONFERENCE | all]]\n"
+    "       qwkx --list PACKET\n"
     "       qwkx --help | --version\n"
     "\n"
     "Appends the messages of one conference of a QWK packet, as plain text, to\n"
@@ -26,7 +27,16 @@ constexpr char kHelp[] =
     "  qwkx                      Directory Menu on PacketDir/*.qw?, then the pick list;\n"
     "                            more passes while you answer Y\n"
     "  qwkx PACKET               the packet from PacketDir, then the pick list, one pass\n"
-    "  qwkx PACKET CONFERENCE    no dialogs: one pass (7 and 007 both mean conference 7)\n"
+    "  qwkx PACKET CONFERENCE    no dialogs: one pass for that conference\n"
+    "  qwkx PACKET all           no dialogs: one pass per conference the pick list would\n"
+    "                            offer, in control.dat order; prints BbsId.NNN: N messages\n"
+    "  qwkx --list PACKET        writes no output file: prints the BBS id and, per\n"
+    "                            conference of control.dat, its number, name, message\n"
+    "                            count and source (index, messages.dat or none)\n"
+    "\n"
+    "CONFERENCE is a decimal number from 0 to 65535 (7, 007 and 0007 all mean 007). Its\n"
+    "messages are those of its index file NNN.ndx (at least three digits: 007.ndx,\n"
+    "1234.ndx); without one, those whose headers in messages.dat carry its number.\n"
     "\n"
     "Without a terminal on stdin and stdout nothing is drawn and a needed dialog ends the\n"
     "run with exit code 1, so give both arguments in scripts.\n"
@@ -40,9 +50,9 @@ constexpr char kHelp[] =
     "\n"
     "Exit codes:\n"
     "  0        done; also no marbex2.cfg, no q-work/, Esc in the Directory Menu\n"
-    "  1        a dialog without a terminal, an unsafe BBS id or conference number,\n"
-    "           a terminal smaller than 80 x 20, bad arguments, a packet that\n"
-    "           could not be unpacked whole (after extracting what it gave)\n"
+    "  1        a dialog without a terminal, an unsafe BBS id, a CONFERENCE that is no\n"
+    "           conference number, a terminal smaller than 80 x 20, bad arguments,\n"
+    "           a packet that could not be unpacked whole (after extracting what it gave)\n"
     "  2, 3, 5  file not found, path not found, access denied\n"
     "  100      read past the end of a file (a truncated index or messages.dat)\n"
     "  101      write failure (disk full, file-size limit)\n"
@@ -50,7 +60,7 @@ constexpr char kHelp[] =
     "  255      Ctrl-C\n"
     "  128 + n  ended by signal n (SIGTERM 143, SIGHUP 129)\n";
 
-int Run(const std::vector<std::string>& args) {
+int Run(const std::vector<std::string>& args, bool list_packet) {
   // The handlers are put back, and the terminal restored, before an ending is reported.
   try {
     SignalGuard signals;
@@ -61,7 +71,7 @@ int Run(const std::vector<std::string>& args) {
     LineStart();
     DirMenuStart();
     PickStart();
-    RunDriver(args);
+    RunDriver(args, list_packet);
     return 0;
   } catch (const RunTimeError& error) {
     std::fprintf(stderr, "%s\n", FormatRunTimeError(error).c_str());
@@ -90,9 +100,17 @@ int main(int argc, char** argv) {
     std::printf("qwkx %s\n", QWKX_VERSION);
     return 0;
   }
+  bool list_packet = !args.empty() && args[0] == "--list";
+  if (list_packet) {
+    args.erase(args.begin());
+    if (args.size() != 1) {
+      std::fprintf(stderr, "qwkx: --list takes one PACKET (qwkx --help shows the usage)\n");
+      return 1;
+    }
+  }
   if (!args.empty() && args[0].size() > 2 && args[0].compare(0, 2, "--") == 0) {
     std::fprintf(stderr, "qwkx: unknown option %s (qwkx --help shows the usage)\n", args[0].c_str());
     return 1;
   }
-  return Run(args);
+  return Run(args, list_packet);
 }
