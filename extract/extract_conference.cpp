@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "extract/message_output.h"
@@ -15,8 +16,9 @@ constexpr size_t kWindowSize = 256 * 1024;  // a multiple of the block size
 constexpr size_t kOutputPiece = 1024 * 1024;
 constexpr size_t kIndexChunkRecords = 4096;
 
-// A window of messages.dat: messages mostly follow one another, so most reads are served from
-// the window and the file is read in large pieces.
+// A window of messages.dat. Where the messages follow one another, forwards or backwards, most
+// reads are served from the window and the file is read in large pieces; a message reached by a
+// jump is read alone, so that no order of the index reads the file much more than once.
 class MessageFile {
  public:
   explicit MessageFile(const std::string& path) : file_(path), size_(file_.Size()) {
@@ -24,12 +26,19 @@ class MessageFile {
   }
 
   // `count` (at most the window size) bytes at `offset`; throws 100 when the file ends before.
-  const char* Bytes(uint64_t offset, size_t count) {
+  // On a miss the window is read from `window_start` when that window holds them, else just these
+  // bytes are read (also without a `window_start`).
+  const char* Bytes(uint64_t offset, size_t count, std::optional<uint64_t> window_start) {
     if (offset < window_offset_ || offset + count > window_offset_ + window_length_) {
       if (offset >= size_ || size_ - offset < count) ThrowRunTimeError(kErrReadPastEnd, file_.path());
-      window_offset_ = offset;
-      window_length_ = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - offset));
-      file_.ReadAt(offset, window_.data(), window_length_);
+      if (window_start && *window_start <= offset && offset + count <= *window_start + kWindowSize) {
+        window_offset_ = *window_start;
+        window_length_ = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - window_offset_));
+      } else {
+        window_offset_ = offset;
+        window_length_ = count;
+      }
+      file_.ReadAt(window_offset_, window_.data(), window_length_);
     }
     return window_.data() + (offset - window_offset_);
   }
@@ -54,18 +63,29 @@ class Extraction {
     ++count_;
     uint64_t block = block_number < 1 ? 0 : static_cast<uint64_t>(block_number) - 1;
     uint64_t offset = block * kMessageBlockSize;
-    int32_t blocks = AppendMessageHeader(messages_->Bytes(offset, kMessageBlockSize), &out_);
+    // Right after the last message the window reaches ahead. A message that ends where the last
+    // one began is read with a window that ends there, for the messages before it. Other
+    // messages are read alone.
+    bool ahead = offset == last_end_;
+    const char* header = messages_->Bytes(offset, kMessageBlockSize, ahead ? std::optional<uint64_t>(offset) : std::nullopt);
+    int32_t blocks = AppendMessageHeader(header, &out_);
+    uint64_t end = offset + static_cast<uint64_t>(std::max(blocks, 1)) * kMessageBlockSize;
+    std::optional<uint64_t> behind;
+    if (!ahead && end == last_start_) behind = last_start_ - std::min<uint64_t>(last_start_, kWindowSize);
+    auto window_start = [&](uint64_t at) { return ahead ? std::optional<uint64_t>(at) : behind; };
+    last_start_ = offset;
     offset += kMessageBlockSize;
     uint64_t text_left = blocks > 1 ? static_cast<uint64_t>(blocks - 1) * kMessageBlockSize : 0;
     while (text_left > 0) {
       size_t piece = static_cast<size_t>(std::min<uint64_t>(text_left, kWindowSize));
-      AppendMessageText(messages_->Bytes(offset, piece), piece, &out_);
+      AppendMessageText(messages_->Bytes(offset, piece, window_start(offset)), piece, &out_);
       offset += piece;
       text_left -= piece;
       if (out_.size() >= kOutputPiece) Flush();
       if (text_left > 0) CheckBreak();
     }
     AppendMessageEnd(&out_);
+    last_end_ = offset;
     if (out_.size() >= kOutputPiece) Flush();
   }
 
@@ -86,6 +106,8 @@ class Extraction {
   std::unique_ptr<MessageFile> messages_;
   std::string out_;
   uint64_t count_ = 0;
+  uint64_t last_start_ = 0;
+  uint64_t last_end_ = kMessageBlockSize;  // where the last message ended; block 2 at first
 };
 }  // namespace
 
