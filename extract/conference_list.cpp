@@ -79,7 +79,7 @@ ConferenceList BuildConferenceList(const std::vector<ConferencePair>& pairs, con
   for (const ConferencePair& pair : pairs) {
     Conference conference;
     conference.NumberText = pair.number;
-    conference.Number = pair.number.empty() ? "000" : ConferenceNumberOf(pair.number);
+    conference.Number = ConferenceNumberOf(pair);
     conference.Name = pair.name;
     if (!conference.Number.empty()) {
       conference.IndexPath = names.PathOf(conference.Number + ".ndx");

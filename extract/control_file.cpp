@@ -39,3 +39,7 @@ std::string ConferenceNumberOf(std::string_view number_text) {
   if (digits.size() > 5 || std::stoul(digits) > kLastConference) return "";
   return digits.size() >= 3 ? digits : FitRight(digits, 3, '0');
 }
+
+std::string ConferenceNumberOf(const ConferencePair& pair) {
+  return pair.number.empty() ? "000" : ConferenceNumberOf(pair.number);
+}

@@ -32,3 +32,7 @@ ControlFile ParseControlFile(TextReader* reader, bool read_pairs);
 // its blanks removed, written with at least three digits. "7", "007" and " 0007" give "007",
 // "1234" gives "1234". "" when the text is no such number, also when it is empty.
 std::string ConferenceNumberOf(std::string_view number_text);
+
+// The conference number of a pair: ConferenceNumberOf its number line, where an empty line (also
+// a pair read past the end of the file) reads as 0.
+std::string ConferenceNumberOf(const ConferencePair& pair);

@@ -89,6 +89,7 @@ TEST(ControlFileTest, PairsPastTheEndAreEmptyWithTwelveBlankNames) {
   ASSERT_EQ(1u, control.pairs.size());
   EXPECT_EQ("", control.pairs[0].number);
   EXPECT_EQ(std::string(12, ' '), control.pairs[0].name);
+  EXPECT_EQ("000", ConferenceNumberOf(control.pairs[0])) << "an empty number line is conference 0";
 }
 
 TEST(ControlFileTest, NoPairsReadWhenTheConferenceIsGiven) {

@@ -110,9 +110,8 @@ void ReadControlFile(DriverState* state, bool build_list) {
     state->conferences = BuildConferenceList(control.pairs, state->WorkDir);
   } else {
     const std::string& number = state->ConferenceNumber;
-    bool listed = std::ranges::any_of(control.pairs, [&number](const ConferencePair& pair) {
-      return (pair.number.empty() ? "000" : ConferenceNumberOf(pair.number)) == number;
-    });
+    bool listed = std::ranges::any_of(
+        control.pairs, [&number](const ConferencePair& pair) { return ConferenceNumberOf(pair) == number; });
     if (!listed) std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", std::stoul(number));
   }
 }
