@@ -14,11 +14,16 @@
 namespace {
 constexpr size_t kWindowSize = 256 * 1024;  // a multiple of the block size
 constexpr size_t kOutputPiece = 1024 * 1024;
-constexpr size_t kIndexChunkRecords = 4096;
+constexpr size_t kIndexChunkRecords = 65536;  // also the records whose ends are guessed together
 
-// A window of messages.dat. Where the messages follow one another, forwards or backwards, most
-// reads are served from the window and the file is read in large pieces; a message reached by a
-// jump is read alone, so that no order of the index reads the file much more than once.
+// A stretch of messages.dat to read at once, at most a window long.
+struct Span {
+  uint64_t start;
+  uint64_t length;
+};
+
+// A window of messages.dat, read in large pieces where the messages are read in the order they
+// follow one another (forwards or backwards), and just a message otherwise.
 class MessageFile {
  public:
   explicit MessageFile(const std::string& path) : file_(path), size_(file_.Size()) {
@@ -26,14 +31,13 @@ class MessageFile {
   }
 
   // `count` (at most the window size) bytes at `offset`; throws 100 when the file ends before.
-  // On a miss the window is read from `window_start` when that window holds them, else just these
-  // bytes are read (also without a `window_start`).
-  const char* Bytes(uint64_t offset, size_t count, std::optional<uint64_t> window_start) {
+  // On a miss `span` is read when it holds them, else just these bytes.
+  const char* Bytes(uint64_t offset, size_t count, std::optional<Span> span) {
     if (offset < window_offset_ || offset + count > window_offset_ + window_length_) {
       if (offset >= size_ || size_ - offset < count) ThrowRunTimeError(kErrReadPastEnd, file_.path());
-      if (window_start && *window_start <= offset && offset + count <= *window_start + kWindowSize) {
-        window_offset_ = *window_start;
-        window_length_ = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - window_offset_));
+      if (span && span->start <= offset && offset + count <= span->start + span->length) {
+        window_offset_ = span->start;
+        window_length_ = static_cast<size_t>(std::min(span->length, size_ - span->start));
       } else {
         window_offset_ = offset;
         window_length_ = count;
@@ -56,29 +60,59 @@ class Extraction {
   Extraction(const std::string& messages_path, const OutputSink& write)
       : messages_path_(messages_path), write_(write) {}
 
-  // The message whose header is block `block_number` (from 1; below 1 means block 1).
-  void Message(int64_t block_number) {
+  // The messages whose headers are `blocks` (from 1; below 1 means block 1), in this order.
+  // Where a message ends is known only from its header; it is guessed to end where the next
+  // larger block of the list begins, as it does in a packet whose messages are listed together,
+  // so that a message can be read at once. A guess that proved wrong is not used again until
+  // the guess of a later message proves right.
+  void Messages(const std::vector<int64_t>& blocks) {
+    std::vector<int64_t> sorted;
+    for (int64_t block : blocks) sorted.push_back(std::max<int64_t>(block, 1));
+    std::sort(sorted.begin(), sorted.end());
+    for (int64_t block : blocks) {
+      auto next = std::upper_bound(sorted.begin(), sorted.end(), std::max<int64_t>(block, 1));
+      std::optional<uint64_t> guessed_end;
+      if (next != sorted.end()) guessed_end = static_cast<uint64_t>(*next - 1) * kMessageBlockSize;
+      Message(block, guessed_end);
+    }
+  }
+
+  // Writes what is left; returns the number of messages.
+  uint64_t Finish() {
+    Flush();
+    return count_;
+  }
+
+ private:
+  void Message(int64_t block_number, std::optional<uint64_t> guessed_end) {
     CheckBreak();
     if (!messages_) messages_ = std::make_unique<MessageFile>(messages_path_);
     ++count_;
     uint64_t block = block_number < 1 ? 0 : static_cast<uint64_t>(block_number) - 1;
     uint64_t offset = block * kMessageBlockSize;
-    // Right after the last message the window reaches ahead. A message that ends where the last
-    // one began is read with a window that ends there, for the messages before it. Other
-    // messages are read alone.
+    // Right after the last message the window reaches ahead. A message guessed to end where the
+    // last one began is read with a window that ends there, for the messages before it; another
+    // guessed end is read up to; otherwise the header and the text are read apart.
     bool ahead = offset == last_end_;
-    const char* header = messages_->Bytes(offset, kMessageBlockSize, ahead ? std::optional<uint64_t>(offset) : std::nullopt);
-    int32_t blocks = AppendMessageHeader(header, &out_);
+    std::optional<Span> span;
+    if (!ahead && guessed_end && guess_holds_ && *guessed_end > offset) {
+      if (*guessed_end == last_start_) {
+        uint64_t length = std::min<uint64_t>(last_start_, kWindowSize);
+        span = Span{last_start_ - length, length};
+      } else if (*guessed_end - offset <= kWindowSize) {
+        span = Span{offset, *guessed_end - offset};
+      }
+    }
+    auto span_at = [&](uint64_t at) { return ahead ? std::optional<Span>(Span{at, kWindowSize}) : span; };
+    int32_t blocks = AppendMessageHeader(messages_->Bytes(offset, kMessageBlockSize, span_at(offset)), &out_);
     uint64_t end = offset + static_cast<uint64_t>(std::max(blocks, 1)) * kMessageBlockSize;
-    std::optional<uint64_t> behind;
-    if (!ahead && end == last_start_) behind = last_start_ - std::min<uint64_t>(last_start_, kWindowSize);
-    auto window_start = [&](uint64_t at) { return ahead ? std::optional<uint64_t>(at) : behind; };
+    if (guessed_end) guess_holds_ = end == *guessed_end;
     last_start_ = offset;
     offset += kMessageBlockSize;
     uint64_t text_left = blocks > 1 ? static_cast<uint64_t>(blocks - 1) * kMessageBlockSize : 0;
     while (text_left > 0) {
       size_t piece = static_cast<size_t>(std::min<uint64_t>(text_left, kWindowSize));
-      AppendMessageText(messages_->Bytes(offset, piece, window_start(offset)), piece, &out_);
+      AppendMessageText(messages_->Bytes(offset, piece, span_at(offset)), piece, &out_);
       offset += piece;
       text_left -= piece;
       if (out_.size() >= kOutputPiece) Flush();
@@ -89,13 +123,6 @@ class Extraction {
     if (out_.size() >= kOutputPiece) Flush();
   }
 
-  // Writes what is left; returns the number of messages.
-  uint64_t Finish() {
-    Flush();
-    return count_;
-  }
-
- private:
   void Flush() {
     if (!out_.empty()) write_(out_);
     out_.clear();
@@ -108,6 +135,7 @@ class Extraction {
   uint64_t count_ = 0;
   uint64_t last_start_ = 0;
   uint64_t last_end_ = kMessageBlockSize;  // where the last message ended; block 2 at first
+  bool guess_holds_ = true;
 };
 }  // namespace
 
@@ -120,8 +148,9 @@ uint64_t ExtractConference(InputFile* index, const std::string& messages_path, c
     uint64_t whole = (size - position) / kIndexRecordSize;
     size_t count = static_cast<size_t>(std::clamp<uint64_t>(whole, 1, kIndexChunkRecords));
     index->ReadAt(position, records.data(), count * kIndexRecordSize);
-    for (size_t i = 0; i < count; ++i)
-      extraction.Message(RecordNumberOf(records.data() + i * kIndexRecordSize));
+    std::vector<int64_t> blocks;
+    for (size_t i = 0; i < count; ++i) blocks.push_back(RecordNumberOf(records.data() + i * kIndexRecordSize));
+    extraction.Messages(blocks);
     position += count * kIndexRecordSize;
   }
   return extraction.Finish();
@@ -130,6 +159,6 @@ uint64_t ExtractConference(InputFile* index, const std::string& messages_path, c
 uint64_t ExtractMessagesAt(const std::vector<int64_t>& header_blocks, const std::string& messages_path,
                            const OutputSink& write) {
   Extraction extraction(messages_path, write);
-  for (int64_t block : header_blocks) extraction.Message(block);
+  extraction.Messages(header_blocks);
   return extraction.Finish();
 }
