@@ -1,39 +1,114 @@
 #include "extract/conference_list.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <unordered_set>
 
+#include "extract/message_walk.h"
+#include "extract/record_number.h"
 #include "picklist/pick_list.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "toolkit/text.h"
 
 namespace {
 
 constexpr int kEntryWidth = 18;
+constexpr size_t kEntryNumberWidth = 5;
 
-// The names in `dir` with a-z as A-Z: the work directory is read once, not once per conference
-// (control.dat may announce thousands).
-std::unordered_set<std::string> UpperCaseNamesIn(const std::string& dir) {
-  std::unordered_set<std::string> names;
-  FindSearch search;
-  DirEntry entry;
-  for (DosError rc = FindFirst(dir + "*.*", kAttrAnyEntry, &search, &entry); rc == kDosOk;
-       rc = FindNext(&search, &entry))
-    names.insert(UpperText(entry.name));
-  return names;
+// The files of the work directory, read once, not once per conference (control.dat may announce
+// thousands), and looked up as FindFileIgnoringCase does: the exact name, else the smallest name
+// that equals it ignoring the case of A-Z.
+class WorkDirNames {
+ public:
+  explicit WorkDirNames(const std::string& dir) : dir_(dir) {
+    FindSearch search;
+    DirEntry entry;
+    for (DosError rc = FindFirst(dir + "*.*", kAttrAnyEntry, &search, &entry); rc == kDosOk;
+         rc = FindNext(&search, &entry)) {
+      names_.insert(entry.name);
+      auto [slot, added] = by_upper_name_.try_emplace(UpperText(entry.name), entry.name);
+      if (!added && entry.name < slot->second) slot->second = entry.name;
+    }
+  }
+
+  // The path of `name` in the directory, "" when there is none.
+  std::string PathOf(const std::string& name) const {
+    if (names_.contains(name)) return dir_ + name;
+    auto found = by_upper_name_.find(UpperText(name));
+    return found == by_upper_name_.end() ? "" : dir_ + found->second;
+  }
+
+ private:
+  std::string dir_;
+  std::unordered_set<std::string> names_;
+  std::map<std::string, std::string> by_upper_name_;
+};
+
+uint64_t MessageCountOf(const Conference& conference) {
+  switch (conference.Source) {
+    case MessageSource::kIndex:
+      return InputFile(conference.IndexPath).Size() / kIndexRecordSize;
+    case MessageSource::kMessagesDat:
+      return conference.HeaderBlocks.size();
+    case MessageSource::kNone:
+      break;
+  }
+  return 0;
+}
+
+const char* SourceName(MessageSource source) {
+  switch (source) {
+    case MessageSource::kIndex:
+      return "index";
+    case MessageSource::kMessagesDat:
+      return "messages.dat";
+    case MessageSource::kNone:
+      break;
+  }
+  return "none";
 }
 
 }  // namespace
 
 ConferenceList BuildConferenceList(const std::vector<ConferencePair>& pairs, const std::string& work_dir) {
   ConferenceList list;
-  std::unordered_set<std::string> names = UpperCaseNamesIn(work_dir);
+  WorkDirNames names(work_dir);
+  std::set<uint16_t> without_index;
   for (const ConferencePair& pair : pairs) {
-    std::string index_number = FitRight(pair.number, 3, '0');
-    if (!names.contains(UpperText(index_number + ".ndx"))) continue;
-    list.entries.push_back(pair.name + " " + pair.number);
-    list.numbers.push_back(index_number);
+    Conference conference;
+    conference.NumberText = pair.number;
+    conference.Number = ConferenceNumberOf(pair);
+    conference.Name = pair.name;
+    if (!conference.Number.empty()) {
+      conference.IndexPath = names.PathOf(conference.Number + ".ndx");
+      if (!conference.IndexPath.empty())
+        conference.Source = MessageSource::kIndex;
+      else
+        without_index.insert(static_cast<uint16_t>(std::stoul(conference.Number)));
+    }
+    list.Conferences.push_back(std::move(conference));
+  }
+  std::map<uint16_t, std::vector<int64_t>> found = WalkMessages(work_dir + "messages.dat", without_index);
+  for (size_t i = 0; i < list.Conferences.size(); ++i) {
+    Conference& conference = list.Conferences[i];
+    if (!conference.Number.empty() && conference.Source == MessageSource::kNone) {
+      auto messages = found.find(static_cast<uint16_t>(std::stoul(conference.Number)));
+      if (messages != found.end()) {
+        conference.Source = MessageSource::kMessagesDat;
+        conference.HeaderBlocks = messages->second;
+      }
+    }
+    if (conference.Source != MessageSource::kNone) list.Offered.push_back(i);
   }
   return list;
+}
+
+std::string ConferenceEntry(const Conference& conference) {
+  std::string number = conference.NumberText;
+  if (number.size() > kEntryNumberWidth) number = std::to_string(std::stoul(conference.Number));
+  return conference.Name + " " + number;
 }
 
 void SetConferencePickSettings() {
@@ -44,7 +119,27 @@ void SetConferencePickSettings() {
   PickSettings.PickTagEnabled = false;
 }
 
-std::string PickConference(const ConferenceList& list) {
-  PickList(list.entries, kEntryWidth);
-  return list.numbers[static_cast<size_t>(PickChosen - 1)];
+const Conference& PickConference(const ConferenceList& list) {
+  std::vector<std::string> entries;
+  for (size_t i : list.Offered) entries.push_back(ConferenceEntry(list.Conferences[i]));
+  PickList(entries, kEntryWidth);
+  return list.Conferences[list.Offered[static_cast<size_t>(PickChosen - 1)]];
+}
+
+std::vector<std::string> ConferenceListing(const ConferenceList& list) {
+  std::vector<std::string> numbers, counts;
+  size_t number_width = 0, count_width = 0;
+  for (const Conference& conference : list.Conferences) {
+    numbers.push_back(conference.Number.empty() ? conference.NumberText : conference.Number);
+    counts.push_back(std::to_string(MessageCountOf(conference)));
+    number_width = std::max(number_width, numbers.back().size());
+    count_width = std::max(count_width, counts.back().size());
+  }
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < list.Conferences.size(); ++i) {
+    lines.push_back(FitLeft(numbers[i], static_cast<int>(number_width), ' ') + "  " + list.Conferences[i].Name +
+                    "  " + FitRight(counts[i], static_cast<int>(count_width), ' ') + "  " +
+                    SourceName(list.Conferences[i].Source));
+  }
+  return lines;
 }

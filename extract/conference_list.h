@@ -1,28 +1,49 @@
-// extract/conference_list.h: the conferences offered in the pick list, and the operator's choice.
-// A conference is listed when its index file is in the work directory, and choosing its entry
-// gives the conference number that names that same index file, so what is listed is what is
-// extracted (also for four-digit numbers, whose index is looked for by their first three digits).
+// extract/conference_list.h: the conferences of a packet, where their messages are, the operator's
+// choice in the pick list, and the listing of `qwkx --list`.
+// A conference's messages are those of its index file NNN.ndx when the work directory holds one
+// (found whatever its case); otherwise those that a walk of messages.dat finds with its number
+// (extract/message_walk.h). The pick list offers the conferences that have either.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "extract/control_file.h"
 
-struct ConferenceList {
-  std::vector<std::string> entries;  // the name fitted to 12 characters, a blank, the number
-  std::vector<std::string> numbers;  // per entry, the three-character number of its index file
+enum class MessageSource { kIndex, kMessagesDat, kNone };
+
+struct Conference {
+  std::string NumberText;  // the pair's number line, blanks removed
+  std::string Number;      // ConferenceNumberOf it ("000" for an empty line); "" when it is no number
+  std::string Name;        // fitted to 12 characters
+  MessageSource Source = MessageSource::kNone;
+  std::string IndexPath;              // kIndex: its index file as it is named in the work directory
+  std::vector<int64_t> HeaderBlocks;  // kMessagesDat: the headers of its messages, in file order
 };
 
-// One entry per pair of control.dat, in its order, whose index file (the number right-aligned
-// with zeros to three characters, a longer number cut to its first three, then ".ndx") is in
-// `work_dir` (which ends with "/"), found as the extraction finds it: whatever its case.
+struct ConferenceList {
+  std::vector<Conference> Conferences;  // one per pair of control.dat, in its order
+  std::vector<size_t> Offered;          // those with a source, as indexes into Conferences
+};
+
+// The conferences of `pairs`, their index files looked for in `work_dir` (which ends with "/"),
+// and, only when some conference with a number has no index file, one walk of its messages.dat.
 ConferenceList BuildConferenceList(const std::vector<ConferencePair>& pairs, const std::string& work_dir);
+
+// The pick-list entry of a conference: its name, a blank and its number line (at most 18
+// characters; a number line of more than five characters is shown as the number it is).
+std::string ConferenceEntry(const Conference& conference);
 
 // The pick-list settings of the conference choice: Enter and the left button end the list, Esc
 // and the right button do not, the box's left border at column 56 and its top at row 1, no tags.
 void SetConferencePickSettings();
 
-// Shows the list in the pick list and returns the conference number of the chosen entry.
-// The list must not be empty.
-std::string PickConference(const ConferenceList& list);
+// Shows the offered conferences in the pick list and returns the chosen one. Offered must not be
+// empty.
+const Conference& PickConference(const ConferenceList& list);
+
+// The lines of `qwkx --list` after the BBS id line: per conference its number, name, message count
+// and source ("index", "messages.dat" or "none") in aligned columns. A conference without a
+// number shows its number line. The count of an index is its whole records.
+std::vector<std::string> ConferenceListing(const ConferenceList& list);

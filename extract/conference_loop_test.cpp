@@ -126,6 +126,22 @@ TEST_F(ConferenceLoopTest, AConferenceWithoutIndexStopsTheExtractionForTheRestOf
   EXPECT_FALSE(OutputExists("001"));
 }
 
+TEST_F(ConferenceLoopTest, AllRunsOnePassPerOfferedConferenceWithoutDialogs) {
+  WriteIndexes();
+  std::filesystem::remove(dir_.File("q-work/001.ndx"));  // and no message of conference 1
+  state_.args = {"DEMO.QWK", "ALL"};
+  state_.AllConferences = true;
+  ScriptKeyCodes({});  // neither the pick list nor the question may wait for a key
+  ASSERT_NO_THROW(RunConferencePass(&state_));
+  EXPECT_FALSE(state_.Finished);
+  ASSERT_NO_THROW(RunConferencePass(&state_));
+  EXPECT_TRUE(state_.Finished);
+  // The screen is cleared once, so that every pass's line stays to be seen.
+  EXPECT_EQ("<clear>Working!!!\nTESTBBS.000: 0 messages\nWorking!!!\nTESTBBS.003: 0 messages\n", console_.written);
+  EXPECT_TRUE(OutputExists("000") && OutputExists("003"));
+  EXPECT_FALSE(OutputExists("001"));
+}
+
 TEST_F(ConferenceLoopTest, WithoutAScreenThePickListEndsTheRunWithExitCode1) {
   WriteIndexes();
   SetConsoleBackend(nullptr);

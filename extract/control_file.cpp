@@ -1,11 +1,13 @@
 #include "extract/control_file.h"
 
+#include <algorithm>
+
 #include "extract/text_reader.h"
 #include "toolkit/text.h"
 
 namespace {
-constexpr size_t kNumberWidth = 4;
 constexpr size_t kNameWidth = 12;
+constexpr unsigned long kLastConference = 65535;
 }  // namespace
 
 ControlFile ParseControlFile(TextReader* reader, bool read_pairs) {
@@ -22,7 +24,7 @@ ControlFile ParseControlFile(TextReader* reader, bool read_pairs) {
   int last = static_cast<int16_t>(static_cast<uint16_t>(control.count + 1));
   for (int i = 1; i <= last; ++i) {
     ConferencePair pair;
-    pair.number = StripChar(StripMode::kEverywhere, ' ', reader->ReadLine(kNumberWidth));
+    pair.number = StripChar(StripMode::kEverywhere, ' ', reader->ReadLine());
     pair.name = FitLeft(reader->ReadLine(kNameWidth), kNameWidth, ' ');
     control.pairs.push_back(std::move(pair));
   }
@@ -30,7 +32,14 @@ ControlFile ParseControlFile(TextReader* reader, bool read_pairs) {
 }
 
 std::string ConferenceNumberOf(std::string_view number_text) {
-  std::string_view last_three = number_text.size() > 3 ? number_text.substr(number_text.size() - 3)
-                                                       : number_text;
-  return FitRight(StripChar(StripMode::kEverywhere, ' ', last_three), 3, '0');
+  std::string digits = StripChar(StripMode::kEverywhere, ' ', number_text);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return "";
+  size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+  digits.erase(0, first);  // leading zeros could run past any width
+  if (digits.size() > 5 || std::stoul(digits) > kLastConference) return "";
+  return digits.size() >= 3 ? digits : FitRight(digits, 3, '0');
+}
+
+std::string ConferenceNumberOf(const ConferencePair& pair) {
+  return pair.number.empty() ? "000" : ConferenceNumberOf(pair.number);
 }

@@ -1,7 +1,7 @@
 // extract/control_file.h: the packet control file control.dat and the conference number rule.
 // The file is read from the top and nothing after the last conference pair: lines 1-4 skipped,
 // line 5 gives BbsId, lines 6-10 skipped, line 11 the count N, then N + 1 pairs of lines (number,
-// name). Lines 1-10 are read as at most 255 characters, a number line as 4 and a name line as 12,
+// name). Lines 1-10 and the number lines are read as at most 255 characters, a name line as 12,
 // the rest of each line skipped (a file with line feeds only is therefore one long line).
 #pragma once
 
@@ -13,7 +13,7 @@
 class TextReader;
 
 struct ConferencePair {
-  std::string number;  // the first 4 characters of its line, every blank removed
+  std::string number;  // its line with every blank removed
   std::string name;    // the first 12 characters of its line, filled with blanks to 12
 };
 
@@ -27,7 +27,12 @@ struct ControlFile {
 // Line 11 not a number throws RunTimeError 106; reads past the end give empty texts.
 ControlFile ParseControlFile(TextReader* reader, bool read_pairs);
 
-// The three-character conference number of a number text (argument 2, or the number part of a
-// chosen list entry): its last three characters, blanks removed, right-aligned with zeros.
-// "7" gives "007", "0012" gives "012", " 12" gives "012".
+// The conference number that a text (argument 2, a pair's number) names, as it names the index
+// file and the output file's extension: the decimal number from 0 to 65535 that the text is with
+// its blanks removed, written with at least three digits. "7", "007" and " 0007" give "007",
+// "1234" gives "1234". "" when the text is no such number, also when it is empty.
 std::string ConferenceNumberOf(std::string_view number_text);
+
+// The conference number of a pair: ConferenceNumberOf its number line, where an empty line (also
+// a pair read past the end of the file) reads as 0.
+std::string ConferenceNumberOf(const ConferencePair& pair);

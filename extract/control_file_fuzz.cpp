@@ -51,17 +51,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int expected_pairs = static_cast<int16_t>(static_cast<uint16_t>(control.count + 1));
   Check(control.pairs.size() == static_cast<size_t>(expected_pairs < 0 ? 0 : expected_pairs));
   for (const ConferencePair& pair : control.pairs) {
-    Check(pair.number.size() <= 4 && pair.number.find(' ') == std::string::npos);
+    Check(pair.number.size() <= 255 && pair.number.find(' ') == std::string::npos);
     Check(pair.name.size() == 12);
-    Check(ConferenceNumberOf(pair.number).size() == 3);
+    std::string number = ConferenceNumberOf(pair.number);
+    Check(number.empty() || (number.size() >= 3 && number.size() <= 5 &&
+                             number.find_first_not_of("0123456789") == std::string::npos));
   }
   UnsafeNamePartReason(control.BbsId);
   ConferenceList list = BuildConferenceList(control.pairs, work_dir);
-  Check(list.entries.size() == list.numbers.size() && list.entries.size() <= control.pairs.size());
-  for (size_t i = 0; i < list.entries.size(); ++i) {
-    Check(list.entries[i].size() <= 18 && list.numbers[i].size() == 3);
-    // What is listed is what is extracted: the chosen number names an index file that is there.
-    Check(std::find(std::begin(kIndexNumbers), std::end(kIndexNumbers), list.numbers[i]) != std::end(kIndexNumbers));
+  Check(list.Conferences.size() == control.pairs.size() && list.Offered.size() <= control.pairs.size());
+  for (size_t i : list.Offered) {
+    const Conference& conference = list.Conferences[i];
+    Check(ConferenceEntry(conference).size() <= 18);
+    // What is listed is what is extracted: the chosen number names an index file that is there
+    // (the work directory has no messages.dat to find others in).
+    Check(std::find(std::begin(kIndexNumbers), std::end(kIndexNumbers), conference.Number) != std::end(kIndexNumbers));
   }
+  ConferenceListing(list);
   return 0;
 }

@@ -70,7 +70,8 @@ TEST(ControlFileTest, CountAndPairs) {
       {{"2", "1", "One"}, 2, {"1", "", ""}, "pairs past the end are empty"},
       {{"", "1", "4", "Four"}, 1, {"4", ""}, "empty line 11: the next number is N"},
       {{"0 rest of line", " 1 2 ", "Name"}, 0, {"12"}, "blanks leave the number; only 4 read"},
-      {{"0", "12345", "Name"}, 0, {"1234"}, "four characters of the number"},
+      {{"0", "12345", "Name"}, 0, {"12345"}, "the whole number line"},
+      {{"0", " 6 5 5 3 5 x", "Name"}, 0, {"65535x"}, "its blanks removed"},
       {{"65537", "9", "Nine", "8", "Eight"}, 1, {"9", "8"}, "the low 16 bits of N"},
       {{"32767", "1", "One"}, 32767, {}, "N + 1 wraps in 16 bits: no pair"},
   };
@@ -88,6 +89,7 @@ TEST(ControlFileTest, PairsPastTheEndAreEmptyWithTwelveBlankNames) {
   ASSERT_EQ(1u, control.pairs.size());
   EXPECT_EQ("", control.pairs[0].number);
   EXPECT_EQ(std::string(12, ' '), control.pairs[0].name);
+  EXPECT_EQ("000", ConferenceNumberOf(control.pairs[0])) << "an empty number line is conference 0";
 }
 
 TEST(ControlFileTest, NoPairsReadWhenTheConferenceIsGiven) {
@@ -126,14 +128,17 @@ TEST(ControlFileTest, CountThatIsNotANumberIsError106) {
   }
 }
 
-TEST(ControlFileTest, ConferenceNumberKeepsTheLastThreeCharacters) {
+TEST(ControlFileTest, ConferenceNumberIsANumberFrom0To65535WithAtLeastThreeDigits) {
   const struct {
     const char* in;
     const char* want;
   } kCases[] = {
-      {"0", "000"},   {"7", "007"},   {"12", "012"}, {"123", "123"}, {"0012", "012"},
-      {"1234", "234"}, {" 12", "012"}, {"1 2", "012"}, {"", "000"},  {"12  ", "002"},
-      {"  ", "000"},  {"abc", "abc"},
+      {"0", "000"},      {"7", "007"},       {"12", "012"},     {"123", "123"},   {"0012", "012"},
+      {"0007", "007"},   {" 12", "012"},     {"1 2", "012"},    {"12  ", "012"}, {"1234", "1234"},
+      {"65535", "65535"}, {"0000000065535", "65535"},            {"00000", "000"},
+      // No conference numbers.
+      {"", ""},  {"  ", ""}, {"abc", ""}, {"-1", ""}, {"+1", ""}, {"65536", ""}, {"70000", ""},
+      {"7x", ""}, {"1\t", ""}, {"99999999999999999999", ""},
   };
   for (const auto& c : kCases) EXPECT_EQ(c.want, ConferenceNumberOf(c.in)) << "'" << c.in << "'";
 }

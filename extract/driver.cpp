@@ -10,6 +10,7 @@
 #include "extract/extract_conference.h"
 #include "extract/file_names.h"
 #include "extract/host_config.h"
+#include "extract/message_walk.h"
 #include "extract/text_reader.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
@@ -120,30 +121,64 @@ void Unpack(DriverState* state) {
   }
 }
 
-// Sets the conference number of this pass: from argument 2, or the choice in the pick list, which
-// the first pass builds. False when the packet has no conference to offer.
-bool ChooseConference(DriverState* state) {
-  bool conference_given = state->args.size() >= 2;
-  if (state->FirstChoice) {
-    SetConferencePickSettings();
-    InputFile file(state->WorkDir + "control.dat");
-    TextReader reader(&file);
-    ControlFile control = ParseControlFile(&reader, !conference_given);
-    state->BbsId = control.BbsId;
+// Reads control.dat in the first pass: BbsId, and the conference list when the pick list or
+// "all" needs it.
+void ReadControlFile(DriverState* state, bool build_list) {
+  SetConferencePickSettings();
+  InputFile file(state->WorkDir + "control.dat");
+  TextReader reader(&file);
+  ControlFile control = ParseControlFile(&reader, true);
+  state->BbsId = control.BbsId;
+  if (build_list) {
     state->conferences = BuildConferenceList(control.pairs, state->WorkDir);
+  } else {
+    const std::string& number = state->ConferenceNumber;
+    bool listed = std::ranges::any_of(
+        control.pairs, [&number](const ConferencePair& pair) { return ConferenceNumberOf(pair) == number; });
+    if (!listed) std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", std::stoul(number));
+  }
+}
+
+// Sets the conference of this pass: from argument 2, the next offered one for "all", or the
+// choice in the pick list. The first pass reads control.dat. False when the packet has no
+// conference to offer.
+bool ChooseConference(DriverState* state) {
+  bool conference_given = state->args.size() >= 2 && !state->AllConferences;
+  if (conference_given) state->ConferenceNumber = ConferenceNumberOf(state->args[1]);
+  if (state->FirstChoice) {
+    ReadControlFile(state, !conference_given);
     state->FirstChoice = false;
   }
-  if (conference_given) {
-    state->ConferenceNumber = ConferenceNumberOf(state->args[1]);
-    return true;
+  if (conference_given) return true;
+  const ConferenceList& list = state->conferences;
+  if (list.Offered.empty()) return false;
+  if (state->AllConferences) {
+    state->Chosen = &list.Conferences[list.Offered[state->PassesDone]];
+  } else {
+    if (!ConsoleHasScreen()) {
+      NeedDialog("choosing the conference in the pick list",
+                 "give the conference number too: qwkx PACKET CONFERENCE");
+    }
+    state->Chosen = &PickConference(list);
   }
-  if (state->conferences.entries.empty()) return false;
-  if (!ConsoleHasScreen()) {
-    NeedDialog("choosing the conference in the pick list",
-               "give the conference number too: qwkx PACKET CONFERENCE");
-  }
-  state->ConferenceNumber = PickConference(state->conferences);
+  state->ConferenceNumber = state->Chosen->Number;
   return true;
+}
+
+// The messages of this pass's conference when it has no index file: those the list's walk found,
+// or for a conference named by argument 2 a walk of messages.dat for it alone.
+std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
+  if (state.Chosen) return state.Chosen->HeaderBlocks;
+  auto number = static_cast<uint16_t>(std::stoul(state.ConferenceNumber));
+  auto found = WalkMessages(state.WorkDir + "messages.dat", {number});
+  return found.empty() ? std::vector<int64_t>{} : found.begin()->second;
+}
+
+// qwkx --list: the BBS id and one line per conference of control.dat.
+void ListPacket(DriverState* state) {
+  ReadControlFile(state, true);
+  ConsoleWriteLine("BBS id: " + state->BbsId);
+  for (const std::string& line : ConferenceListing(state->conferences)) ConsoleWriteLine(line);
 }
 
 void RefuseUnsafe(const std::string& what, const std::string& part) {
@@ -247,12 +282,14 @@ void RunConferencePass(DriverState* state) {
     return;
   }
   RefuseUnsafe("BBS id", state->BbsId);
-  RefuseUnsafe("conference number", state->ConferenceNumber);
-  std::string output_path = state->OutputDir + state->BbsId + "." + state->ConferenceNumber;
-  ConsoleClear();
-  std::string index_path =
-      FindFileIgnoringCase(state->WorkDir + state->ConferenceNumber + ".ndx");
-  if (index_path.empty()) {
+  std::string output_name = state->BbsId + "." + state->ConferenceNumber;
+  std::string output_path = state->OutputDir + output_name;
+  // The passes of "all" keep the lines of the earlier ones on the screen.
+  if (!state->AllConferences || state->PassesDone == 0) ConsoleClear();
+  std::string index_path = FindFileIgnoringCase(state->WorkDir + state->ConferenceNumber + ".ndx");
+  std::vector<int64_t> header_blocks;
+  if (index_path.empty()) header_blocks = MessagesWithoutIndex(*state);
+  if (index_path.empty() && header_blocks.empty()) {
     ConsoleWriteLine("I'm sorry, there are no messages in this conference.");
     state->SkipExtraction = true;
   }
@@ -260,18 +297,23 @@ void RunConferencePass(DriverState* state) {
     RemoveStaleTemporaries(state->OutputDir);
     // The pass writes a new copy of the output file and puts it in place only when it is complete.
     ReplacingFile output(output_path, KeptLengthOf(output_path));
-    InputFile index(index_path);
+    auto write = [&output](std::string_view text) { output.Write(text); };
+    std::string messages_path = state->WorkDir + "messages.dat";
+    std::unique_ptr<InputFile> index;
+    if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
     ConsoleWriteLine("Working!!!");
-    ExtractConference(&index, state->WorkDir + "messages.dat",
-                      [&output](std::string_view text) { output.Write(text); });
+    uint64_t count = index ? ExtractConference(index.get(), messages_path, write)
+                           : ExtractMessagesAt(header_blocks, messages_path, write);
     output.Commit();
+    if (state->AllConferences) ConsoleWriteLine(output_name + ": " + std::to_string(count) + " messages");
   }
+  ++state->PassesDone;
   if (state->args.empty()) {
     KeyCode answer = 0;
     WinMessageKey(5, 6, 14, 4, 1, " Is there more I can do for you? (Y/N) ", &answer);
     state->Finished = answer != 'Y' && answer != 'y';
   } else {
-    state->Finished = true;
+    state->Finished = !state->AllConferences || state->PassesDone == state->conferences.Offered.size();
   }
 }
 
@@ -279,6 +321,13 @@ void RunDriver(const CommandLine& command_line) {
   const std::vector<std::string>& args = command_line.Args;
   DriverState state;
   state.args = args;
+  // A conference argument is checked before anything is done.
+  if (args.size() >= 2) {
+    state.AllConferences = UpperText(args[1]) == "ALL";
+    if (!state.AllConferences && ConferenceNumberOf(args[1]).empty())
+      throw ProgramExit{1, "qwkx: the conference number " + Shown(args[1]) +
+                               " is not a decimal number from 0 to 65535 (nor all); nothing was written"};
+  }
   std::string start_dir = CurrentDirectory();
   ConsoleClear();
   SetUpDirectories(command_line, start_dir, &state);
@@ -295,6 +344,12 @@ void RunDriver(const CommandLine& command_line) {
     if (!on_disk.empty()) state.PacketPath = on_disk;
   }
   Unpack(&state);
+  if (command_line.List) {
+    ListPacket(&state);
+    EmptyWorkDir(state.WorkDir);
+    if (state.UnpackFailed) throw ProgramExit{1};
+    return;
+  }
   while (!state.Finished) RunConferencePass(&state);
   EmptyWorkDir(state.WorkDir);
   ConsoleWriteLine("Done.");

@@ -18,8 +18,11 @@ struct DriverState {
   std::string OutputDir;          // ends in "/"
   std::string PacketPath;
   std::string BbsId;
-  std::string ConferenceNumber;
+  std::string ConferenceNumber;   // at least three digits: "007", "1234"
   ConferenceList conferences;     // what the pick list offers, built in the first pass
+  const Conference* Chosen = nullptr;  // this pass's entry of `conferences`; null when argument 2 names it
+  bool AllConferences = false;    // argument 2 is "all": one pass per offered conference
+  size_t PassesDone = 0;
   bool FirstChoice = true;
   bool SkipExtraction = false;
   bool UnpackFailed = false;      // the packet could not be read whole
@@ -28,7 +31,8 @@ struct DriverState {
 
 // The directories come from the options and, unless both -p and -o are given, marbex2.cfg; a
 // missing marbex2.cfg or an empty or clashing directory ends the run with exit code 1 before
-// anything is touched.
+// anything is touched. With List (qwkx --list PACKET) the packet is unpacked and its conferences
+// listed on the console instead of extracted; no "Done." follows.
 void RunDriver(const CommandLine& command_line);
 
 // Deletes the normal files of `work_dir` (read-only ones end the program with error 5).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "extract/message_output.h"
@@ -13,10 +14,16 @@
 namespace {
 constexpr size_t kWindowSize = 256 * 1024;  // a multiple of the block size
 constexpr size_t kOutputPiece = 1024 * 1024;
-constexpr size_t kIndexChunkRecords = 4096;
+constexpr size_t kIndexChunkRecords = 65536;  // also the records whose ends are guessed together
 
-// A window of messages.dat: messages mostly follow one another, so most reads are served from
-// the window and the file is read in large pieces.
+// A stretch of messages.dat to read at once, at most a window long.
+struct Span {
+  uint64_t start;
+  uint64_t length;
+};
+
+// A window of messages.dat, read in large pieces where the messages are read in the order they
+// follow one another (forwards or backwards), and just a message otherwise.
 class MessageFile {
  public:
   explicit MessageFile(const std::string& path) : file_(path), size_(file_.Size()) {
@@ -24,12 +31,18 @@ class MessageFile {
   }
 
   // `count` (at most the window size) bytes at `offset`; throws 100 when the file ends before.
-  const char* Bytes(uint64_t offset, size_t count) {
+  // On a miss `span` is read when it holds them, else just these bytes.
+  const char* Bytes(uint64_t offset, size_t count, std::optional<Span> span) {
     if (offset < window_offset_ || offset + count > window_offset_ + window_length_) {
       if (offset >= size_ || size_ - offset < count) ThrowRunTimeError(kErrReadPastEnd, file_.path());
-      window_offset_ = offset;
-      window_length_ = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - offset));
-      file_.ReadAt(offset, window_.data(), window_length_);
+      if (span && span->start <= offset && offset + count <= span->start + span->length) {
+        window_offset_ = span->start;
+        window_length_ = static_cast<size_t>(std::min(span->length, size_ - span->start));
+      } else {
+        window_offset_ = offset;
+        window_length_ = count;
+      }
+      file_.ReadAt(window_offset_, window_.data(), window_length_);
     }
     return window_.data() + (offset - window_offset_);
   }
@@ -47,23 +60,66 @@ class Extraction {
   Extraction(const std::string& messages_path, const OutputSink& write)
       : messages_path_(messages_path), write_(write) {}
 
-  void Message(int32_t record_number) {
+  // The messages whose headers are `blocks` (from 1; below 1 means block 1), in this order.
+  // Where a message ends is known only from its header; it is guessed to end where the next
+  // larger block of the list begins, as it does in a packet whose messages are listed together,
+  // so that a message can be read at once. A guess that proved wrong is not used again until
+  // the guess of a later message proves right.
+  void Messages(const std::vector<int64_t>& blocks) {
+    std::vector<int64_t> sorted;
+    for (int64_t block : blocks) sorted.push_back(std::max<int64_t>(block, 1));
+    std::sort(sorted.begin(), sorted.end());
+    for (int64_t block : blocks) {
+      auto next = std::upper_bound(sorted.begin(), sorted.end(), std::max<int64_t>(block, 1));
+      std::optional<uint64_t> guessed_end;
+      if (next != sorted.end()) guessed_end = static_cast<uint64_t>(*next - 1) * kMessageBlockSize;
+      Message(block, guessed_end);
+    }
+  }
+
+  // Writes what is left; returns the number of messages.
+  uint64_t Finish() {
+    Flush();
+    return count_;
+  }
+
+ private:
+  void Message(int64_t block_number, std::optional<uint64_t> guessed_end) {
     CheckBreak();
     if (!messages_) messages_ = std::make_unique<MessageFile>(messages_path_);
-    uint64_t block = record_number < 1 ? 0 : static_cast<uint64_t>(record_number) - 1;
+    ++count_;
+    uint64_t block = block_number < 1 ? 0 : static_cast<uint64_t>(block_number) - 1;
     uint64_t offset = block * kMessageBlockSize;
-    int32_t blocks = AppendMessageHeader(messages_->Bytes(offset, kMessageBlockSize), &out_);
+    // Right after the last message the window reaches ahead. A message guessed to end where the
+    // last one began is read with a window that ends there, for the messages before it; another
+    // guessed end is read up to; otherwise the header and the text are read apart.
+    bool ahead = offset == last_end_;
+    std::optional<Span> span;
+    if (!ahead && guessed_end && guess_holds_ && *guessed_end > offset) {
+      if (*guessed_end == last_start_) {
+        uint64_t length = std::min<uint64_t>(last_start_, kWindowSize);
+        span = Span{last_start_ - length, length};
+      } else if (*guessed_end - offset <= kWindowSize) {
+        span = Span{offset, *guessed_end - offset};
+      }
+    }
+    auto span_at = [&](uint64_t at) { return ahead ? std::optional<Span>(Span{at, kWindowSize}) : span; };
+    int32_t blocks = AppendMessageHeader(messages_->Bytes(offset, kMessageBlockSize, span_at(offset)), &out_);
+    uint64_t end = offset + static_cast<uint64_t>(std::max(blocks, 1)) * kMessageBlockSize;
+    if (guessed_end) guess_holds_ = end == *guessed_end;
+    last_start_ = offset;
     offset += kMessageBlockSize;
     uint64_t text_left = blocks > 1 ? static_cast<uint64_t>(blocks - 1) * kMessageBlockSize : 0;
     while (text_left > 0) {
       size_t piece = static_cast<size_t>(std::min<uint64_t>(text_left, kWindowSize));
-      AppendMessageText(messages_->Bytes(offset, piece), piece, &out_);
+      AppendMessageText(messages_->Bytes(offset, piece, span_at(offset)), piece, &out_);
       offset += piece;
       text_left -= piece;
       if (out_.size() >= kOutputPiece) Flush();
       if (text_left > 0) CheckBreak();
     }
     AppendMessageEnd(&out_);
+    last_end_ = offset;
     if (out_.size() >= kOutputPiece) Flush();
   }
 
@@ -72,15 +128,18 @@ class Extraction {
     out_.clear();
   }
 
- private:
   const std::string& messages_path_;
   const OutputSink& write_;
   std::unique_ptr<MessageFile> messages_;
   std::string out_;
+  uint64_t count_ = 0;
+  uint64_t last_start_ = 0;
+  uint64_t last_end_ = kMessageBlockSize;  // where the last message ended; block 2 at first
+  bool guess_holds_ = true;
 };
 }  // namespace
 
-void ExtractConference(InputFile* index, const std::string& messages_path, const OutputSink& write) {
+uint64_t ExtractConference(InputFile* index, const std::string& messages_path, const OutputSink& write) {
   Extraction extraction(messages_path, write);
   uint64_t size = index->Size();
   std::vector<uint8_t> records(kIndexChunkRecords * kIndexRecordSize);
@@ -89,9 +148,17 @@ void ExtractConference(InputFile* index, const std::string& messages_path, const
     uint64_t whole = (size - position) / kIndexRecordSize;
     size_t count = static_cast<size_t>(std::clamp<uint64_t>(whole, 1, kIndexChunkRecords));
     index->ReadAt(position, records.data(), count * kIndexRecordSize);
-    for (size_t i = 0; i < count; ++i)
-      extraction.Message(RecordNumberOf(records.data() + i * kIndexRecordSize));
+    std::vector<int64_t> blocks;
+    for (size_t i = 0; i < count; ++i) blocks.push_back(RecordNumberOf(records.data() + i * kIndexRecordSize));
+    extraction.Messages(blocks);
     position += count * kIndexRecordSize;
   }
-  extraction.Flush();
+  return extraction.Finish();
+}
+
+uint64_t ExtractMessagesAt(const std::vector<int64_t>& header_blocks, const std::string& messages_path,
+                           const OutputSink& write) {
+  Extraction extraction(messages_path, write);
+  extraction.Messages(header_blocks);
+  return extraction.Finish();
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "platform/file_io.h"
 #include "platform/run_time_error.h"
 #include "tests/support/packet_builder.h"
@@ -56,6 +59,39 @@ TEST(ExtractConferenceTest, EveryMessageInIndexOrderWithDuplicates) {
     packet.conferences[0].messages = order;
     EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]),
               Extract(IndexNdx(packet, packet.conferences[0]), &messages));
+  }
+}
+
+// Enough messages for several read windows, one larger than a window, in every order: each
+// message must come out whole, wherever the window that served it started and ended.
+TEST(ExtractConferenceTest, AnyOrderOfManyMessages) {
+  QwkPacket packet;
+  for (uint32_t i = 0; i < 400; ++i) {
+    QwkMessage message;
+    message.number = std::to_string(i + 1);
+    message.text = SampleText(i, i == 150 ? 300 * 1024 : 100 + (i * 977) % 6000);
+    if (i % 37 == 5) message.block_count = "1";  // its text is not read: the next one does not follow
+    packet.messages.push_back(message);
+  }
+  std::vector<int> ascending(packet.messages.size());
+  for (size_t i = 0; i < ascending.size(); ++i) ascending[i] = static_cast<int>(i);
+  std::vector<int> reversed(ascending.rbegin(), ascending.rend());
+  std::vector<int> shuffled = ascending;
+  std::mt19937 random(5);
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  shuffled.insert(shuffled.begin() + 100, shuffled.begin(), shuffled.begin() + 50);  // duplicates
+  std::vector<int> pairs_backwards;  // 1 0 3 2 5 4 ...
+  for (size_t i = 0; i + 1 < ascending.size(); i += 2) pairs_backwards.insert(pairs_backwards.end(), {ascending[i + 1], ascending[i]});
+  std::string messages = MessagesDat(packet);
+  const struct {
+    const std::vector<int>& order;
+    const char* note;
+  } kOrders[] = {{ascending, "ascending"}, {reversed, "reversed"}, {shuffled, "shuffled with duplicates"},
+                 {pairs_backwards, "pairs backwards"}};
+  for (const auto& c : kOrders) {
+    packet.conferences = {{1, "Main", c.order}};
+    EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]),
+              Extract(IndexNdx(packet, packet.conferences[0]), &messages)) << c.note;
   }
 }
 

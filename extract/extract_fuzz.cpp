@@ -2,16 +2,19 @@
 // length (2 bytes, little-endian, taken modulo the bytes that follow), the index, then messages.dat.
 // Any bytes give either error 100 (a partial record, a record or a block count past the end of
 // messages.dat) or the whole text, which must be what the test-side packet builder, reading the
-// same bytes by the QWK format, says it is.
+// same bytes by the QWK format, says it is. The same holds for the messages that a walk of
+// messages.dat finds for one conference (the first input byte's number).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "extract/extract_conference.h"
+#include "extract/message_walk.h"
 #include "extract/record_number.h"
 #include "platform/file_io.h"
 #include "platform/run_time_error.h"
@@ -37,6 +40,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string index_path = dir.File("001.ndx"), messages_path = dir.File("messages.dat");
   WriteFileBytes(index_path, std::string(rest.substr(0, index_size)));
   WriteFileBytes(messages_path, std::string(rest.substr(index_size)));
+
+  std::string dat(rest.substr(index_size));
+  std::string walked;
+  bool walk_failed = false;
+  try {
+    std::map<uint16_t, std::vector<int64_t>> found = WalkMessages(messages_path, {data[0]});
+    if (found.size() > 1) std::abort();
+    for (const auto& [number, blocks] : found)
+      ExtractMessagesAt(blocks, messages_path, [&walked](std::string_view text) { walked.append(text); });
+  } catch (const RunTimeError& error) {
+    if (error.code != kErrReadPastEnd) std::abort();
+    walk_failed = true;
+  }
+  if (!walk_failed && walked != ExpectedMessagesText(MessagesOfConference(dat, data[0]))) std::abort();
 
   std::string written;
   InputFile index(index_path);

@@ -20,6 +20,7 @@ constexpr HeaderField kFrom{46, 25};
 constexpr HeaderField kSubject{71, 25};
 constexpr HeaderField kRefer{108, 8};
 constexpr HeaderField kBlockCount{116, 6};
+constexpr size_t kConferenceOffset = 123;
 
 std::string_view Field(const char* block, HeaderField field) {
   return std::string_view(block + field.offset, field.width);
@@ -35,9 +36,18 @@ int32_t AppendMessageHeader(const char* header_block, std::string* out) {
   out->append("From: ").append(Field(b, kFrom)).append(kLineEnd);
   out->append("Subj: ").append(Field(b, kSubject)).append(kLineEnd);
   out->append(kLineEnd);
+  return MessageBlockCount(header_block);
+}
+
+int32_t MessageBlockCount(const char* header_block) {
   int32_t blocks = 0;
-  if (!ParseLongText(StripChar(StripMode::kEverywhere, ' ', Field(b, kBlockCount)), &blocks)) return 0;
+  if (!ParseLongText(StripChar(StripMode::kEverywhere, ' ', Field(header_block, kBlockCount)), &blocks)) return 0;
   return blocks;
+}
+
+uint16_t MessageConference(const char* header_block) {
+  auto byte = [header_block](size_t at) { return static_cast<uint16_t>(static_cast<unsigned char>(header_block[at])); };
+  return static_cast<uint16_t>(byte(kConferenceOffset) | byte(kConferenceOffset + 1) << 8);
 }
 
 void AppendMessageText(const char* text, size_t size, std::string* out) {

@@ -10,9 +10,13 @@
 
 constexpr size_t kMessageBlockSize = 128;
 
-// Appends the five header lines of a header block and returns its block count (header included):
-// the decimal field at offset 116, blanks removed; 0 when it is not a 32-bit number.
+// Appends the five header lines of a header block and returns its MessageBlockCount.
 int32_t AppendMessageHeader(const char* header_block, std::string* out);
+// The block count of a header block (header included): the decimal field at offset 116, blanks
+// removed; 0 when it is not a 32-bit number.
+int32_t MessageBlockCount(const char* header_block);
+// The conference number of a header block: the 16-bit little-endian number at offset 123.
+uint16_t MessageConference(const char* header_block);
 // Appends text bytes (whole blocks, or a run of them) as text.
 void AppendMessageText(const char* text, size_t size, std::string* out);
 // Appends the end of a message: a form feed line and an empty line.

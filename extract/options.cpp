@@ -18,6 +18,7 @@ constexpr OptionSpec kOptions[] = {
     {"work-dir", 'w', &CommandLine::WorkDir, nullptr},
     {"help", 'h', nullptr, &CommandLine::Help},
     {"version", 0, nullptr, &CommandLine::Version},
+    {"list", 0, nullptr, &CommandLine::List},
 };
 
 const OptionSpec* FindLong(std::string_view name) {

@@ -9,6 +9,7 @@
 struct CommandLine {
   bool Help = false;
   bool Version = false;
+  bool List = false;  // --list: list the packet's conferences instead of extracting
   // The directory options as given (possibly empty: the driver refuses an empty one).
   std::optional<std::string> PacketDir;
   std::optional<std::string> OutputDir;

@@ -38,6 +38,15 @@ TEST(OptionsTest, ParsesOptionsBeforeThePacket) {
   }
 }
 
+TEST(OptionsTest, ListIsAFlagAmongTheOptions) {
+  CommandLine line = ParseCommandLine({"-o", "out", "--list", "P.QWK"});
+  EXPECT_TRUE(line.List);
+  EXPECT_EQ(line.OutputDir, "out");
+  EXPECT_EQ(line.Args, Args{"P.QWK"});
+  EXPECT_FALSE(ParseCommandLine({"P.QWK", "--list"}).List);  // after PACKET it is an argument
+  EXPECT_NE(ParseCommandLine({"--list=P.QWK"}).Error, "");
+}
+
 TEST(OptionsTest, HelpAndVersionAnywhereAmongTheOptions) {
   EXPECT_TRUE(ParseCommandLine({"--help"}).Help);
   EXPECT_TRUE(ParseCommandLine({"-h"}).Help);

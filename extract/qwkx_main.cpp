@@ -19,7 +19,8 @@
 namespace {
 
 constexpr char kHelp[] =
-    "usage: qwkx [OPTION]... [PACKET [CONFERENCE]]\n"
+    "usage: qwkx [OPTION]... [PACKET [CONFERENCE | all]]\n"
+    "       qwkx [OPTION]... --list PACKET\n"
     "       qwkx --help | --version\n"
     "\n"
     "Appends the messages of one conference of a QWK packet, as plain text, to\n"
@@ -28,7 +29,16 @@ constexpr char kHelp[] =
     "  qwkx                      Directory Menu on PacketDir/*.qw?, then the pick list;\n"
     "                            more passes while you answer Y\n"
     "  qwkx PACKET               the packet from PacketDir, then the pick list, one pass\n"
-    "  qwkx PACKET CONFERENCE    no dialogs: one pass (7 and 007 both mean conference 7)\n"
+    "  qwkx PACKET CONFERENCE    no dialogs: one pass for that conference\n"
+    "  qwkx PACKET all           no dialogs: one pass per conference the pick list would\n"
+    "                            offer, in control.dat order; prints BbsId.NNN: N messages\n"
+    "  qwkx --list PACKET        writes no output file: prints the BBS id and, per\n"
+    "                            conference of control.dat, its number, name, message\n"
+    "                            count and source (index, messages.dat or none)\n"
+    "\n"
+    "CONFERENCE is a decimal number from 0 to 65535 (7, 007 and 0007 all mean 007). Its\n"
+    "messages are those of its index file NNN.ndx (at least three digits: 007.ndx,\n"
+    "1234.ndx); without one, those whose headers in messages.dat carry its number.\n"
     "\n"
     "A PACKET with a \"/\" is a path: absolute, or relative to the current directory.\n"
     "Without a terminal on stdin and stdout nothing is drawn and a needed dialog ends the\n"
@@ -39,6 +49,7 @@ constexpr char kHelp[] =
     "  -o, --output-dir DIR  the output directory, instead of OutputDir of marbex2.cfg;\n"
     "                        with both given, marbex2.cfg is not read\n"
     "  -w, --work-dir DIR    the work directory, instead of q-work/; it must exist\n"
+    "      --list            list the conferences of PACKET instead of extracting\n"
     "  -h, --help            show this text\n"
     "      --version         show the version\n"
     "DIR is used as given (blanks kept, no length limit); a \"/\" is added at its end.\n"
@@ -54,9 +65,10 @@ constexpr char kHelp[] =
     "Exit codes:\n"
     "  0        done; also Esc in the Directory Menu\n"
     "  1        no marbex2.cfg, no work directory, an empty PacketDir or OutputDir,\n"
-    "           an unknown option, a dialog without a terminal, an unsafe BBS id or\n"
-    "           conference number, a terminal smaller than 80 x 20, a packet that\n"
-    "           could not be unpacked whole (after extracting what it gave)\n"
+    "           an unknown option, a CONFERENCE that is not a number from 0 to 65535\n"
+    "           nor all, a dialog without a terminal (or on one that cannot show the\n"
+    "           screens), an unsafe BBS id, a terminal smaller than 80 x 20, a packet\n"
+    "           that could not be unpacked whole (after extracting what it gave)\n"
     "  2, 3, 5  file not found, path not found, access denied\n"
     "  100      read past the end of a file (a truncated index or messages.dat)\n"
     "  101      write failure (disk full, file-size limit)\n"
@@ -107,6 +119,10 @@ int main(int argc, char** argv) {
   if (command_line.Version) {
     std::printf("qwkx %s\n", kQwkxVersion);
     return 0;
+  }
+  if (command_line.List && command_line.Args.size() != 1) {
+    std::fprintf(stderr, "qwkx: --list takes one PACKET (qwkx --help shows the usage)\n");
+    return 1;
   }
   return Run(command_line);
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "toolkit/text.h"
 
 double MbfToReal(const uint8_t bytes[4]) {
   int exponent = bytes[3];
@@ -14,9 +13,11 @@ double MbfToReal(const uint8_t bytes[4]) {
 }
 
 int32_t RecordNumberOf(const uint8_t record[kIndexRecordSize]) {
-  // By way of text, as the index was always read: whole numbers come out as they are, others
-  // rounded half away from zero, and anything out of range as 0.
-  int32_t number = 0;
-  if (!ParseLongText(RealToText(MbfToReal(record), 0), &number)) return 0;
-  return number;
+  // As the index was always read, by way of its decimal text: whole numbers come out as they
+  // are, others rounded half away from zero, and a magnitude of 2^31 or more as 0.
+  double value = MbfToReal(record);
+  double magnitude = std::round(std::fabs(value));
+  if (!(magnitude < 2147483648.0)) return 0;
+  int32_t number = static_cast<int32_t>(magnitude);
+  return value < 0 ? -number : number;
 }

@@ -11,6 +11,6 @@ constexpr int kIndexRecordSize = 5;
 // sign; 23 mantissa bits with an implied leading 1). Exact.
 double MbfToReal(const uint8_t bytes[4]);
 
-// The block number of a record: its value taken to the nearest whole number and read back as an
-// integer, 0 when that is not a 32-bit integer. Blocks above 32767 work (packets over 4 MiB).
+// The block number of a record: its value rounded to the nearest whole number, halves away from
+// zero; 0 when its magnitude is 2^31 or more. Blocks above 32767 work (packets over 4 MiB).
 int32_t RecordNumberOf(const uint8_t record[kIndexRecordSize]);

@@ -251,6 +251,14 @@ TEST_F(BatchTest, FailuresLeaveTheOutputAsItWas) {
     size_t header = static_cast<size_t>(FirstBlockOf(packet, 6) - 1) * kQwkBlock;  // the last one
     messages.replace(header + 116, 6, "50    ");
   }
+  // Conference 4 has no index; its one message, found in messages.dat, runs past the end.
+  std::vector<ArchiveMember> walked_past_end = good;
+  {
+    std::string& messages = member(&walked_past_end, "messages.dat");
+    size_t header = static_cast<size_t>(FirstBlockOf(packet, 6) - 1) * kQwkBlock;
+    messages.replace(header + 116, 6, "50    ");
+    messages[header + 123] = 4;
+  }
   std::vector<ArchiveMember> bad_count = good;
   {
     std::string& control = member(&bad_count, "control.dat");
@@ -265,6 +273,7 @@ TEST_F(BatchTest, FailuresLeaveTheOutputAsItWas) {
       {truncated, "1", 100, "qwkx: run-time error 100: read past end of file: " + dir_.File("q-work/001.ndx")},
       {past_end, "1", 100, "qwkx: run-time error 100: read past end of file: " + dir_.File("q-work/messages.dat")},
       {long_count, "2", 100, "qwkx: run-time error 100: read past end of file: " + dir_.File("q-work/messages.dat")},
+      {walked_past_end, "4", 100, "qwkx: run-time error 100: read past end of file: " + dir_.File("q-work/messages.dat")},
       {without(good, "messages.dat"), "1", 2, "qwkx: run-time error 2: file not found: " + dir_.File("q-work/messages.dat")},
       {without(good, "control.dat"), "1", 2, "qwkx: run-time error 2: file not found: " + dir_.File("q-work/control.dat")},
       {bad_count, "1", 106, "qwkx: run-time error 106: invalid numeric format: " + dir_.File("q-work/control.dat")},
@@ -493,11 +502,149 @@ TEST_F(BatchTest, RealDoorPacket) {
   for (const std::string& text : texts[0])
     shared += static_cast<size_t>(std::count(texts[1].begin(), texts[1].end(), text));
   EXPECT_EQ(1u, shared);
-  // The mail conference has personal.ndx, not 004.ndx.
+  // The mail conference has personal.ndx, not 004.ndx: its 13 messages are found in messages.dat.
   ProgramResult run = Run({"door-news.qwk", "4"});
-  EXPECT_EQ(0, run.exit_code);
-  EXPECT_EQ("I'm sorry, there are no messages in this conference.\nDone.\n", run.out);
-  EXPECT_EQ((std::vector<std::string>{"EXAMPLE.000", "EXAMPLE.001", "EXAMPLE.003"}), Names("msgs"));
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ("Working!!!\nDone.\n", run.out);
+  EXPECT_EQ("", run.err);
+  std::vector<QwkMessage> mail = MessagesOfConference(files.at("messages.dat"), 4);
+  EXPECT_EQ(13u, mail.size());
+  EXPECT_EQ(ExpectedMessagesText(mail), Output("EXAMPLE.004"));
+  EXPECT_EQ((std::vector<std::string>{"EXAMPLE.000", "EXAMPLE.001", "EXAMPLE.003", "EXAMPLE.004"}), Names("msgs"));
+}
+
+TEST_F(BatchTest, RealDoorPacketAllConferencesAndListing) {
+  std::string archive = ReadFileBytes(QWKX_SOURCE_DIR "/tests/fixtures/door-news.qwk");
+  WritePacket(archive, "door-news.qwk");
+  std::map<std::string, std::string> files = ArchiveFiles(archive);
+  const std::string& messages = files.at("messages.dat");
+  WriteFileBytes(OutputPath("EXAMPLE.001"), "OLD\r\n\x1a");  // appended to as every pass does
+  ProgramResult run = Run({"door-news.qwk", "All"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ("Working!!!\nEXAMPLE.000: 3 messages\nWorking!!!\nEXAMPLE.001: 4 messages\n"
+            "Working!!!\nEXAMPLE.003: 2 messages\nWorking!!!\nEXAMPLE.004: 13 messages\nDone.\n",
+            run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(ExpectedMessagesText(IndexedMessages(messages, files.at("000.ndx"))), Output("EXAMPLE.000"));
+  EXPECT_EQ("OLD\r\n" + ExpectedMessagesText(IndexedMessages(messages, files.at("001.ndx"))),
+            Output("EXAMPLE.001"));
+  EXPECT_EQ(ExpectedMessagesText(IndexedMessages(messages, files.at("003.ndx"))), Output("EXAMPLE.003"));
+  EXPECT_EQ(ExpectedMessagesText(MessagesOfConference(messages, 4)), Output("EXAMPLE.004"));
+  EXPECT_TRUE(Names("q-work").empty());
+
+  for (const std::string& old : Names("msgs")) fs::remove(OutputPath(old));
+  run = Run({"--list", "door-news.qwk"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ("BBS id: EXAMPLE\n"
+            "000  comp.os.linu   3  index\n"
+            "001  alt.bbs.offl   4  index\n"
+            "003  local.announ   2  index\n"
+            "004  Email         13  messages.dat\n",
+            run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_TRUE(Names("msgs").empty());
+  EXPECT_TRUE(Names("q-work").empty());
+}
+
+// Conferences that real doors write: no index files at all, numbers above 999, mail listed only in
+// personal.ndx, and an index that decides although messages.dat holds more of its conference.
+QwkPacket DoorPacket() {
+  QwkPacket packet;
+  packet.bbs_id = "DOOR";
+  const uint16_t kConferenceOfMessage[] = {1234, 7, 65535, 1234, 7, 2, 1234, 7};
+  for (uint16_t conference : kConferenceOfMessage) {
+    QwkMessage m;
+    m.number = std::to_string(packet.messages.size() + 1);
+    m.subject = "Message " + m.number;
+    m.text = SampleText(static_cast<uint32_t>(packet.messages.size()), 300);
+    m.conference = conference;
+    packet.messages.push_back(m);
+  }
+  packet.messages[4].block_count = "0";  // a count below 1 moves on by one block
+  packet.conferences = {{7, "Seven", {}, false},      {1234, "Four digits", {}, false},
+                        {65535, "Last", {}, false},   {2, "Indexed", {4}},
+                        {3, "Nothing", {}, false}};
+  packet.personal = {1, 4, 7};
+  return packet;
+}
+
+TEST_F(BatchTest, ConferencesWithoutAnIndexAndNumbersAbove999) {
+  QwkPacket packet = DoorPacket();
+  WritePacket(packet);
+  const std::string messages = MessagesDat(packet);
+  const struct {
+    const char* conference;
+    const char* file;
+    std::string want;
+  } kCases[] = {
+      {"7", "DOOR.007", ExpectedMessagesText(MessagesOfConference(messages, 7))},
+      {"1234", "DOOR.1234", ExpectedMessagesText(MessagesOfConference(messages, 1234))},
+      {"65535", "DOOR.65535", ExpectedMessagesText(MessagesOfConference(messages, 65535))},
+      {"002", "DOOR.002", ExpectedConferenceText(packet, packet.conferences[3])},  // the index decides
+  };
+  for (const auto& c : kCases) {
+    ProgramResult run = Run({"TEST.QWK", c.conference});
+    EXPECT_EQ(0, run.exit_code) << c.conference << run.err;
+    EXPECT_EQ("Working!!!\nDone.\n", run.out) << c.conference;
+    EXPECT_EQ(c.want, Output(c.file)) << c.conference;
+  }
+  EXPECT_EQ(3u, MessagesOfConference(messages, 1234).size());
+  EXPECT_EQ(3u, MessagesOfConference(messages, 7).size()) << "message 5, of block count 0, among them";
+
+  for (const char* conference : {"3", "99"}) {  // listed without messages, and not listed
+    ProgramResult run = Run({"TEST.QWK", conference});
+    EXPECT_EQ(0, run.exit_code) << conference;
+    EXPECT_EQ("I'm sorry, there are no messages in this conference.\nDone.\n", run.out);
+    EXPECT_EQ(conference == std::string("99") ? "qwkx: conference 99 is not listed in control.dat\n" : "",
+              run.err);
+  }
+  EXPECT_EQ((std::vector<std::string>{"DOOR.002", "DOOR.007", "DOOR.1234", "DOOR.65535"}), Names("msgs"));
+
+  ProgramResult run = Run({"--list", "TEST.QWK"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ("BBS id: DOOR\n"
+            "007    Seven         3  messages.dat\n"
+            "1234   Four digits   3  messages.dat\n"
+            "65535  Last          1  messages.dat\n"
+            "002    Indexed       1  index\n"
+            "003    Nothing       0  none\n",
+            run.out);
+}
+
+TEST_F(BatchTest, ConferenceArgumentThatIsNoNumberEndsTheRunBeforeUnpacking) {
+  WritePacket(RichPacket());
+  WriteFileBytes(dir_.File("q-work/stale.dat"), "from an earlier packet");
+  for (const char* conference : {"abc", "-1", "70000", "", "7x", "a/b", "1\t"}) {
+    ProgramResult run = Run({"TEST.QWK", conference});
+    EXPECT_EQ(1, run.exit_code) << conference;
+    EXPECT_EQ("", run.out) << conference;
+    EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("qwkx: the conference number")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("from 0 to 65535")) << run.err;
+    EXPECT_TRUE(Names("msgs").empty());
+    EXPECT_EQ(std::vector<std::string>{"stale.dat"}, Names("q-work")) << "nothing was done";
+  }
+}
+
+TEST_F(BatchTest, AllEndsAtAFailingPassAndKeepsTheEarlierOnes) {
+  QwkPacket packet = RichPacket();
+  std::vector<ArchiveMember> members = PacketMembers(packet);
+  for (ArchiveMember& m : members)
+    if (m.name == "002.ndx") m.data.pop_back();
+  WritePacket(BuildArchive(members));
+  ProgramResult run = Run({"TEST.QWK", "all"});
+  EXPECT_EQ(100, run.exit_code);
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 7 messages\nWorking!!!\n", run.out);
+  EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), Output("TESTBBS.001"));
+  EXPECT_EQ(std::vector<std::string>{"TESTBBS.001"}, Names("msgs"));
+}
+
+TEST_F(BatchTest, ListingNeedsOnePacket) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"--list"}, {"--list", "A.QWK", "1"}}) {
+    ProgramResult run = Run(args);
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_NE(std::string::npos, run.err.find("--list")) << run.err;
+  }
 }
 
 TEST_F(BatchTest, HelpAndVersion) {

@@ -1,8 +1,9 @@
 # The conference pick list of `qwkx PACKET` on an 80 x 25 terminal: the box at column 56, row 1
 # with the packet's conferences; Down, Down, Enter extracts the third one exactly as
-# `qwkx PACKET 3` does; a click on an entry row chooses that entry; a packet in which no
-# conference has an index file gives a message and exit code 0 without showing the list. Without
-# arguments the passes repeat while the operator answers Y.
+# `qwkx PACKET 3` does; a click on an entry row chooses that entry; a packet without index files
+# offers the conferences found in messages.dat, and one without any message gives a message and
+# exit code 0 without showing the list. Without arguments the passes repeat while the operator
+# answers Y.
 source "$(dirname "$0")/tmux_lib.sh"
 
 e=$'\e'
@@ -106,20 +107,28 @@ code=$(tmux_wait_exit)
 cmp -s "$bbs/msgs/DEMO.002" "$expected/DEMO.002" || fail "no arguments: DEMO.002 is not the expected text"
 cmp -s "$bbs/msgs/DEMO.003" "$expected/DEMO.003" || fail "no arguments: DEMO.003 is not the expected text"
 
-# No conference with an index file: the list is not shown, nothing is written.
+# No index files at all: the conferences are found in messages.dat and offered as before.
 work=$TMUX_WORK/noindex
 mkdir -p "$work"
 "$QWKX_MKPACKET" --dir "$work" >/dev/null
 rm "$work"/*.ndx
 tar -cf "$bbs/qwk/NOINDEX.QWK" -C "$work" control.dat messages.dat
+run_list NOINDEX.QWK
+tmux_keys Down Enter
+expect_done 002
+cmp -s "$bbs/msgs/DEMO.002" "$expected/DEMO.002" || fail "no index: DEMO.002 is not the expected text"
+
+# Nor any message in messages.dat: the list is not shown, nothing is written.
+head -c 128 "$work/messages.dat" >"$work/header-only" && mv "$work/header-only" "$work/messages.dat"
+tar -cf "$bbs/qwk/NOINDEX.QWK" -C "$work" control.dat messages.dat
 t kill-server 2>/dev/null || true
 rm -f "$bbs"/msgs/*
 tmux_start 80 25 "$bbs" "$QWKX_BINARY" NOINDEX.QWK
 code=$(tmux_wait_exit)
-[ "$code" = 0 ] || fail "no index: exit code $code"
+[ "$code" = 0 ] || fail "no messages: exit code $code"
 expect_terminal_restored
-tmux_screen | grep -qx "There are no messages in this packet." || fail "no index: no message"
-tmux_screen | grep -qx "Done." || fail "no index: no Done."
-[ -z "$(ls "$bbs/msgs")" ] || fail "no index: written $(ls "$bbs/msgs")"
-[ -z "$(ls "$bbs/q-work")" ] || fail "no index: the work directory was not emptied"
+tmux_screen | grep -qx "There are no messages in this packet." || fail "no messages: no message"
+tmux_screen | grep -qx "Done." || fail "no messages: no Done."
+[ -z "$(ls "$bbs/msgs")" ] || fail "no messages: written $(ls "$bbs/msgs")"
+[ -z "$(ls "$bbs/q-work")" ] || fail "no messages: the work directory was not emptied"
 echo "PASS"

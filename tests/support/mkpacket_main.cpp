@@ -1,6 +1,7 @@
 // qwkx-mkpacket: writes a QWK packet of generated messages, for the terminal tests, the benchmark
 // and trying qwkx by hand. Conferences are numbered from 1; each gets its messages in a row. The
 // same flags and seed give the same packet.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,8 @@ constexpr char kUsage[] =
     "  --large-message S    conference 1 also gets one message of about S bytes\n"
     "  --empty-conference   one more conference whose index lists no message\n"
     "  --no-index-conference  one more conference without an index file\n"
+    "  --index-order O      ascending (default), reversed or shuffled: the order of the\n"
+    "                       records in every index (messages.dat stays the same)\n"
     "  --bbs-id ID          the BBS id of control.dat (default DEMO)\n"
     "  --seed X             (default 1)\n"
     "  --store              ZIP members stored instead of deflated\n"
@@ -42,6 +45,7 @@ struct Options {
   size_t large_message = 0;
   bool empty_conference = false;
   bool no_index_conference = false;
+  std::string index_order = "ascending";
   std::string bbs_id = "DEMO";
   uint32_t seed = 1;
   bool store = false;
@@ -76,6 +80,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (flag == "--large-message") o.large_message = number();
     else if (flag == "--empty-conference") o.empty_conference = true;
     else if (flag == "--no-index-conference") o.no_index_conference = true;
+    else if (flag == "--index-order") o.index_order = value();
     else if (flag == "--bbs-id") o.bbs_id = value();
     else if (flag == "--seed") o.seed = static_cast<uint32_t>(number());
     else if (flag == "--store") o.store = true;
@@ -86,6 +91,8 @@ Options ParseOptions(int argc, char** argv) {
   }
   if (o.out.empty() == o.dir.empty()) Usage("give one of --out and --dir");
   if (o.conferences < 1 || o.conferences > 999) Usage("--conferences must be 1 to 999");
+  if (o.index_order != "ascending" && o.index_order != "reversed" && o.index_order != "shuffled")
+    Usage("--index-order must be ascending, reversed or shuffled");
   return o;
 }
 
@@ -128,11 +135,17 @@ int main(int argc, char** argv) {
     for (int i = 0; i < o.messages; ++i) {
       conference.messages.push_back(static_cast<int>(packet.messages.size()));
       packet.messages.push_back(Message(&random, number++, o.text_bytes, i % 4 == 1));
+      packet.messages.back().conference = static_cast<uint16_t>(c);
     }
     if (c == 1 && o.large_message > 0) {
       conference.messages.push_back(static_cast<int>(packet.messages.size()));
       packet.messages.push_back(Message(&random, number++, o.large_message, false));
+      packet.messages.back().conference = static_cast<uint16_t>(c);
     }
+    if (o.index_order == "reversed") std::reverse(conference.messages.begin(), conference.messages.end());
+    // A random generator of its own, so that the messages do not depend on the order.
+    std::mt19937 shuffle_random(o.seed + static_cast<uint32_t>(c));
+    if (o.index_order == "shuffled") std::shuffle(conference.messages.begin(), conference.messages.end(), shuffle_random);
     packet.conferences.push_back(conference);
   }
   if (o.empty_conference) packet.conferences.push_back({o.conferences + 1, "Quiet Corner"});

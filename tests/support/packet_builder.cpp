@@ -86,7 +86,9 @@ std::string HeaderBlock(const QwkMessage& message) {
   block += Padded(message.refer, 8);
   block += Padded(count, 6);
   block += message.active;
-  block += std::string("\x01\x00\x00\x00\x00", 5);  // conference and logical number, net tag
+  block += static_cast<char>(message.conference & 0xFF);
+  block += static_cast<char>(message.conference >> 8);
+  block += std::string("\x00\x00\x00", 3);  // logical number, net tag
   if (block.size() != kQwkBlock) throw std::logic_error("header block size");
   return block;
 }
@@ -155,6 +157,10 @@ std::vector<ArchiveMember> PacketMembers(const QwkPacket& packet) {
   for (const QwkConference& conference : packet.conferences)
     if (conference.has_index)
       members.push_back(FileMember(IndexName(packet, conference.number), IndexNdx(packet, conference)));
+  if (!packet.personal.empty()) {
+    QwkConference personal{0, "", packet.personal};
+    members.push_back(FileMember(LowerOrUpper(packet, "personal.ndx"), IndexNdx(packet, personal)));
+  }
   return members;
 }
 
@@ -199,31 +205,55 @@ double MbfValue(std::string_view bytes) {
   return std::ldexp((b(2) & 0x80) ? -mantissa : mantissa, b(3) - 129);
 }
 
+namespace {
+// The message whose header is block `block` of messages.dat, as the QWK format lays it out.
+QwkMessage MessageAt(const std::string& messages_dat, size_t block) {
+  std::string header = messages_dat.substr((block - 1) * kQwkBlock, kQwkBlock);
+  if (header.size() != kQwkBlock) throw std::out_of_range("message header past messages.dat");
+  QwkMessage m;
+  m.status = header[0];
+  m.number = header.substr(1, 7);
+  m.date = header.substr(8, 8);
+  m.time = header.substr(16, 5);
+  m.to = header.substr(21, 25);
+  m.from = header.substr(46, 25);
+  m.subject = header.substr(71, 25);
+  m.password = header.substr(96, 12);
+  m.refer = header.substr(108, 8);
+  m.block_count = header.substr(116, 6);
+  m.active = header[122];
+  m.conference = static_cast<uint16_t>(static_cast<uint8_t>(header[123]) | static_cast<uint8_t>(header[124]) << 8);
+  long blocks = DeclaredBlocks(m);
+  if (blocks > 1) m.text = messages_dat.substr(block * kQwkBlock, static_cast<size_t>(blocks - 1) * kQwkBlock);
+  return m;
+}
+}  // namespace
+
 std::vector<QwkMessage> IndexedMessages(const std::string& messages_dat, const std::string& index) {
   std::vector<QwkMessage> messages;
   for (size_t at = 0; at + 5 <= index.size(); at += 5) {
     double value = std::round(MbfValue(std::string_view(index).substr(at, 4)));
     // A record number below 1, or one too large for 32 bits (which reads as 0), means block 1.
     size_t block = value < 1 || value >= 2147483648.0 ? 1 : static_cast<size_t>(value);
-    std::string header = messages_dat.substr((block - 1) * kQwkBlock, kQwkBlock);
-    if (header.size() != kQwkBlock) throw std::out_of_range("index record past messages.dat");
-    QwkMessage m;
-    m.status = header[0];
-    m.number = header.substr(1, 7);
-    m.date = header.substr(8, 8);
-    m.time = header.substr(16, 5);
-    m.to = header.substr(21, 25);
-    m.from = header.substr(46, 25);
-    m.subject = header.substr(71, 25);
-    m.password = header.substr(96, 12);
-    m.refer = header.substr(108, 8);
-    m.block_count = header.substr(116, 6);
-    m.active = header[122];
-    long blocks = DeclaredBlocks(m);
-    if (blocks > 1) m.text = messages_dat.substr(block * kQwkBlock, static_cast<size_t>(blocks - 1) * kQwkBlock);
-    messages.push_back(m);
+    messages.push_back(MessageAt(messages_dat, block));
   }
   return messages;
+}
+
+std::vector<QwkMessage> MessagesOfConference(const std::string& messages_dat, uint16_t number) {
+  std::vector<QwkMessage> messages;
+  for (size_t block = 2; block * kQwkBlock <= messages_dat.size();) {
+    QwkMessage m = MessageAt(messages_dat, block);
+    if (m.conference == number) messages.push_back(m);
+    block += static_cast<size_t>(std::max(1L, DeclaredBlocks(m)));
+  }
+  return messages;
+}
+
+std::string ExpectedMessagesText(const std::vector<QwkMessage>& messages) {
+  std::string out;
+  for (const QwkMessage& message : messages) out += ExpectedMessageText(message);
+  return out;
 }
 
 std::map<std::string, std::string> ArchiveFiles(const std::string& archive_bytes) {

@@ -28,6 +28,7 @@ struct QwkMessage {
   std::string text;           // raw text: 0xE3 ends a line; filled with blanks to whole blocks
   std::string block_count;    // the 6-byte field as stored; empty: the real count, left-aligned
   char active = static_cast<char>(0xE1);
+  uint16_t conference = 1;    // the header's conference number (bytes 123-124, little-endian)
 };
 
 struct QwkConference {
@@ -43,6 +44,7 @@ struct QwkPacket {
   std::vector<QwkConference> conferences;
   std::string control_line_end = "\r\n";
   bool upper_case_names = false;  // CONTROL.DAT, MESSAGES.DAT, 001.NDX in the archive
+  std::vector<int> personal = {};  // messages listed in personal.ndx; none: no such file
 };
 
 // Each line followed by 0xE3, as QWK texts are stored.
@@ -65,7 +67,7 @@ std::string MbfSingle(double value);
 // One 5-byte index record: MbfSingle(block) and the conference byte.
 std::string IndexRecord(double block, uint8_t conference);
 std::string IndexNdx(const QwkPacket& packet, const QwkConference& conference);
-// "007.ndx" (upper-case extension with upper_case_names).
+// "007.ndx", "1234.ndx" (upper-case extension with upper_case_names).
 std::string IndexName(const QwkPacket& packet, int number);
 
 // control.dat, messages.dat and the index files as archive members, to change before archiving.
@@ -81,6 +83,12 @@ std::string ExpectedConferenceText(const QwkPacket& packet, const QwkConference&
 // or beyond 32 bits meaning block 1). For packets made elsewhere, such as the real one among the
 // fixtures.
 std::vector<QwkMessage> IndexedMessages(const std::string& messages_dat, const std::string& index);
+// The messages of conference `number` found without an index: messages.dat walked from block 2,
+// each block reached taken as a header whose block count (below 1 counting as 1) leads to the
+// next, a last partial block none; those whose header carries `number`, in file order.
+std::vector<QwkMessage> MessagesOfConference(const std::string& messages_dat, uint16_t number);
+// The text qwkx appends for such messages.
+std::string ExpectedMessagesText(const std::vector<QwkMessage>& messages);
 
 // The regular files of an archive by name, read with libarchive.
 std::map<std::string, std::string> ArchiveFiles(const std::string& archive);

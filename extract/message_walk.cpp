@@ -1,0 +1,32 @@
+#include "extract/message_walk.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "extract/message_output.h"
+#include "platform/file_io.h"
+#include "platform/run_time_error.h"
+
+std::map<uint16_t, std::vector<int64_t>> WalkMessages(const std::string& messages_path,
+                                                      const std::set<uint16_t>& conferences) {
+  std::map<uint16_t, std::vector<int64_t>> found;
+  if (conferences.empty()) return found;
+  std::unique_ptr<InputFile> messages;
+  try {
+    messages = std::make_unique<InputFile>(messages_path);
+  } catch (const RunTimeError& error) {
+    if (error.code == kErrFileNotFound) return found;
+    throw;
+  }
+  std::vector<bool> wanted(65536);
+  for (uint16_t conference : conferences) wanted[conference] = true;
+  const uint64_t blocks_in_file = messages->Size() / kMessageBlockSize;
+  char header[kMessageBlockSize];
+  for (uint64_t block = 2; block <= blocks_in_file;) {
+    messages->ReadAt((block - 1) * kMessageBlockSize, header, kMessageBlockSize);
+    uint16_t conference = MessageConference(header);
+    if (wanted[conference]) found[conference].push_back(static_cast<int64_t>(block));
+    block += static_cast<uint64_t>(std::max<int32_t>(MessageBlockCount(header), 1));
+  }
+  return found;
+}
