@@ -37,6 +37,7 @@ class ConferenceLoopTest : public ::testing::Test {
     WriteFileBytes(dir_.File("q-work/control.dat"), kControlDat);
     WriteFileBytes(dir_.File("q-work/messages.dat"), std::string(128, ' '));
     state_.StartDir = dir_.path;
+    state_.WorkDir = dir_.path + "/q-work/";
     state_.OutputDir = dir_.File("out");
   }
   void TearDown() override { SetConsoleBackend(nullptr); }
@@ -58,6 +59,7 @@ TEST_F(ConferenceLoopTest, PacketWithoutAnyConferenceIndexEndsWithoutAPass) {
     state_ = DriverState{};
     state_.args = args;
     state_.StartDir = dir_.path;
+    state_.WorkDir = dir_.path + "/q-work/";
     state_.OutputDir = dir_.File("out");
     console_.written.clear();
     ScriptKeyCodes({});  // neither the pick list nor the question may wait for a key

@@ -1,8 +1,6 @@
 #include "extract/driver.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 
 #include "dirmenu/dir_menu.h"
 #include "extract/conference_list.h"
@@ -11,6 +9,7 @@
 #include "extract/file_names.h"
 #include "extract/host_config.h"
 #include "extract/text_reader.h"
+#include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
@@ -22,25 +21,15 @@
 
 namespace {
 
-constexpr char kWorkDir[] = "/q-work/";
+constexpr char kWorkDirName[] = "/q-work/";
+// Hidden, so that emptying the work directory leaves it.
+constexpr char kJournalName[] = ".qwkx-append-journal";
 constexpr char kEndMark = 26;
-constexpr uint64_t kEndMarkWindow = 128;
+constexpr size_t kEndMarkWindow = 128;
 
-// A text as it can be shown in a message line: control bytes as \xNN.
-std::string Shown(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || c == '"' || c == '\\') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return "\"" + out + "\"";
-}
+// A text as it can be shown in a message line, quoted: control bytes, quotes and backslashes as
+// \xNN.
+std::string Shown(std::string_view text) { return "\"" + EscapedText(text, "\"\\") + "\""; }
 
 // Choosing the packet or the conference is a dialog; without a terminal it cannot be shown.
 [[noreturn]] void NeedDialog(const std::string& what, const std::string& instead) {
@@ -78,7 +67,8 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
 }
 
 void Unpack(DriverState* state) {
-  UnpackResult result = UnpackPacket(state->PacketPath, state->StartDir + "/q-work");
+  UnpackResult result = UnpackPacket(state->PacketPath, state->WorkDir);
+  for (const std::string& line : result.skipped) std::fprintf(stderr, "%s\n", line.c_str());
   switch (result.status) {
     case UnpackStatus::kDone:
       break;
@@ -94,6 +84,9 @@ void Unpack(DriverState* state) {
       // What was left of the dynamic memory: nothing, as it ran out.
       ConsoleWriteLine("0 Bytes Available");
       throw ProgramExit{0};
+    case UnpackStatus::kInterrupted:
+      CheckBreak();  // the Ctrl-C that stopped it
+      break;
   }
 }
 
@@ -103,11 +96,11 @@ bool ChooseConference(DriverState* state) {
   bool conference_given = state->args.size() >= 2;
   if (state->FirstChoice) {
     SetConferencePickSettings();
-    InputFile file(state->StartDir + kWorkDir + "control.dat");
+    InputFile file(state->WorkDir + "control.dat");
     TextReader reader(&file);
     ControlFile control = ParseControlFile(&reader, !conference_given);
     state->BbsId = control.BbsId;
-    state->conferences = BuildConferenceList(control.pairs, state->StartDir + kWorkDir);
+    state->conferences = BuildConferenceList(control.pairs, state->WorkDir);
     state->FirstChoice = false;
   }
   if (conference_given) {
@@ -131,30 +124,40 @@ void RefuseUnsafe(const std::string& what, const std::string& part) {
                            "; nothing was written"};
 }
 
-// How much of an existing output file a pass keeps: all of it but the end-of-file marks (bytes
-// 26) that end it, looked for among its last 128 bytes only. Text that qwkx copied may hold byte
-// 26 anywhere, so a mark that is followed by anything else stays.
-uint64_t KeptLengthOf(const std::string& path) {
-  std::unique_ptr<InputFile> old;
-  try {
-    old = std::make_unique<InputFile>(path);
-  } catch (const RunTimeError& error) {
-    if (error.code == kErrFileNotFound) return 0;  // a new file
-    throw;
-  }
-  uint64_t size = old->Size();
-  size_t tail_size = static_cast<size_t>(std::min(size, kEndMarkWindow));
-  std::string tail(tail_size, '\0');
-  old->ReadAt(size - tail_size, tail.data(), tail_size);
+// How many end-of-file marks (bytes 26) end an existing output file, looked for among its last
+// 128 bytes only: the pass cuts them. Text that qwkx copied may hold byte 26 anywhere, so a mark
+// that is followed by anything else stays.
+uint64_t EndMarksOf(const std::string& tail) {
   size_t last_text = tail.find_last_not_of(kEndMark);
-  size_t marks = last_text == std::string::npos ? tail.size() : tail.size() - last_text - 1;
-  return size - marks;
+  return last_text == std::string::npos ? tail.size() : tail.size() - last_text - 1;
+}
+
+// The work directory as the operator knows it: below the start directory, relative to it.
+std::string WorkDirShown(const DriverState& state) {
+  std::string start = state.StartDir + "/";
+  bool below = state.WorkDir.starts_with(start);
+  return EscapedText(below ? state.WorkDir.substr(start.size()) : state.WorkDir);
+}
+
+// Where the work directory is first used: one run at a time holds it, and a pass that an earlier
+// run left half done (killed, or the machine down) is put back before anything else.
+void TakeWorkDir(DriverState* state) {
+  bool busy = false;
+  state->WorkDirLock = LockDirectory(state->WorkDir, &busy);
+  if (busy) throw ProgramExit{1, "qwkx: " + WorkDirShown(*state) + " is in use by another qwkx run"};
+  if (!state->WorkDirLock.IsOpen()) return;  // missing: the emptying says so
+  RecoveryResult recovery = RecoverAppend(state->WorkDir + kJournalName);
+  std::string shown = EscapedText(recovery.path);
+  if (recovery.outcome == Recovery::kPutBack)
+    std::fprintf(stderr, "qwkx: %s put back as it was before an interrupted run\n", shown.c_str());
+  if (recovery.outcome == Recovery::kChanged)
+    std::fprintf(stderr, "qwkx: %s not put back after an interrupted run: it was replaced or cut since\n",
+                 shown.c_str());
 }
 
 }  // namespace
 
-void EmptyWorkDir(const std::string& start_dir) {
-  std::string work_dir = start_dir + kWorkDir;
+void EmptyWorkDir(const std::string& work_dir) {
   FindSearch search;
   DirEntry entry;
   int rc = FindFirst(work_dir + "*.*", 0, &search, &entry);
@@ -181,18 +184,18 @@ void RunConferencePass(DriverState* state) {
   std::string output_path = state->OutputDir + "/" + state->BbsId + "." + state->ConferenceNumber;
   ConsoleClear();
   std::string index_path =
-      FindFileIgnoringCase(state->StartDir + kWorkDir + state->ConferenceNumber + ".ndx");
+      FindFileIgnoringCase(state->WorkDir + state->ConferenceNumber + ".ndx");
   if (index_path.empty()) {
     ConsoleWriteLine("I'm sorry, there are no messages in this conference.");
     state->SkipExtraction = true;
   }
   if (!state->SkipExtraction) {
-    RemoveStaleTemporaries(state->OutputDir.empty() ? "/" : state->OutputDir);
-    // The pass writes a new copy of the output file and puts it in place only when it is complete.
-    ReplacingFile output(output_path, KeptLengthOf(output_path));
+    // Appended in place; put back as it was if the pass fails, however it fails.
+    AppendingFile output(output_path, state->WorkDir + kJournalName);
     InputFile index(index_path);
+    output.Begin(EndMarksOf(output.ReadTail(kEndMarkWindow)));
     ConsoleWriteLine("Working!!!");
-    ExtractConference(&index, state->StartDir + kWorkDir + "messages.dat",
+    ExtractConference(&index, state->WorkDir + "messages.dat",
                       [&output](std::string_view text) { output.Write(text); });
     output.Commit();
   }
@@ -209,11 +212,13 @@ void RunDriver(const std::vector<std::string>& args) {
   DriverState state;
   state.args = args;
   state.StartDir = CurrentDirectory();
+  state.WorkDir = state.StartDir + kWorkDirName;
   ConsoleClear();
   HostConfig config = ReadHostConfig();
   state.PacketDir = config.PacketDir;
   state.OutputDir = config.OutputDir;
-  EmptyWorkDir(state.StartDir);
+  TakeWorkDir(&state);
+  EmptyWorkDir(state.WorkDir);
   ConsoleClear();
   if (!args.empty()) state.PacketPath = FindFileIgnoringCase(state.PacketDir + args[0]);
   if (state.PacketPath.empty()) {
@@ -224,7 +229,7 @@ void RunDriver(const std::vector<std::string>& args) {
   }
   Unpack(&state);
   while (!state.Finished) RunConferencePass(&state);
-  EmptyWorkDir(state.StartDir);
+  EmptyWorkDir(state.WorkDir);
   ConsoleWriteLine("Done.");
   // What a damaged packet held past its damage was not extracted: that is no success.
   if (state.UnpackFailed) throw ProgramExit{1};

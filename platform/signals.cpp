@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include "platform/signal_restore.h"
@@ -20,15 +19,14 @@ volatile sig_atomic_t resize_requested = 0;
 int wake_pipe[2] = {-1, -1};
 
 // The prepared restore. `restore_ready` is set last and cleared first, so a handler sees either
-// a complete state or none; the same goes for the stderr capture and the file to remove.
+// a complete state or none; the same goes for the stderr capture.
 std::atomic<bool> restore_ready{false};
 termios restore_modes;
 char restore_bytes[256];
 size_t restore_length = 0;
 std::atomic<int> saved_stderr_fd{-1};
 std::atomic<int> capture_fd{-1};
-std::atomic<bool> remove_ready{false};
-char remove_path[PATH_MAX];
+std::atomic<void (*)()> undo_write{nullptr};
 
 constexpr int kExitSignals[] = {SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -68,7 +66,7 @@ void OnResize(int) {
 }
 
 void OnExitSignal(int sig) {
-  if (remove_ready.exchange(false)) unlink(remove_path);
+  if (auto undo = undo_write.exchange(nullptr)) undo();
   RestoreTerminalFromSignal();
   _exit(128 + sig);
 }
@@ -110,12 +108,7 @@ void SetSignalStderrCapture(int saved_stderr, int capture) {
   saved_stderr_fd = saved_stderr;
 }
 
-void SetSignalRemovePath(const char* path) {
-  remove_ready = false;
-  if (!path || std::strlen(path) >= sizeof remove_path) return;
-  std::memcpy(remove_path, path, std::strlen(path) + 1);
-  remove_ready = true;
-}
+void SetSignalUndo(void (*undo)()) { undo_write = undo; }
 
 void ReleaseCapturedStderr() {
   const int saved = saved_stderr_fd.exchange(-1);
@@ -170,6 +163,8 @@ bool TakeBreakRequest() {
   break_requested = 0;
   return true;
 }
+
+bool BreakPending() { return break_requested != 0; }
 
 bool TakeResizeRequest() {
   if (!resize_requested) return false;

@@ -57,9 +57,9 @@ for stop in "INT 255" "TERM 143" "HUP 129"; do
   reset_output
   tmux_start 80 25 "$bbs" "$QWKX_BINARY" DEMO.QWK 1
   tmux_wait_for "Working!!!"
-  # Wait until the pass has written some of its new copy of the output file.
+  # Wait until the pass has appended some of its text to the output file.
   for _ in $(seq 600); do
-    size=$(find "$bbs/msgs" -name '.DEMO.001.qwkx-tmp-*' -size +1M | wc -l)
+    size=$(find "$bbs/msgs" -name 'DEMO.001' -size +1M | wc -l)
     [ "$size" -gt 0 ] && break
     sleep 0.05
   done
