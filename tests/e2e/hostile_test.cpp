@@ -541,6 +541,80 @@ TEST_F(HostileTest, Signals) {
   RunRows(rows);
 }
 
+// Pairs of runs started together: in one BBS directory (different packets, the same conference
+// of two packets, the same packet twice) the second either finds the work directory in use and
+// ends at once, touching nothing, or runs after the first; from two BBS directories that write
+// the same output file, both append, one after the other. Never a wrong or a lost append.
+TEST_F(HostileTest, RunsStartedTogether) {
+  QwkPacket two = BasePacket();
+  for (QwkMessage& m : two.messages) m.text = SampleText(m.text.size() + 7, 900);
+  WriteFileBytes(Bbs("qwk/ONE.QWK"), BuildPacket(packet_));
+  WriteFileBytes(Bbs("qwk/TWO.QWK"), BuildPacket(two));
+  const std::string other_bbs = root_.File("bbs2");
+  fs::create_directories(other_bbs + "/q-work");
+  fs::create_directory_symlink(Bbs("qwk"), other_bbs + "/qwk");
+  WriteFileBytes(other_bbs + "/marbex2.cfg", HostConfigBytes("qwk/", "../bbs/msgs"));
+  auto text_of = [&](const std::string& packet, const std::string& conference) {
+    const QwkPacket& p = packet == "ONE.QWK" ? packet_ : two;
+    return ExpectedConferenceText(p, p.conferences[conference == "1" ? 0 : 1]);
+  };
+  const std::string busy = "qwkx: q-work/ is in use by another qwkx run\n";
+  struct Run {
+    std::string dir, packet, conference;
+  };
+  const struct {
+    const char* what;
+    Run first, second;
+  } kPairs[] = {
+      {"different packets", {bbs_, "ONE.QWK", "1"}, {bbs_, "TWO.QWK", "2"}},
+      {"the same conference of two packets", {bbs_, "ONE.QWK", "1"}, {bbs_, "TWO.QWK", "1"}},
+      {"the same packet", {bbs_, "ONE.QWK", "1"}, {bbs_, "ONE.QWK", "1"}},
+      {"two BBS directories, one output file", {bbs_, "ONE.QWK", "1"}, {other_bbs, "TWO.QWK", "1"}},
+  };
+  for (const auto& pair : kPairs) {
+    int busy_count = 0;
+    for (int attempt = 0; attempt < 15; ++attempt) {
+      SCOPED_TRACE(std::string(pair.what) + ", pair " + std::to_string(attempt));
+      for (const char* name : {"TESTBBS.001", "TESTBBS.002"}) WriteFileBytes(Bbs("msgs/") + name, kOld);
+      RunningProgram first({QWKX_BINARY, pair.first.packet, pair.first.conference}, pair.first.dir);
+      RunningProgram second({QWKX_BINARY, pair.second.packet, pair.second.conference}, pair.second.dir);
+      ProgramResult runs[2] = {first.Wait(), second.Wait()};
+      // What each file must hold: the old text, then the texts of the runs that wrote to it, in
+      // either order.
+      std::map<std::string, std::vector<std::string>> appended;
+      for (int i = 0; i < 2; ++i) {
+        const Run& run = i == 0 ? pair.first : pair.second;
+        if (runs[i].exit_code == 1 && runs[i].err == busy && runs[i].out.empty()) {
+          ++busy_count;
+          EXPECT_EQ(pair.first.dir, pair.second.dir) << "separate work directories never wait";
+          continue;
+        }
+        EXPECT_EQ(0, runs[i].exit_code) << runs[i].err;
+        EXPECT_EQ(kSuccess, runs[i].out);
+        EXPECT_EQ("", runs[i].err);
+        appended["TESTBBS.00" + run.conference].push_back(text_of(run.packet, run.conference));
+      }
+      for (const char* name : {"TESTBBS.001", "TESTBBS.002"}) {
+        std::vector<std::string> texts = appended[name];
+        std::string got = ReadFileBytes(Bbs("msgs/") + name);
+        if (texts.empty()) {
+          EXPECT_TRUE(got == kOld) << name << " changed";
+          continue;
+        }
+        std::string in_order = kOldKept, reversed = kOldKept;
+        for (size_t i = 0; i < texts.size(); ++i) {
+          in_order += texts[i];
+          reversed += texts[texts.size() - 1 - i];
+        }
+        EXPECT_TRUE(got == in_order || got == reversed) << name << ": a wrong or lost append";
+      }
+      EXPECT_TRUE(Names(Bbs("q-work")).empty());
+      EXPECT_TRUE(Names(other_bbs + "/q-work").empty());
+    }
+    std::printf("%s: in %d of 15 pairs one run found the work directory in use\n", pair.what, busy_count);
+  }
+}
+
 // SIGKILL at random moments of a pass: right after the kill the output file is the old text,
 // its end mark cut or not, followed by a prefix of the new text; the same command run again puts
 // back what the killed pass wrote (saying so) and appends the conference exactly once (once more,
