@@ -110,10 +110,9 @@ bool IsPlainFile(archive_entry* entry) {
 // file system refuses the name as too long.
 bool WriteMember(archive* a, const PacketInput& input, int dir_fd, const std::string& name,
                  const std::string& path, std::string* block) {
-  std::string shown = EscapedText(path);
   if (unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) {
     if (errno == ENAMETOOLONG) return false;
-    ThrowErrno(errno, IoOp::kOpen, shown);
+    ThrowErrno(errno, IoOp::kOpen, path);
   }
   bool undo = path.size() < sizeof member_path;
   if (undo) {
@@ -124,7 +123,7 @@ bool WriteMember(archive* a, const PacketInput& input, int dir_fd, const std::st
   if (!out.IsOpen()) {
     SetSignalUndo(nullptr);
     if (errno == ENAMETOOLONG) return false;
-    ThrowErrno(errno, IoOp::kOpen, shown);
+    ThrowErrno(errno, IoOp::kOpen, path);
   }
   try {
     for (;;) {
@@ -132,9 +131,9 @@ bool WriteMember(archive* a, const PacketInput& input, int dir_fd, const std::st
       la_ssize_t n = archive_read_data(a, block->data(), block->size());
       if (n == 0) break;
       if (n < 0) ThrowArchiveError(a, input, name);
-      WriteFully(out.Get(), block->data(), static_cast<size_t>(n), shown);
+      WriteFully(out.Get(), block->data(), static_cast<size_t>(n), path);
     }
-    if (int err = out.Close()) ThrowErrno(err, IoOp::kClose, shown);
+    if (int err = out.Close()) ThrowErrno(err, IoOp::kClose, path);
   } catch (...) {
     // A half-written member would pass for a whole one: it goes.
     unlinkat(dir_fd, name.c_str(), 0);
