@@ -35,9 +35,11 @@ expect_output_as_before() {  # WHAT
 qwkx_pid() { pgrep -P "$(tmux_flag pane_pid)" || fail "no qwkx process"; }
 
 # Stops qwkx by SIGNAL (INT is Ctrl-C typed on the terminal) and checks the ending.
-stop_and_check() {  # WHAT SIGNAL EXIT-CODE
+stop_and_check() {  # WHAT SIGNAL EXIT-CODE [sent: the signal is already on its way]
   local what=$1 signal=$2 want=$3 code
-  if [ "$signal" = INT ]; then tmux_keys C-c; else kill -s "$signal" "$(qwkx_pid)"; fi
+  if [ "${4:-}" != sent ]; then
+    if [ "$signal" = INT ]; then tmux_keys C-c; else kill -s "$signal" "$(qwkx_pid)"; fi
+  fi
   code=$(tmux_wait_exit 30)
   [ "$code" = "$want" ] || fail "$what: exit code $code, want $want"
   expect_terminal_restored
@@ -64,7 +66,17 @@ for stop in "INT 255" "TERM 143" "HUP 129"; do
     sleep 0.05
   done
   [ "$size" -gt 0 ] || fail "SIG$signal: the pass never wrote"
-  stop_and_check "SIG$signal in the middle of a pass" "$signal" "$code"
+  # Stopped while the signal is delivered, so that the pass cannot end before it arrives.
+  pid=$(qwkx_pid)
+  kill -STOP "$pid"
+  if [ "$signal" = INT ]; then tmux_keys C-c; else kill -s "$signal" "$pid"; fi
+  bit=$(( 1 << ($(kill -l "$signal") - 1) ))
+  for _ in $(seq 600); do
+    (( 0x$(awk '/^ShdPnd:/ {print $2}' "/proc/$pid/status") & bit )) && break
+    sleep 0.05
+  done
+  kill -CONT "$pid"
+  stop_and_check "SIG$signal in the middle of a pass" "$signal" "$code" sent
 done
 
 # A run-time error once the screen is up: conference 2's index ends in a partial record.
