@@ -144,14 +144,16 @@ std::string WorkDirShown(const DriverState& state) {
 void TakeWorkDir(DriverState* state) {
   bool busy = false;
   state->WorkDirLock = LockDirectory(state->WorkDir, &busy);
-  if (busy) throw ProgramExit{1, "qwkx: " + WorkDirShown(*state) + " is in use by another qwkx run"};
+  if (busy)
+    throw ProgramExit{1, "qwkx: " + WorkDirShown(*state) + " is in use by another qwkx run"};
   if (!state->WorkDirLock.IsOpen()) return;  // missing: the emptying says so
   RecoveryResult recovery = RecoverAppend(state->WorkDir + kJournalName);
   std::string shown = EscapedText(recovery.path);
   if (recovery.outcome == Recovery::kPutBack)
     std::fprintf(stderr, "qwkx: %s put back as it was before an interrupted run\n", shown.c_str());
   if (recovery.outcome == Recovery::kChanged)
-    std::fprintf(stderr, "qwkx: %s not put back after an interrupted run: it was replaced or cut since\n",
+    std::fprintf(stderr,
+                 "qwkx: %s not put back after an interrupted run: it was replaced or cut since\n",
                  shown.c_str());
 }
 

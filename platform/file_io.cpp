@@ -43,7 +43,6 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-
 // fsync of a directory, which makes the creation or removal of a name in it durable. File systems
 // that cannot sync a directory say EINVAL; for them there is nothing more to do.
 int SyncDirectory(const std::string& dir) {
@@ -66,7 +65,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // Puts the file open as `fd` back to its first `kept` bytes followed by `cut`; when the pass
 // created it, it is emptied and `path` removed if it still names it. Signal-safe; false when a
 // step failed (the journal must then stay).
-bool PutBack(int fd, uint64_t kept, const char* cut, size_t cut_size, bool created, const char* path) {
+bool PutBack(int fd, uint64_t kept, const char* cut, size_t cut_size, bool created,
+             const char* path) {
   if (ftruncate(fd, static_cast<off_t>(kept)) != 0) return false;
   for (size_t done = 0; done < cut_size;) {
     ssize_t n = pwrite(fd, cut + done, cut_size - done, static_cast<off_t>(kept + done));
@@ -119,8 +119,8 @@ struct Journal {
   uint64_t inode = 0;
   uint64_t kept = 0;  // the size the file is put back to, before the cut bytes
   bool created = false;
-  std::string path;   // absolute
-  std::string cut;    // the bytes the pass cut from the end
+  std::string path;  // absolute
+  std::string cut;   // the bytes the pass cut from the end
 };
 
 // The magic line, "DEVICE INODE KEPT CREATED PATH-LENGTH CUT-LENGTH", the path, the cut bytes, and
@@ -151,9 +151,14 @@ bool ParseJournal(std::string_view bytes, Journal* j) {
     if (error != std::errc() || next == end) return false;
     at = next + 1;
   }
-  if (fields[3] > 1 || static_cast<uint64_t>(end - at) != fields[4] + fields[5]) return false;
-  *j = Journal{fields[0], fields[1], fields[2], fields[3] == 1, std::string(at, fields[4]),
-               std::string(at + fields[4], fields[5])};
+  uint64_t left = static_cast<uint64_t>(end - at);
+  if (fields[3] > 1 || fields[4] > left || fields[5] != left - fields[4]) return false;
+  j->device = fields[0];
+  j->inode = fields[1];
+  j->kept = fields[2];
+  j->created = fields[3] == 1;
+  j->path.assign(at, fields[4]);
+  j->cut.assign(at + fields[4], fields[5]);
   return true;
 }
 
@@ -230,16 +235,19 @@ AppendingFile::AppendingFile(const std::string& path, const std::string& journal
       fd_.Reset(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
       if (!fd_.IsOpen() && errno == ENOENT) {
         struct stat link_st;
-        if (lstat(path.c_str(), &link_st) != 0 || !S_ISLNK(link_st.st_mode)) continue;  // just removed
+        if (lstat(path.c_str(), &link_st) != 0 || !S_ISLNK(link_st.st_mode))
+          continue;  // just removed
         // A symbolic link to a file that does not exist yet: the file is made where it points.
         fd_.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
       }
       if (!fd_.IsOpen()) ThrowErrno(errno, IoOp::kOpen, path);
     }
     struct stat file_st, path_st;
-    if (fstat(fd_.Get(), &file_st) != 0 || !S_ISREG(file_st.st_mode)) ThrowRunTimeError(kErrAccessDenied, path);
+    if (fstat(fd_.Get(), &file_st) != 0 || !S_ISREG(file_st.st_mode))
+      ThrowRunTimeError(kErrAccessDenied, path);
     LockExclusively(fd_.Get(), path);
-    if (stat(path.c_str(), &path_st) == 0 && SameFile(file_st, path_st) && fstat(fd_.Get(), &file_st) == 0) {
+    if (stat(path.c_str(), &path_st) == 0 && SameFile(file_st, path_st) &&
+        fstat(fd_.Get(), &file_st) == 0) {
       old_size_ = static_cast<uint64_t>(file_st.st_size);
       break;
     }
@@ -252,7 +260,8 @@ AppendingFile::~AppendingFile() {
   SetSignalUndo(nullptr);
   const SignalUndoRecord& u = signal_undo;
   // A file that cannot be put back keeps its journal: the next run tries again.
-  if (PutBack(u.fd, u.kept, u.cut, u.cut_size, u.created, u.path) && unlink(journal_path_.c_str()) == 0)
+  if (PutBack(u.fd, u.kept, u.cut, u.cut_size, u.created, u.path) &&
+      unlink(journal_path_.c_str()) == 0)
     SyncDirectory(DirectoryOf(journal_path_));
 }
 
@@ -278,17 +287,18 @@ void AppendingFile::Begin(uint64_t cut) {
   SignalUndoRecord& u = signal_undo;
   CopyPath(u.path, journal.path, path_);
   CopyPath(u.journal, journal_path_, journal_path_);
+  std::string bytes = JournalBytes(journal);
   cut_ = std::move(journal.cut);
-  std::string bytes = JournalBytes(Journal{journal.device, journal.inode, journal.kept,
-                                           journal.created, journal.path, cut_});
   {
-    UniqueFd out(open(journal_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd out(
+        open(journal_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.IsOpen()) ThrowErrno(errno, IoOp::kOpen, journal_path_);
     try {
       WriteFully(out.Get(), bytes.data(), bytes.size(), journal_path_);
       if (fsync(out.Get()) != 0) ThrowErrno(errno, IoOp::kClose, journal_path_);
       if (int err = out.Close()) ThrowErrno(err, IoOp::kClose, journal_path_);
-      if (int err = SyncDirectory(DirectoryOf(journal_path_))) ThrowErrno(err, IoOp::kClose, journal_path_);
+      if (int err = SyncDirectory(DirectoryOf(journal_path_)))
+        ThrowErrno(err, IoOp::kClose, journal_path_);
     } catch (...) {
       unlink(journal_path_.c_str());  // the file is untouched: nothing to recover
       throw;
@@ -301,8 +311,10 @@ void AppendingFile::Begin(uint64_t cut) {
   u.created = created_;
   begun_ = true;
   SetSignalUndo(UndoAppendFromSignal);
-  if (ftruncate(fd_.Get(), static_cast<off_t>(journal.kept)) != 0) ThrowErrno(errno, IoOp::kWrite, path_);
-  if (lseek(fd_.Get(), static_cast<off_t>(journal.kept), SEEK_SET) < 0) ThrowErrno(errno, IoOp::kWrite, path_);
+  if (ftruncate(fd_.Get(), static_cast<off_t>(journal.kept)) != 0)
+    ThrowErrno(errno, IoOp::kWrite, path_);
+  if (lseek(fd_.Get(), static_cast<off_t>(journal.kept), SEEK_SET) < 0)
+    ThrowErrno(errno, IoOp::kWrite, path_);
 }
 
 void AppendingFile::Flush() {
@@ -361,8 +373,8 @@ RecoveryResult RecoverAppend(const std::string& journal_path) {
           SameFile(file_st, path_st) && static_cast<uint64_t>(file_st.st_dev) == journal.device &&
           static_cast<uint64_t>(file_st.st_ino) == journal.inode &&
           static_cast<uint64_t>(file_st.st_size) >= journal.kept) {
-        if (!PutBack(fd.Get(), journal.kept, journal.cut.data(), journal.cut.size(), journal.created,
-                     journal.path.c_str()))
+        if (!PutBack(fd.Get(), journal.kept, journal.cut.data(), journal.cut.size(),
+                     journal.created, journal.path.c_str()))
           ThrowErrno(errno, IoOp::kWrite, journal.path);
         result.outcome = Recovery::kPutBack;
       }

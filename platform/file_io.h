@@ -84,9 +84,9 @@ class AppendingFile {
 
 // What RecoverAppend found in the work directory.
 enum class Recovery {
-  kNone,      // no journal (or one that was never completed: the file was not touched)
-  kPutBack,   // the file was put back as it was before the interrupted pass (or removed)
-  kChanged,   // the file is no longer the journal's (another inode, or shorter): left alone
+  kNone,     // no journal (or one that was never completed: the file was not touched)
+  kPutBack,  // the file was put back as it was before the interrupted pass (or removed)
+  kChanged,  // the file is no longer the journal's (another inode, or shorter): left alone
 };
 struct RecoveryResult {
   Recovery outcome = Recovery::kNone;

@@ -75,7 +75,8 @@ la_int64_t SkipPacket(archive*, void* data, la_int64_t count) {
 }
 
 // `member`: the member being read, named in the reason; "" between members.
-[[noreturn]] void ThrowArchiveError(archive* a, const PacketInput& input, const std::string& member) {
+[[noreturn]] void ThrowArchiveError(archive* a, const PacketInput& input,
+                                    const std::string& member) {
   if (input.interrupted) throw Interrupted{};
   if (archive_errno(a) == ENOMEM) throw std::bad_alloc();
   const char* text = archive_error_string(a);
@@ -119,7 +120,8 @@ bool WriteMember(archive* a, const PacketInput& input, int dir_fd, const std::st
     std::memcpy(member_path, path.c_str(), path.size() + 1);
     SetSignalUndo(RemoveMemberFromSignal);
   }
-  UniqueFd out(openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  UniqueFd out(
+      openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!out.IsOpen()) {
     SetSignalUndo(nullptr);
     if (errno == ENAMETOOLONG) return false;
@@ -179,7 +181,8 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackR
   struct stat st;
   if (fstat(packet.Get(), &st) != 0 || !S_ISREG(st.st_mode)) throw Unreadable{"not a regular file"};
   int flags = fcntl(packet.Get(), F_GETFL);
-  if (flags < 0 || fcntl(packet.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw Unreadable{std::strerror(errno)};
+  if (flags < 0 || fcntl(packet.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    throw Unreadable{std::strerror(errno)};
 
   UniqueFd dir(open(work_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.IsOpen())
