@@ -24,6 +24,11 @@ reset_output() {
   for n in 001 002 003; do cp "$old" "$bbs/msgs/DEMO.$n"; done
 }
 
+# The size of DEMO.001 after a whole pass of conference 1.
+reset_output
+(cd "$bbs" && "$QWKX_BINARY" DEMO.QWK 1 >/dev/null </dev/null) || fail "a whole pass failed"
+full_size=$(stat -c %s "$bbs/msgs/DEMO.001")
+
 expect_output_as_before() {  # WHAT
   for n in 001 002 003; do
     cmp -s "$bbs/msgs/DEMO.$n" "$old" || fail "$1: DEMO.$n changed"
@@ -55,20 +60,27 @@ for stop in "INT 255" "TERM 143" "HUP 129"; do
   tmux_wait_for "│►.* 1 ◄│"
   stop_and_check "SIG$signal in the pick list" "$signal" "$code"
 
-  t kill-server
-  reset_output
-  tmux_start 80 25 "$bbs" "$QWKX_BINARY" DEMO.QWK 1
-  tmux_wait_for "Working!!!"
-  # Wait until the pass has appended some of its text to the output file.
-  for _ in $(seq 600); do
-    size=$(find "$bbs/msgs" -name 'DEMO.001' -size +1M | wc -l)
-    [ "$size" -gt 0 ] && break
-    sleep 0.05
+  # Stopped in the middle of its pass (at least 2 MiB before the end, so that messages are left
+  # to extract) while the signal is delivered, so that the pass cannot end before it arrives. A
+  # pass that a busy machine let run too far before the stop is run again.
+  for attempt in $(seq 5); do
+    t kill-server
+    reset_output
+    tmux_start 80 25 "$bbs" "$QWKX_BINARY" DEMO.QWK 1
+    tmux_wait_for "Working!!!"
+    for _ in $(seq 600); do
+      size=$(find "$bbs/msgs" -name 'DEMO.001' -size +1M | wc -l)
+      [ "$size" -gt 0 ] && break
+      sleep 0.05
+    done
+    [ "$size" -gt 0 ] || fail "SIG$signal: the pass never wrote"
+    pid=$(qwkx_pid)
+    kill -STOP "$pid"
+    [ "$(stat -c %s "$bbs/msgs/DEMO.001")" -lt $((full_size - 2 * 1024 * 1024)) ] && break
+    kill -CONT "$pid"
+    tmux_wait_exit 30 >/dev/null
+    [ "$attempt" -lt 5 ] || fail "SIG$signal: the pass always ended before it could be stopped"
   done
-  [ "$size" -gt 0 ] || fail "SIG$signal: the pass never wrote"
-  # Stopped while the signal is delivered, so that the pass cannot end before it arrives.
-  pid=$(qwkx_pid)
-  kill -STOP "$pid"
   if [ "$signal" = INT ]; then tmux_keys C-c; else kill -s "$signal" "$pid"; fi
   bit=$(( 1 << ($(kill -l "$signal") - 1) ))
   for _ in $(seq 600); do
