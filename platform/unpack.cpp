@@ -23,6 +23,9 @@
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
+// The packet is read in smaller blocks: a block of deflate data may expand a thousandfold, and a
+// Ctrl-C is looked for between blocks.
+constexpr size_t kPacketBlockSize = 16 * 1024;
 
 struct ReaderDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
@@ -195,7 +198,7 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackR
   SupportSafeFormats(a.get());
   PacketInput input;
   input.fd = packet.Get();
-  input.block.resize(kBlockSize);
+  input.block.resize(kPacketBlockSize);
   archive_read_set_callback_data(a.get(), &input);
   archive_read_set_read_callback(a.get(), ReadPacket);
   archive_read_set_seek_callback(a.get(), SeekPacket);
