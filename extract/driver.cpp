@@ -1,8 +1,6 @@
 #include "extract/driver.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 
 #include "dirmenu/dir_menu.h"
 #include "extract/conference_list.h"
@@ -12,6 +10,7 @@
 #include "extract/host_config.h"
 #include "extract/message_walk.h"
 #include "extract/text_reader.h"
+#include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
@@ -25,24 +24,14 @@
 namespace {
 
 constexpr char kWorkDir[] = "q-work";
+// Hidden, so that emptying the work directory leaves it.
+constexpr char kJournalName[] = ".qwkx-append-journal";
 constexpr char kEndMark = 26;
-constexpr uint64_t kEndMarkWindow = 128;
+constexpr size_t kEndMarkWindow = 128;
 
-// A text as it can be shown in a message line: control bytes as \xNN.
-std::string Shown(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || c == '"' || c == '\\') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return "\"" + out + "\"";
-}
+// A text as it can be shown in a message line, quoted: control bytes, quotes and backslashes as
+// \xNN.
+std::string Shown(std::string_view text) { return "\"" + EscapedText(text, "\"\\") + "\""; }
 
 // A PACKET with a "/" names the packet by its path, with no PacketDir in front.
 bool IsPacketPath(const std::string& packet) { return packet.find('/') != std::string::npos; }
@@ -103,6 +92,7 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
 void Unpack(DriverState* state) {
   UnpackResult result =
       UnpackPacket(state->PacketPath, state->WorkDir.substr(0, state->WorkDir.size() - 1));
+  for (const std::string& line : result.skipped) std::fprintf(stderr, "%s\n", line.c_str());
   switch (result.status) {
     case UnpackStatus::kDone:
       break;
@@ -118,6 +108,9 @@ void Unpack(DriverState* state) {
       // What was left of the dynamic memory: nothing, as it ran out.
       ConsoleWriteLine("0 Bytes Available");
       throw ProgramExit{0};
+    case UnpackStatus::kInterrupted:
+      CheckBreak();  // the Ctrl-C that stopped it
+      break;
   }
 }
 
@@ -189,24 +182,37 @@ void RefuseUnsafe(const std::string& what, const std::string& part) {
                            "; nothing was written"};
 }
 
-// How much of an existing output file a pass keeps: all of it but the end-of-file marks (bytes
-// 26) that end it, looked for among its last 128 bytes only. Text that qwkx copied may hold byte
-// 26 anywhere, so a mark that is followed by anything else stays.
-uint64_t KeptLengthOf(const std::string& path) {
-  std::unique_ptr<InputFile> old;
-  try {
-    old = std::make_unique<InputFile>(path);
-  } catch (const RunTimeError& error) {
-    if (error.code == kErrFileNotFound) return 0;  // a new file
-    throw;
-  }
-  uint64_t size = old->Size();
-  size_t tail_size = static_cast<size_t>(std::min(size, kEndMarkWindow));
-  std::string tail(tail_size, '\0');
-  old->ReadAt(size - tail_size, tail.data(), tail_size);
+// How many end-of-file marks (bytes 26) end an existing output file, looked for among its last
+// 128 bytes only: the pass cuts them. Text that qwkx copied may hold byte 26 anywhere, so a mark
+// that is followed by anything else stays.
+uint64_t EndMarksOf(const std::string& tail) {
   size_t last_text = tail.find_last_not_of(kEndMark);
-  size_t marks = last_text == std::string::npos ? tail.size() : tail.size() - last_text - 1;
-  return size - marks;
+  return last_text == std::string::npos ? tail.size() : tail.size() - last_text - 1;
+}
+
+// The work directory as the operator knows it: below the start directory, relative to it.
+std::string WorkDirShown(const DriverState& state) {
+  std::string start = state.StartDir + "/";
+  bool below = state.WorkDir.starts_with(start);
+  return EscapedText(below ? state.WorkDir.substr(start.size()) : state.WorkDir);
+}
+
+// Where the work directory is first used: one run at a time holds it, and a pass that an earlier
+// run left half done (killed, or the machine down) is put back before anything else.
+void TakeWorkDir(DriverState* state) {
+  bool busy = false;
+  state->WorkDirLock = LockDirectory(state->WorkDir, &busy);
+  if (busy)
+    throw ProgramExit{1, "qwkx: " + WorkDirShown(*state) + " is in use by another qwkx run"};
+  if (!state->WorkDirLock.IsOpen()) return;  // missing: the emptying says so
+  RecoveryResult recovery = RecoverAppend(state->WorkDir + kJournalName);
+  std::string shown = EscapedText(recovery.path);
+  if (recovery.outcome == Recovery::kPutBack)
+    std::fprintf(stderr, "qwkx: %s put back as it was before an interrupted run\n", shown.c_str());
+  if (recovery.outcome == Recovery::kChanged)
+    std::fprintf(stderr,
+                 "qwkx: %s not put back after an interrupted run: it was replaced or cut since\n",
+                 shown.c_str());
 }
 
 // Sets StartDir, WorkDir, PacketDir and OutputDir from the options and, unless both directory
@@ -294,13 +300,13 @@ void RunConferencePass(DriverState* state) {
     state->SkipExtraction = true;
   }
   if (!state->SkipExtraction) {
-    RemoveStaleTemporaries(state->OutputDir);
-    // The pass writes a new copy of the output file and puts it in place only when it is complete.
-    ReplacingFile output(output_path, KeptLengthOf(output_path));
-    auto write = [&output](std::string_view text) { output.Write(text); };
+    // Appended in place; put back as it was if the pass fails, however it fails.
+    AppendingFile output(output_path, state->WorkDir + kJournalName);
     std::string messages_path = state->WorkDir + "messages.dat";
     std::unique_ptr<InputFile> index;
     if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
+    output.Begin(EndMarksOf(output.ReadTail(kEndMarkWindow)));
+    auto write = [&output](std::string_view text) { output.Write(text); };
     ConsoleWriteLine("Working!!!");
     uint64_t count = index ? ExtractConference(index.get(), messages_path, write)
                            : ExtractMessagesAt(header_blocks, messages_path, write);
@@ -331,6 +337,7 @@ void RunDriver(const CommandLine& command_line) {
   std::string start_dir = CurrentDirectory();
   ConsoleClear();
   SetUpDirectories(command_line, start_dir, &state);
+  TakeWorkDir(&state);
   EmptyWorkDir(state.WorkDir);
   ConsoleClear();
   if (!args.empty()) {

@@ -1,5 +1,6 @@
-// extract/driver.h: the program's main sequence: host configuration, work directory, packet,
-// unpacking, the conference passes, and the work directory emptied again.
+// extract/driver.h: the program's main sequence: host configuration, work directory (locked for
+// the run, and an interrupted earlier pass put back), packet, unpacking, the conference passes, and
+// the work directory emptied again.
 // The run ends by returning after "Done." (exit code 0), by ProgramExit for the program's own
 // stops, or by RunTimeError for a file error; the work directory is then left as it is.
 #pragma once
@@ -9,11 +10,13 @@
 
 #include "extract/conference_list.h"
 #include "extract/options.h"
+#include "platform/unique_fd.h"
 
 struct DriverState {
   std::vector<std::string> args;  // the command line without the program name
   std::string StartDir;           // the current directory at start
   std::string WorkDir;            // the full path of the work directory, ending in "/"
+  UniqueFd WorkDirLock;           // holds the work directory's flock for the whole run
   std::string PacketDir;          // put in front of a bare packet name as it stands
   std::string OutputDir;          // ends in "/"
   std::string PacketPath;
@@ -35,11 +38,11 @@ struct DriverState {
 // listed on the console instead of extracted; no "Done." follows.
 void RunDriver(const CommandLine& command_line);
 
-// Deletes the normal files of `work_dir` (read-only ones end the program with error 5).
-// A missing work directory writes "I'm sorry, I can't find the correct path.", names the path and
-// the fix on stderr and ends the run with exit code 1.
+// Deletes the normal files of `work_dir` (read-only ones end the program with error 5); the
+// hidden journal of an append stays. A missing work directory writes "I'm sorry, I can't find the
+// correct path.", names the path and the fix on stderr and ends the run with exit code 1.
 void EmptyWorkDir(const std::string& work_dir);
 
-// One pass of the conference loop: the choice, the output file and the extraction. A failed pass
-// leaves the output file exactly as it was.
+// One pass of the conference loop: the choice, the output file and the extraction, appended in
+// place. A failed pass leaves the output file exactly as it was.
 void RunConferencePass(DriverState* state);

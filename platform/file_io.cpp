@@ -1,6 +1,5 @@
 #include "platform/file_io.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,10 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "platform/run_time_error.h"
 #include "platform/signals.h"
@@ -19,8 +18,8 @@
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
-constexpr std::string_view kTempMark = ".qwkx-tmp-";
-constexpr size_t kTempSuffixLength = 6;
+constexpr std::string_view kJournalMagic = "qwkx append journal 1\n";
+constexpr size_t kJournalMax = 1 << 20;  // far above any journal qwkx writes
 
 // Reads into `buffer` until `count` bytes or the end of the file; returns the bytes read.
 size_t ReadFully(int fd, uint64_t offset, char* buffer, size_t count, const std::string& name) {
@@ -44,102 +43,157 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string BaseNameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// fsync of a directory, which makes the creation or removal of a name in it durable. File systems
+// that cannot sync a directory say EINVAL; for them there is nothing more to do.
+int SyncDirectory(const std::string& dir) {
+  UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.IsOpen()) return errno;
+  if (fsync(fd.Get()) != 0 && errno != EINVAL) return errno;
+  return 0;
 }
 
-bool IsTemporaryName(std::string_view name) {
-  if (name.size() < 1 + kTempMark.size() + kTempSuffixLength || name[0] != '.') return false;
-  size_t mark = name.size() - kTempSuffixLength - kTempMark.size();
-  return name.substr(mark, kTempMark.size()) == kTempMark;
-}
-
-// Creates ".NAME.qwkx-tmp-XXXXXX" in `dir`, exclusively and never through a link; the base name is
-// shortened when the whole would be longer than a name may be.
-int CreateTemporary(const std::string& dir, const std::string& base, std::string* temp_path) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device seed;
-  std::mt19937 random(seed());
-  std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
-  size_t room = NAME_MAX - 1 - kTempMark.size() - kTempSuffixLength;
-  std::string stem = "." + base.substr(0, room) + std::string(kTempMark);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = stem;
-    for (size_t i = 0; i < kTempSuffixLength; ++i) name += kLetters[pick(random)];
-    std::string candidate = (dir == "/" ? "/" : dir + "/") + name;
-    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      *temp_path = candidate;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
+void LockExclusively(int fd, const std::string& name) {
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) ThrowErrno(errno, IoOp::kOpen, name);
   }
-  errno = EEXIST;
-  return -1;
 }
 
-// Copies the first `count` bytes of `from` to the current end of `to`.
-void CopyStart(int from, int to, uint64_t count, const std::string& name) {
-  off_t in_offset = 0;
-  while (count > 0) {
-    ssize_t n = copy_file_range(from, &in_offset, to, nullptr, count, 0);
-    if (n > 0) {
-      count -= static_cast<uint64_t>(n);
-      continue;
-    }
-    if (n == 0) return;  // the old file is shorter than asked
-    if (errno == EINTR) continue;
-    if (errno != ENOSYS && errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP) {
-      // A read error of the old file, or a write error of the new one: tell them apart.
-      ThrowErrno(errno, errno == EIO ? IoOp::kRead : IoOp::kWrite, name);
-    }
-    std::string block(kBlockSize, '\0');
-    while (count > 0) {
-      size_t want = count < block.size() ? static_cast<size_t>(count) : block.size();
-      size_t got = ReadFully(from, static_cast<uint64_t>(in_offset), block.data(), want, name);
-      if (got == 0) return;
-      WriteFully(to, block.data(), got, name);
-      in_offset += static_cast<off_t>(got);
-      count -= got;
-    }
-    return;
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Puts the file open as `fd` back to its first `kept` bytes followed by `cut`; when the pass
+// created it, it is emptied and `path` removed if it still names it. Signal-safe; false when a
+// step failed (the journal must then stay).
+bool PutBack(int fd, uint64_t kept, const char* cut, size_t cut_size, bool created,
+             const char* path) {
+  if (ftruncate(fd, static_cast<off_t>(kept)) != 0) return false;
+  for (size_t done = 0; done < cut_size;) {
+    ssize_t n = pwrite(fd, cut + done, cut_size - done, static_cast<off_t>(kept + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
   }
+  if (fsync(fd) != 0) return false;
+  if (created) {
+    struct stat file_st, path_st;
+    if (fstat(fd, &file_st) == 0 && stat(path, &path_st) == 0 && SameFile(file_st, path_st) &&
+        unlink(path) != 0)
+      return false;
+  }
+  return true;
+}
+
+// The append in progress, as SIGTERM and SIGHUP put it back (fixed storage: the handler may not
+// allocate).
+struct SignalUndoRecord {
+  int fd = -1;
+  uint64_t kept = 0;
+  const char* cut = nullptr;
+  size_t cut_size = 0;
+  bool created = false;
+  char path[PATH_MAX] = {};
+  char journal[PATH_MAX] = {};
+};
+SignalUndoRecord signal_undo;
+
+void UndoAppendFromSignal() {
+  const SignalUndoRecord& u = signal_undo;
+  if (PutBack(u.fd, u.kept, u.cut, u.cut_size, u.created, u.path)) unlink(u.journal);
+}
+
+void CopyPath(char (&to)[PATH_MAX], const std::string& from, const std::string& name) {
+  if (from.size() >= PATH_MAX) ThrowRunTimeError(kErrPathNotFound, name);
+  std::memcpy(to, from.c_str(), from.size() + 1);
+}
+
+uint64_t Fnv1a(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return hash;
+}
+
+// A journal: what it records, and which file.
+struct Journal {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t kept = 0;  // the size the file is put back to, before the cut bytes
+  bool created = false;
+  std::string path;  // absolute
+  std::string cut;   // the bytes the pass cut from the end
+};
+
+// The magic line, "DEVICE INODE KEPT CREATED PATH-LENGTH CUT-LENGTH", the path, the cut bytes, and
+// the FNV-1a hash of all before it in hex: a journal whose writing was cut short never matches.
+std::string JournalBytes(const Journal& j) {
+  std::string body(kJournalMagic);
+  for (uint64_t n : {j.device, j.inode, j.kept, uint64_t{j.created}, uint64_t{j.path.size()},
+                     uint64_t{j.cut.size()}})
+    body += std::to_string(n) + " ";
+  body.back() = '\n';
+  body += j.path + j.cut;
+  char hash[24];
+  std::snprintf(hash, sizeof hash, "\n%016llx\n", static_cast<unsigned long long>(Fnv1a(body)));
+  return body + hash;
+}
+
+bool ParseJournal(std::string_view bytes, Journal* j) {
+  if (bytes.size() < kJournalMagic.size() + 18 || !bytes.starts_with(kJournalMagic)) return false;
+  std::string_view body = bytes.substr(0, bytes.size() - 18);
+  char hash[24];
+  std::snprintf(hash, sizeof hash, "\n%016llx\n", static_cast<unsigned long long>(Fnv1a(body)));
+  if (bytes.substr(body.size()) != hash) return false;
+  const char* at = body.data() + kJournalMagic.size();
+  const char* end = body.data() + body.size();
+  uint64_t fields[6];
+  for (uint64_t& field : fields) {
+    auto [next, error] = std::from_chars(at, end, field);
+    if (error != std::errc() || next == end) return false;
+    at = next + 1;
+  }
+  uint64_t left = static_cast<uint64_t>(end - at);
+  if (fields[3] > 1 || fields[4] > left || fields[5] != left - fields[4]) return false;
+  j->device = fields[0];
+  j->inode = fields[1];
+  j->kept = fields[2];
+  j->created = fields[3] == 1;
+  j->path.assign(at, fields[4]);
+  j->cut.assign(at + fields[4], fields[5]);
+  return true;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) ThrowErrno(errno, IoOp::kOpen, path);
+  return std::string(cwd) + "/" + path;
 }
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path) : path_(path) {
-  // Non-blocking open, so that a fifo in the way cannot hang the program.
-  fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) ThrowErrno(errno, IoOp::kOpen, path);
+InputFile::InputFile(const std::string& path)
+    // Non-blocking open, so that a fifo in the way cannot hang the program.
+    : path_(path), fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+  if (!fd_.IsOpen()) ThrowErrno(errno, IoOp::kOpen, path);
   struct stat st;
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd_);
-    fd_ = -1;
-    ThrowRunTimeError(kErrAccessDenied, path);
-  }
-}
-
-InputFile::~InputFile() {
-  if (fd_ >= 0) close(fd_);
+  if (fstat(fd_.Get(), &st) != 0 || !S_ISREG(st.st_mode)) ThrowRunTimeError(kErrAccessDenied, path);
 }
 
 uint64_t InputFile::Size() const {
   struct stat st;
-  if (fstat(fd_, &st) != 0) ThrowErrno(errno, IoOp::kRead, path_);
+  if (fstat(fd_.Get(), &st) != 0) ThrowErrno(errno, IoOp::kRead, path_);
   return static_cast<uint64_t>(st.st_size);
 }
 
 void InputFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
-  if (ReadFully(fd_, offset, static_cast<char*>(buffer), count, path_) != count)
+  if (ReadFully(fd_.Get(), offset, static_cast<char*>(buffer), count, path_) != count)
     ThrowRunTimeError(kErrReadPastEnd, path_);
 }
 
 bool InputFile::Refill() {
   if (buffer_.empty()) buffer_.resize(kBlockSize);
   for (;;) {
-    ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+    ssize_t n = read(fd_.Get(), buffer_.data(), buffer_.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno, IoOp::kRead, path_);
@@ -168,119 +222,180 @@ int InputFile::ReadByte() {
   return static_cast<unsigned char>(buffer_[buffer_pos_++]);
 }
 
-ReplacingFile::ReplacingFile(const std::string& path, uint64_t keep) : path_(path), target_(path) {
-  struct stat link_st;
-  if (lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      target_ = real;
-      std::free(real);
+AppendingFile::AppendingFile(const std::string& path, const std::string& journal_path)
+    : path_(path), journal_path_(journal_path) {
+  // Until the lock is ours and `path` names the locked file: a run that held it may have removed
+  // the file it had created, and another may have created it anew.
+  for (;;) {
+    fd_.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666));
+    created_ = fd_.IsOpen();
+    if (!created_) {
+      if (errno == ENOENT) ThrowRunTimeError(kErrPathNotFound, path);  // no such directory
+      if (errno != EEXIST) ThrowErrno(errno, IoOp::kOpen, path);
+      fd_.Reset(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+      if (!fd_.IsOpen() && errno == ENOENT) {
+        struct stat link_st;
+        if (lstat(path.c_str(), &link_st) != 0 || !S_ISLNK(link_st.st_mode))
+          continue;  // just removed
+        // A symbolic link to a file that does not exist yet: the file is made where it points.
+        fd_.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+      }
+      if (!fd_.IsOpen()) ThrowErrno(errno, IoOp::kOpen, path);
     }
-  }
-  int old_fd = open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat old_st {};
-  if (old_fd >= 0) {
-    bool writable = access(target_.c_str(), W_OK) == 0;
-    if (fstat(old_fd, &old_st) != 0 || !S_ISREG(old_st.st_mode) || !writable) {
-      close(old_fd);
+    struct stat file_st, path_st;
+    if (fstat(fd_.Get(), &file_st) != 0 || !S_ISREG(file_st.st_mode))
       ThrowRunTimeError(kErrAccessDenied, path);
+    LockExclusively(fd_.Get(), path);
+    if (stat(path.c_str(), &path_st) == 0 && SameFile(file_st, path_st) &&
+        fstat(fd_.Get(), &file_st) == 0) {
+      old_size_ = static_cast<uint64_t>(file_st.st_size);
+      break;
     }
-  } else if (errno == ENOENT) {
-    keep = 0;
-  } else {
-    ThrowErrno(errno, IoOp::kOpen, path);
-  }
-
-  fd_ = CreateTemporary(DirectoryOf(target_), BaseNameOf(target_), &temp_path_);
-  if (fd_ < 0) {
-    int err = errno;
-    if (old_fd >= 0) close(old_fd);
-    // Creating in a missing directory is DOS's "path not found".
-    ThrowRunTimeError(err == ENOENT ? kErrPathNotFound : DosErrorOfErrno(err, IoOp::kOpen), path);
-  }
-  // Held while we write, so that RemoveStaleTemporaries of another run leaves this one alone.
-  flock(fd_, LOCK_EX | LOCK_NB);
-  SetSignalRemovePath(temp_path_.c_str());
-  try {
-    if (old_fd >= 0) {
-      // Owner and group where the process may set them (root replacing another user's file;
-      // elsewhere the copy stays ours, as any new file would), then the permission bits, which a
-      // change of owner may have cleared.
-      [[maybe_unused]] int owner_kept = fchown(fd_, old_st.st_uid, old_st.st_gid);
-      if (fchmod(fd_, old_st.st_mode & 07777) != 0) ThrowErrno(errno, IoOp::kWrite, path);
-      if (keep > 0) CopyStart(old_fd, fd_, keep, path);
-      close(old_fd);
-      old_fd = -1;
-    }
-  } catch (...) {
-    if (old_fd >= 0) close(old_fd);
-    Discard();
-    throw;
   }
   buffer_.reserve(kBlockSize);
 }
 
-ReplacingFile::~ReplacingFile() {
-  if (!committed_) Discard();
+AppendingFile::~AppendingFile() {
+  if (!begun_ || committed_) return;
+  SetSignalUndo(nullptr);
+  const SignalUndoRecord& u = signal_undo;
+  // A file that cannot be put back keeps its journal: the next run tries again.
+  if (PutBack(u.fd, u.kept, u.cut, u.cut_size, u.created, u.path) &&
+      unlink(journal_path_.c_str()) == 0)
+    SyncDirectory(DirectoryOf(journal_path_));
 }
 
-void ReplacingFile::Discard() {
-  SetSignalRemovePath(nullptr);
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-  if (!temp_path_.empty()) unlink(temp_path_.c_str());
-  temp_path_.clear();
+std::string AppendingFile::ReadTail(size_t count) {
+  size_t size = static_cast<size_t>(std::min<uint64_t>(count, old_size_));
+  std::string tail(size, '\0');
+  if (ReadFully(fd_.Get(), old_size_ - size, tail.data(), size, path_) != size)
+    ThrowRunTimeError(kErrReadPastEnd, path_);
+  return tail;
 }
 
-void ReplacingFile::WriteOut(const char* data, size_t count) {
-  if (fd_ < 0) ThrowRunTimeError(kErrWriteFault, path_);  // an earlier write failed
-  try {
-    WriteFully(fd_, data, count, path_);
-  } catch (...) {
-    Discard();
-    throw;
+void AppendingFile::Begin(uint64_t cut) {
+  struct stat st;
+  if (fstat(fd_.Get(), &st) != 0) ThrowErrno(errno, IoOp::kRead, path_);
+  Journal journal;
+  journal.device = static_cast<uint64_t>(st.st_dev);
+  journal.inode = static_cast<uint64_t>(st.st_ino);
+  journal.kept = old_size_ - std::min(cut, old_size_);
+  journal.created = created_;
+  journal.path = AbsolutePath(path_);
+  journal.cut = ReadTail(static_cast<size_t>(old_size_ - journal.kept));
+
+  SignalUndoRecord& u = signal_undo;
+  CopyPath(u.path, journal.path, path_);
+  CopyPath(u.journal, journal_path_, journal_path_);
+  std::string bytes = JournalBytes(journal);
+  cut_ = std::move(journal.cut);
+  {
+    UniqueFd out(
+        open(journal_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.IsOpen()) ThrowErrno(errno, IoOp::kOpen, journal_path_);
+    try {
+      WriteFully(out.Get(), bytes.data(), bytes.size(), journal_path_);
+      if (fsync(out.Get()) != 0) ThrowErrno(errno, IoOp::kClose, journal_path_);
+      if (int err = out.Close()) ThrowErrno(err, IoOp::kClose, journal_path_);
+      if (int err = SyncDirectory(DirectoryOf(journal_path_)))
+        ThrowErrno(err, IoOp::kClose, journal_path_);
+    } catch (...) {
+      unlink(journal_path_.c_str());  // the file is untouched: nothing to recover
+      throw;
+    }
   }
+  u.fd = fd_.Get();
+  u.kept = journal.kept;
+  u.cut = cut_.data();
+  u.cut_size = cut_.size();
+  u.created = created_;
+  begun_ = true;
+  SetSignalUndo(UndoAppendFromSignal);
+  if (ftruncate(fd_.Get(), static_cast<off_t>(journal.kept)) != 0)
+    ThrowErrno(errno, IoOp::kWrite, path_);
+  if (lseek(fd_.Get(), static_cast<off_t>(journal.kept), SEEK_SET) < 0)
+    ThrowErrno(errno, IoOp::kWrite, path_);
 }
 
-void ReplacingFile::Flush() {
+void AppendingFile::Flush() {
   if (buffer_.empty()) return;
   std::string pending;
   pending.swap(buffer_);
   buffer_.reserve(kBlockSize);
-  WriteOut(pending.data(), pending.size());
+  WriteFully(fd_.Get(), pending.data(), pending.size(), path_);
 }
 
-void ReplacingFile::Write(std::string_view bytes) {
+void AppendingFile::Write(std::string_view bytes) {
+  if (!begun_) ThrowRunTimeError(kErrWriteFault, path_);
   if (buffer_.size() + bytes.size() > kBlockSize) {
     Flush();
     if (bytes.size() >= kBlockSize) {
-      WriteOut(bytes.data(), bytes.size());
+      WriteFully(fd_.Get(), bytes.data(), bytes.size(), path_);
       return;
     }
   }
   buffer_.append(bytes);
 }
 
-void ReplacingFile::Commit() {
+void AppendingFile::Commit() {
+  if (!begun_ || committed_) ThrowRunTimeError(kErrWriteFault, path_);
   Flush();
-  if (fd_ < 0) ThrowRunTimeError(kErrWriteFault, path_);
-  int err = 0;
-  if (fsync(fd_) != 0) err = errno;
-  if (close(fd_) != 0 && err == 0) err = errno;
-  fd_ = -1;
-  if (err == 0 && rename(temp_path_.c_str(), target_.c_str()) != 0) err = errno;
-  if (err != 0) {
-    Discard();
-    ThrowErrno(err, IoOp::kClose, path_);
-  }
+  if (fsync(fd_.Get()) != 0) ThrowErrno(errno, IoOp::kClose, path_);
+  SetSignalUndo(nullptr);
   committed_ = true;
-  SetSignalRemovePath(nullptr);
-  // Makes the rename itself durable; the new contents are complete either way, so a directory
-  // that cannot be synced (some file systems refuse) is not an error.
-  int dir_fd = open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    fsync(dir_fd);
-    close(dir_fd);
+  // Once the journal is gone the pass stands; a journal that a crash brought back would undo it,
+  // so its removal is made durable too (as far as the file system allows).
+  if (unlink(journal_path_.c_str()) == 0) SyncDirectory(DirectoryOf(journal_path_));
+}
+
+RecoveryResult RecoverAppend(const std::string& journal_path) {
+  RecoveryResult result;
+  std::string bytes;
+  {
+    UniqueFd in(open(journal_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!in.IsOpen()) {
+      if (errno == ENOENT) return result;
+      ThrowErrno(errno, IoOp::kOpen, journal_path);
+    }
+    bytes.resize(kJournalMax + 1);
+    bytes.resize(ReadFully(in.Get(), 0, bytes.data(), bytes.size(), journal_path));
   }
+  Journal journal;
+  if (ParseJournal(bytes, &journal)) {
+    result.path = journal.path;
+    result.outcome = Recovery::kChanged;
+    UniqueFd fd(open(journal.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen() && errno != ENOENT) ThrowErrno(errno, IoOp::kOpen, journal.path);
+    struct stat file_st, path_st;
+    if (fd.IsOpen() && fstat(fd.Get(), &file_st) == 0 && S_ISREG(file_st.st_mode)) {
+      LockExclusively(fd.Get(), journal.path);
+      if (fstat(fd.Get(), &file_st) == 0 && stat(journal.path.c_str(), &path_st) == 0 &&
+          SameFile(file_st, path_st) && static_cast<uint64_t>(file_st.st_dev) == journal.device &&
+          static_cast<uint64_t>(file_st.st_ino) == journal.inode &&
+          static_cast<uint64_t>(file_st.st_size) >= journal.kept) {
+        if (!PutBack(fd.Get(), journal.kept, journal.cut.data(), journal.cut.size(),
+                     journal.created, journal.path.c_str()))
+          ThrowErrno(errno, IoOp::kWrite, journal.path);
+        result.outcome = Recovery::kPutBack;
+      }
+    }
+  }
+  if (unlink(journal_path.c_str()) != 0) ThrowErrno(errno, IoOp::kDelete, journal_path);
+  SyncDirectory(DirectoryOf(journal_path));
+  return result;
+}
+
+UniqueFd LockDirectory(const std::string& path, bool* busy) {
+  *busy = false;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.IsOpen()) return fd;
+  while (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) ThrowErrno(errno, IoOp::kOpen, path);
+    *busy = true;
+    return UniqueFd();
+  }
+  return fd;
 }
 
 void WriteFully(int fd, const char* data, size_t count, const std::string& name) {
@@ -294,19 +409,4 @@ void WriteFully(int fd, const char* data, size_t count, const std::string& name)
     data += n;
     count -= static_cast<size_t>(n);
   }
-}
-
-void RemoveStaleTemporaries(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = readdir(d)) {
-    if (!IsTemporaryName(e->d_name)) continue;
-    int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-      unlinkat(dirfd(d), e->d_name, 0);
-    close(fd);
-  }
-  closedir(d);
 }

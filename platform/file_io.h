@@ -1,7 +1,7 @@
 // platform/file_io.h: files with the DOS run-time's error behaviour, for the packet work.
 // Every failure throws RunTimeError (platform/run_time_error.h) with the DOS number and the file's
-// name as the caller gave it. A ReplacingFile leaves its target exactly as it was until Commit
-// succeeds, and complete after it, even when the process is killed in between.
+// name as the caller gave it. An AppendingFile leaves its target exactly as it was unless Commit
+// succeeds, or, when the process is killed in between, once the next run has recovered it.
 #pragma once
 
 #include <cstddef>
@@ -9,12 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
+
 // A regular file open for reading. Opening a missing file throws 2 (3 when its directory is
 // missing), a directory or another non-regular file 5, and otherwise as the errno table says.
 class InputFile {
  public:
   explicit InputFile(const std::string& path);
-  ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -33,50 +34,74 @@ class InputFile {
   bool Refill();
 
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string buffer_;
   size_t buffer_pos_ = 0;
   size_t buffer_end_ = 0;
 };
 
-// Writes the new contents of `path` into a temporary file ".NAME.qwkx-tmp-XXXXXX" beside it, which
-// Commit renames over `path`. The temporary starts with the first `keep` bytes of the existing file
-// (all of it when shorter; nothing when `path` does not exist) and gets the old file's permission
-// bits, and its owner where the process may set it (0666 less the umask for a new file). A
-// symbolic link `path` is followed: its target is replaced. Errors: the target not writable or a
-// directory 5, its directory missing 3, reading the old file 100, writing 101 (short writes,
-// ENOSPC, EDQUOT, EFBIG, close and sync errors).
-// Destroyed without a successful Commit, the temporary is removed and `path` is untouched.
-class ReplacingFile {
+// Appends to `path` in place (a symbolic link is followed), holding an exclusive flock on the file
+// from the constructor to the destructor, so that runs that write the same file take turns. The
+// constructor opens the file, or creates it (0666 less the umask), waits for the lock and checks
+// that `path` still names the locked file. Begin writes the rollback journal `journal_path` (the
+// file's path, device, inode and size, and the bytes the pass cuts from its end) and makes it
+// durable before the file is touched. Destroyed without a successful Commit, and on SIGTERM and
+// SIGHUP, the file is put back exactly as it was (cut back, the cut bytes written back; removed
+// when this pass created it) and the journal removed; after a crash or SIGKILL the journal is
+// left for RecoverAppend. One at a time in a process.
+// Errors: the file not writable, a directory or not a regular file 5, its directory missing 3,
+// writing 101 (short writes, ENOSPC, EDQUOT, EFBIG, sync errors), the journal as the errno says.
+class AppendingFile {
  public:
-  ReplacingFile(const std::string& path, uint64_t keep);
-  ~ReplacingFile();
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  AppendingFile(const std::string& path, const std::string& journal_path);
+  ~AppendingFile();
+  AppendingFile(const AppendingFile&) = delete;
+  AppendingFile& operator=(const AppendingFile&) = delete;
 
+  uint64_t Size() const { return old_size_; }  // when the lock was taken
+  // The last `count` bytes of the file (all of it when shorter), before Begin.
+  std::string ReadTail(size_t count);
+  // Records the journal, then cuts `cut` bytes from the end. Call once, before Write.
+  void Begin(uint64_t cut);
   void Write(std::string_view bytes);  // buffered in 64 KiB blocks
-  // Flush, fsync, close, rename over the target, fsync the directory. Call once.
+  // Flush, fsync, remove the journal. Call once.
   void Commit();
   const std::string& path() const { return path_; }
-  const std::string& temporary_path() const { return temp_path_; }
 
  private:
   void Flush();
-  void WriteOut(const char* data, size_t count);
-  void Discard();
 
-  std::string path_;    // as the caller named it, for error reports
-  std::string target_;  // the file that is replaced (`path`, or a link's target)
-  std::string temp_path_;
-  int fd_ = -1;
-  std::string buffer_;
+  std::string path_;  // as the caller named it, for error reports
+  std::string journal_path_;
+  UniqueFd fd_;
+  uint64_t old_size_ = 0;
+  bool created_ = false;
+  bool begun_ = false;
   bool committed_ = false;
+  std::string cut_;  // the bytes Begin cut from the end, written back by a rollback
+  std::string buffer_;
 };
+
+// What RecoverAppend found in the work directory.
+enum class Recovery {
+  kNone,     // no journal (or one that was never completed: the file was not touched)
+  kPutBack,  // the file was put back as it was before the interrupted pass (or removed)
+  kChanged,  // the file is no longer the journal's (another inode, or shorter): left alone
+};
+struct RecoveryResult {
+  Recovery outcome = Recovery::kNone;
+  std::string path;  // the file the journal named
+};
+// Puts back the file that an interrupted pass left, as the journal `journal_path` records, waiting
+// for the file's lock, and removes the journal. A file that cannot be put back (an I/O error)
+// throws RunTimeError and leaves the journal for the next run.
+RecoveryResult RecoverAppend(const std::string& journal_path);
+
+// Takes an exclusive flock on the directory `path` without waiting and returns the descriptor that
+// holds it. Another holder: an empty descriptor and *busy true. A missing or unreadable directory:
+// an empty descriptor and *busy false (the caller's use of the directory reports it).
+UniqueFd LockDirectory(const std::string& path, bool* busy);
 
 // Writes all `count` bytes to `fd`, again after an interrupted write. A failed write throws
 // RunTimeError for `name` (101 for a full disk or the file-size limit), as does a write of nothing.
 void WriteFully(int fd, const char* data, size_t count, const std::string& name);
-
-// Removes the temporaries of ReplacingFile that a killed run left in `dir` (names
-// ".NAME.qwkx-tmp-XXXXXX"); a temporary that a live run is still writing stays. Never throws.
-void RemoveStaleTemporaries(const std::string& dir);

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 
 #include "platform/run_time_error.h"
+#include "platform/signals.h"
 #include "tests/support/process_helpers.h"
 #include "tests/support/run_time_error_of.h"
 #include "tests/support/temp_dir.h"
@@ -79,176 +82,308 @@ TEST(InputFileTest, SequentialReadsReturnWhatIsThere) {
   EXPECT_EQ(-1, g.ReadByte());
 }
 
-TEST(ReplacingFileTest, CreatesANewFileOnCommit) {
+// An output directory and, beside it, the work directory that holds the journal.
+struct AppendDirs {
   TempDir dir;
-  std::string path = dir.File("BBS.001");
+  std::string out = dir.File("out");
+  std::string work = dir.File("work");
+  std::string journal = dir.File("work/.journal");
+  AppendDirs() {
+    for (const std::string& sub : {out, work}) {
+      mkdir(sub.c_str(), 0777);
+      chmod(sub.c_str(), 0777);  // reachable for "nobody"
+    }
+    chmod(dir.path.c_str(), 0755);
+  }
+  std::string Out(const std::string& name) const { return out + "/" + name; }
+  bool JournalLeft() const { return std::filesystem::exists(journal); }
+};
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(AppendingFileTest, CreatesANewFileOnCommit) {
+  AppendDirs d;
+  std::string path = d.Out("BBS.001");
   mode_t mask = umask(022);
   {
-    ReplacingFile out(path, 12345);  // nothing to keep
+    AppendingFile out(path, d.journal);
+    EXPECT_EQ(0u, out.Size());
+    EXPECT_EQ("", out.ReadTail(128));
+    out.Begin(0);
+    EXPECT_TRUE(d.JournalLeft());
     out.Write("hello ");
     out.Write(Pattern(100'000));
-    EXPECT_FALSE(std::filesystem::exists(path));
     out.Commit();
+    EXPECT_FALSE(d.JournalLeft());
   }
   umask(mask);
   EXPECT_EQ("hello " + Pattern(100'000), ReadFileBytes(path));
   EXPECT_EQ(0644, ModeOf(path));
-  EXPECT_EQ(std::set<std::string>{"BBS.001"}, Names(dir.path));
+  EXPECT_EQ(std::set<std::string>{"BBS.001"}, Names(d.out));
 }
 
-TEST(ReplacingFileTest, KeepsTheStartAndThePermissions) {
-  TempDir dir;
-  std::string path = dir.File("out");
-  std::string old = Pattern(150'000);
+// In place: the inode, a hard link, the owner and the mode stay; only the cut end is replaced.
+TEST(AppendingFileTest, AppendsInPlace) {
+  AppendDirs d;
+  std::string path = d.Out("out");
+  std::string old = Pattern(150'000) + "\x1a\x1a";
   WriteFileBytes(path, old);
   chmod(path.c_str(), 0640);
+  ASSERT_EQ(0, link(path.c_str(), d.Out("hard").c_str()));
   bool root = geteuid() == 0;
   if (root) {
     ASSERT_EQ(0, chown(path.c_str(), 65534, 65534));  // another user's file
   }
+  ino_t inode = InodeOf(path);
   std::string big = Pattern(70'000);
   {
-    ReplacingFile out(path, 100'001);
+    AppendingFile out(path, d.journal);
+    EXPECT_EQ(old.size(), out.Size());
+    EXPECT_EQ("\x1a\x1a", out.ReadTail(2));
+    EXPECT_EQ(old, out.ReadTail(1'000'000));  // more than there is: all of it
+    out.Begin(2);
     for (int i = 0; i < 1000; ++i) out.Write("ab");
     out.Write(big);  // larger than a block, after buffered bytes
     out.Write("z");
     out.Commit();
   }
-  std::string expected = old.substr(0, 100'001);
+  std::string expected = old.substr(0, old.size() - 2);
   for (int i = 0; i < 1000; ++i) expected += "ab";
-  EXPECT_EQ(expected + big + "z", ReadFileBytes(path));
+  expected += big + "z";
+  EXPECT_EQ(expected, ReadFileBytes(path));
+  EXPECT_EQ(expected, ReadFileBytes(d.Out("hard")));
+  EXPECT_EQ(inode, InodeOf(path));
   EXPECT_EQ(0640, ModeOf(path));
   struct stat st;
   ASSERT_EQ(0, stat(path.c_str(), &st));
   if (root) {
     EXPECT_EQ(65534u, st.st_uid);
   }
-  {
-    ReplacingFile out(path, 1'000'000);  // more than there is: all of it
-    out.Write("!");
-    out.Commit();
-  }
-  EXPECT_EQ(expected + big + "z!", ReadFileBytes(path));
-  EXPECT_EQ(std::set<std::string>{"out"}, Names(dir.path));
+  EXPECT_EQ((std::set<std::string>{"hard", "out"}), Names(d.out));
+  EXPECT_FALSE(d.JournalLeft());
 }
 
-TEST(ReplacingFileTest, WithoutCommitTheOldFileStays) {
-  TempDir dir;
-  std::string path = dir.File("out");
+TEST(AppendingFileTest, WithoutCommitTheFileIsPutBack) {
+  AppendDirs d;
+  std::string path = d.Out("out");
   std::string old = Pattern(5000);
   WriteFileBytes(path, old);
   {
-    ReplacingFile out(path, 10);
+    AppendingFile out(path, d.journal);  // never begun: never touched
+  }
+  {
+    AppendingFile out(path, d.journal);
+    out.Begin(10);
     out.Write(Pattern(300'000));
-    EXPECT_TRUE(std::filesystem::exists(out.temporary_path()));
+    EXPECT_NE(old, ReadFileBytes(path));
   }
   EXPECT_EQ(old, ReadFileBytes(path));
-  EXPECT_EQ(std::set<std::string>{"out"}, Names(dir.path));
   {
-    ReplacingFile out(dir.File("new"), 0);
-    out.Write("x");
+    AppendingFile out(d.Out("new"), d.journal);
+    out.Begin(0);
+    out.Write(Pattern(300'000));
   }
-  EXPECT_EQ(std::set<std::string>{"out"}, Names(dir.path));
+  EXPECT_EQ(std::set<std::string>{"out"}, Names(d.out));  // the file the pass created goes
+  EXPECT_FALSE(d.JournalLeft());
 }
 
-TEST(ReplacingFileTest, WriteErrorUnderTheFileSizeLimit) {
-  TempDir dir;
-  std::string path = dir.File("out");
-  std::string old = Pattern(3000);
+TEST(AppendingFileTest, WriteErrorUnderTheFileSizeLimit) {
+  AppendDirs d;
+  std::string path = d.Out("out");
+  std::string old = Pattern(3000) + "\x1a";
   WriteFileBytes(path, old);
   std::string file;
   {
     FileSizeLimit limit(200'000);
     EXPECT_EQ(kErrWriteFault, RunTimeErrorOf([&] {
-                ReplacingFile out(path, 3000);
+                AppendingFile out(path, d.journal);
+                out.Begin(1);
                 for (int i = 0; i < 10; ++i) out.Write(Pattern(50'000));
                 out.Commit();
               }, &file));
-    // The kept start alone is already past the limit.
-    EXPECT_EQ(kErrWriteFault, RunTimeErrorOf([&] {
-                WriteFileBytes(dir.File("big"), "");
-                truncate(dir.File("big").c_str(), 150'000);
-                ReplacingFile out(dir.File("big"), 150'000);
-                out.Write(Pattern(60'000));
-                out.Commit();
-              }));
   }
   EXPECT_EQ(path, file);
   EXPECT_EQ(old, ReadFileBytes(path));
-  EXPECT_EQ((std::set<std::string>{"big", "out"}), Names(dir.path));
+  EXPECT_EQ(std::set<std::string>{"out"}, Names(d.out));
+  EXPECT_FALSE(d.JournalLeft());
 }
 
-TEST(ReplacingFileTest, OpenErrors) {
-  TempDir dir;
-  chmod(dir.path.c_str(), 0777);
-  WriteFileBytes(dir.File("ro"), "keep");
-  chmod(dir.File("ro").c_str(), 0444);
-  mkdir(dir.File("sub").c_str(), 0755);
-  mkdir(dir.File("closed").c_str(), 0755);
-  EXPECT_EQ(kErrPathNotFound, RunTimeErrorOf([&] { ReplacingFile f(dir.File("none/out"), 0); }));
-  EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { ReplacingFile f(dir.File("sub"), 0); }));
+TEST(AppendingFileTest, OpenErrors) {
+  AppendDirs d;
+  WriteFileBytes(d.Out("ro"), "keep");
+  chmod(d.Out("ro").c_str(), 0444);
+  mkdir(d.Out("sub").c_str(), 0755);
+  mkdir(d.Out("closed").c_str(), 0755);
+  WriteFileBytes(d.Out("closed/there"), "old");
+  chmod(d.Out("closed/there").c_str(), 0666);
+  chmod(d.Out("closed").c_str(), 0555);
+  mkfifo(d.Out("fifo").c_str(), 0666);
+  EXPECT_EQ(kErrPathNotFound, RunTimeErrorOf([&] { AppendingFile f(d.Out("none/out"), d.journal); }));
+  EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { AppendingFile f(d.Out("sub"), d.journal); }));
+  EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { AppendingFile f(d.Out("fifo"), d.journal); }));  // no hang
   EXPECT_TRUE(RunAsOrdinaryUser([&] {
-    EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { ReplacingFile f(dir.File("ro"), 0); }));
-    EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { ReplacingFile f(dir.File("closed/out"), 0); }));
+    EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { AppendingFile f(d.Out("ro"), d.journal); }));
+    EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { AppendingFile f(d.Out("closed/out"), d.journal); }));
+    // Appending needs no write permission on the directory.
+    AppendingFile f(d.Out("closed/there"), d.journal);
+    f.Begin(0);
+    f.Write("+new");
+    f.Commit();
   }));
-  EXPECT_EQ("keep", ReadFileBytes(dir.File("ro")));
-  EXPECT_EQ((std::set<std::string>{"closed", "ro", "sub"}), Names(dir.path));
+  chmod(d.Out("closed").c_str(), 0755);
+  EXPECT_EQ("keep", ReadFileBytes(d.Out("ro")));
+  EXPECT_EQ("old+new", ReadFileBytes(d.Out("closed/there")));
+  EXPECT_EQ((std::set<std::string>{"closed", "fifo", "ro", "sub"}), Names(d.out));
 }
 
-TEST(ReplacingFileTest, ALinkIsFollowedAndStays) {
-  TempDir dir;
-  mkdir(dir.File("real").c_str(), 0755);
-  WriteFileBytes(dir.File("real/out"), "old");
-  symlink("real/out", dir.File("link").c_str());
-  {
-    ReplacingFile out(dir.File("link"), 3);
+TEST(AppendingFileTest, ALinkIsFollowedAndStays) {
+  AppendDirs d;
+  mkdir(d.Out("real").c_str(), 0755);
+  WriteFileBytes(d.Out("real/out"), "old");
+  symlink("real/out", d.Out("link").c_str());
+  symlink("real/new", d.Out("dangling").c_str());
+  for (const char* name : {"link", "dangling"}) {
+    AppendingFile out(d.Out(name), d.journal);
+    out.Begin(0);
     out.Write("+new");
     out.Commit();
   }
-  EXPECT_EQ("old+new", ReadFileBytes(dir.File("real/out")));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link")));
+  EXPECT_EQ("old+new", ReadFileBytes(d.Out("real/out")));
+  EXPECT_EQ("+new", ReadFileBytes(d.Out("real/new")));
+  EXPECT_TRUE(std::filesystem::is_symlink(d.Out("link")));
+  EXPECT_TRUE(std::filesystem::is_symlink(d.Out("dangling")));
 }
 
-TEST(ReplacingFileTest, AKilledRunLeavesTheOldFileAndAStaleTemporary) {
-  TempDir dir;
-  std::string path = dir.File("out");
-  WriteFileBytes(path, "before");
+// Runs `pass` in a child process, which ends by the signal it raises (or exits with 0).
+int InChild(const std::function<void()>& pass) {
   pid_t child = fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
-    ReplacingFile out(path, 6);
-    out.Write(Pattern(200'000));
-    kill(getpid(), SIGKILL);
+    pass();
+    _exit(0);
   }
-  int status;
+  int status = 0;
   waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ("before", ReadFileBytes(path));
-  EXPECT_EQ(2u, Names(dir.path).size());
-
-  WriteFileBytes(dir.File(".x.qwkx-tmp-abc123"), "");  // stale, of another file
-  WriteFileBytes(dir.File("x.qwkx-tmp-abc123"), "");   // not ours: no leading dot
-  WriteFileBytes(dir.File(".x.qwkx-tmp-abc"), "");     // not ours: short suffix
-  mkdir(dir.File(".d.qwkx-tmp-abcdef").c_str(), 0755);  // not a file
-  ReplacingFile live(dir.File("other"), 0);
-  live.Write("in progress");
-  RemoveStaleTemporaries(dir.path);
-  std::string live_name = std::filesystem::path(live.temporary_path()).filename();
-  EXPECT_EQ((std::set<std::string>{"out", "x.qwkx-tmp-abc123", ".x.qwkx-tmp-abc",
-                                   ".d.qwkx-tmp-abcdef", live_name}),
-            Names(dir.path));
-  live.Commit();
-  EXPECT_EQ("in progress", ReadFileBytes(dir.File("other")));
-  RemoveStaleTemporaries(dir.File("missing"));  // no error
+  return status;
 }
 
-TEST(ReplacingFileTest, LongNamesGetAShortenedTemporary) {
+// Two passes on one file take turns: the second waits for the first's lock and then finds the file
+// as the first left it, even when the first removed the file it had created.
+TEST(AppendingFileTest, PassesOnOneFileTakeTurns) {
+  AppendDirs d;
+  mkdir(d.dir.File("work2").c_str(), 0777);
+  std::string path = d.Out("out");
+  auto second_pass = [&] {
+    AppendingFile out(path, d.dir.File("work2/.journal"));
+    out.Begin(0);
+    out.Write("B");
+    out.Commit();
+  };
+  for (bool first_commits : {true, false}) {
+    SCOPED_TRACE(first_commits);
+    std::filesystem::remove(path);
+    auto first = std::make_unique<AppendingFile>(path, d.journal);
+    pid_t child = fork();
+    if (child == 0) {
+      close_range(3, ~0U, 0);  // the first pass's descriptor, whose lock it would share
+      second_pass();
+      _exit(0);
+    }
+    first->Begin(0);
+    first->Write("A");
+    if (first_commits) first->Commit();
+    first.reset();
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(first_commits ? "AB" : "B", ReadFileBytes(path));
+  }
+}
+
+// SIGKILL in the middle of a pass leaves the old text and a prefix of the new one, and the journal,
+// which the next run uses to put the file back; SIGTERM puts it back at once.
+TEST(AppendingFileTest, AnInterruptedPassIsPutBack) {
+  AppendDirs d;
+  std::string path = d.Out("out");
+  const std::string old = "before\x1a\x1a";
+  auto killed_pass = [&](const std::string& file, int signal) {
+    return InChild([&] {
+      SignalGuard signals;
+      AppendingFile out(file, d.journal);
+      out.Begin(2);
+      out.Write(Pattern(200'000));
+      raise(signal);
+    });
+  };
+  WriteFileBytes(path, old);
+  int status = killed_pass(path, SIGKILL);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ("before" + Pattern(200'000), ReadFileBytes(path));
+  ASSERT_TRUE(d.JournalLeft());
+  RecoveryResult recovery = RecoverAppend(d.journal);
+  EXPECT_EQ(Recovery::kPutBack, recovery.outcome);
+  EXPECT_EQ(path, recovery.path);
+  EXPECT_EQ(old, ReadFileBytes(path));
+  EXPECT_FALSE(d.JournalLeft());
+  EXPECT_EQ(Recovery::kNone, RecoverAppend(d.journal).outcome);
+
+  for (int signal : {SIGTERM, SIGHUP}) {
+    status = killed_pass(path, signal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << status;
+    EXPECT_EQ(old, ReadFileBytes(path));
+    EXPECT_FALSE(d.JournalLeft());
+  }
+
+  // A file the killed pass created is removed.
+  killed_pass(d.Out("new"), SIGKILL);
+  EXPECT_EQ(Recovery::kPutBack, RecoverAppend(d.journal).outcome);
+  EXPECT_EQ(std::set<std::string>{"out"}, Names(d.out));
+
+  // A file replaced or cut since is left alone, and so is one whose journal was never complete.
+  auto replaced = [&] {
+    WriteFileBytes(d.Out("another"), "another file");
+    std::filesystem::rename(d.Out("another"), path);
+  };
+  auto cut = [&] { WriteFileBytes(path, "bef"); };
+  for (const auto& change : std::vector<std::function<void()>>{replaced, cut}) {
+    WriteFileBytes(path, old);
+    killed_pass(path, SIGKILL);
+    change();
+    std::string now = ReadFileBytes(path);
+    EXPECT_EQ(Recovery::kChanged, RecoverAppend(d.journal).outcome);
+    EXPECT_EQ(now, ReadFileBytes(path));
+    EXPECT_FALSE(d.JournalLeft());
+  }
+  WriteFileBytes(path, old);
+  killed_pass(path, SIGKILL);
+  std::string journal = ReadFileBytes(d.journal);
+  WriteFileBytes(d.journal, journal.substr(0, journal.size() - 5));
+  std::string now = ReadFileBytes(path);
+  EXPECT_EQ(Recovery::kNone, RecoverAppend(d.journal).outcome);
+  EXPECT_EQ(now, ReadFileBytes(path));
+  EXPECT_FALSE(d.JournalLeft());
+}
+
+TEST(LockDirectoryTest, OneHolderAtATime) {
   TempDir dir;
-  std::string path = dir.File(std::string(250, 'n'));
-  ReplacingFile out(path, 0);
-  out.Write("x");
-  out.Commit();
-  EXPECT_EQ("x", ReadFileBytes(path));
+  bool busy = true;
+  UniqueFd held = LockDirectory(dir.path, &busy);
+  EXPECT_TRUE(held.IsOpen());
+  EXPECT_FALSE(busy);
+  int status = InChild([&] {
+    bool child_busy = false;
+    UniqueFd again = LockDirectory(dir.path, &child_busy);
+    _exit(!again.IsOpen() && child_busy ? 0 : 1);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  held.Close();
+  UniqueFd after = LockDirectory(dir.path, &busy);
+  EXPECT_TRUE(after.IsOpen());
+  UniqueFd missing = LockDirectory(dir.File("none"), &busy);
+  EXPECT_FALSE(missing.IsOpen());
+  EXPECT_FALSE(busy);
 }
 
 }  // namespace

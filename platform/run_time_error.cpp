@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/escaped_text.h"
+
 int DosErrorOfErrno(int err, IoOp op) {
   switch (err) {
     case ENOENT:
@@ -68,6 +70,6 @@ std::string RunTimeErrorReason(int code) {
 std::string FormatRunTimeError(const RunTimeError& error) {
   std::string line =
       "qwkx: run-time error " + std::to_string(error.code) + ": " + RunTimeErrorReason(error.code);
-  if (!error.file.empty()) line += ": " + error.file;
+  if (!error.file.empty()) line += ": " + EscapedText(error.file);
   return line;
 }

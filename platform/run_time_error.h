@@ -35,5 +35,6 @@ int DosErrorOfErrno(int err, IoOp op);
 [[noreturn]] void ThrowErrno(int err, IoOp op, const std::string& file);
 // The plain words for an error number ("read past end of file").
 std::string RunTimeErrorReason(int code);
-// "qwkx: run-time error 100: read past end of file: q-work/007.ndx"
+// "qwkx: run-time error 100: read past end of file: q-work/007.ndx"; the file name, which may come
+// from a packet, with its control bytes escaped (platform/escaped_text.h).
 std::string FormatRunTimeError(const RunTimeError& error);

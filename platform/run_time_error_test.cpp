@@ -46,6 +46,8 @@ TEST(RunTimeErrorTest, OneLineReport) {
   EXPECT_EQ("qwkx: run-time error 2: file not found: //q-work/control.dat",
             FormatRunTimeError({2, "//q-work/control.dat"}));
   EXPECT_EQ("qwkx: run-time error 101: disk write error", FormatRunTimeError({101, ""}));
+  EXPECT_EQ("qwkx: run-time error 5: file access denied: q-work/\\x1b[2j\\x0aqwkx: done.dat",
+            FormatRunTimeError({5, "q-work/\x1b[2j\nqwkx: done.dat"}));
   for (int code : {2, 3, 5, 8, 15, 100, 101, 106}) EXPECT_FALSE(RunTimeErrorReason(code).empty());
 }
 

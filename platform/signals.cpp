@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -20,10 +19,8 @@ volatile sig_atomic_t resize_requested = 0;
 volatile sig_atomic_t continue_requested = 0;
 UniqueFd wake_read, wake_write;
 
-// The file to remove: `remove_ready` is set last and cleared first, so a handler sees either a
-// complete path or none.
-std::atomic<bool> remove_ready{false};
-char remove_path[PATH_MAX];
+// What the ending signals undo before the process ends (SetSignalUndo).
+std::atomic<void (*)()> undo_write{nullptr};
 
 // Signals whose default action ends the process without a core dump (SIGQUIT and SIGXCPU dump
 // one, but are asked for on purpose, not faults); the real-time signals are added at install.
@@ -61,7 +58,7 @@ void OnResize(int) {
 }
 
 void OnExitSignal(int sig) {
-  if (remove_ready.exchange(false)) unlink(remove_path);
+  if (auto undo = undo_write.exchange(nullptr)) undo();
   RestoreTerminalFromSignal();
   _exit(128 + sig);
 }
@@ -115,12 +112,7 @@ void Install(int sig, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void SetSignalRemovePath(const char* path) {
-  remove_ready = false;
-  if (!path || std::strlen(path) >= sizeof remove_path) return;
-  std::memcpy(remove_path, path, std::strlen(path) + 1);
-  remove_ready = true;
-}
+void SetSignalUndo(void (*undo)()) { undo_write = undo; }
 
 SignalGuard::SignalGuard() {
   int ends[2];
@@ -156,6 +148,8 @@ bool TakeBreakRequest() {
   break_requested = 0;
   return true;
 }
+
+bool BreakPending() { return break_requested != 0; }
 
 bool TakeResizeRequest() {
   if (!resize_requested) return false;

@@ -3,8 +3,8 @@
 // turn into "^C" and exit code 255 (CheckBreak in toolkit/keys.h). Every other signal whose
 // default action ends the process (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
 // SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, the real-time signals) restores the terminal
-// (signal-safe, see platform/signal_restore.h), removes the file named by SetSignalRemovePath
-// and ends the process with 128 + the signal. Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// (signal-safe, see platform/signal_restore.h), runs the undo set by SetSignalUndo and
+// ends the process with 128 + the signal. Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 // SIGABRT, SIGSYS, SIGTRAP) restore the terminal and then re-raise. SIGXFSZ is ignored, so a
 // write past the file-size limit fails with EFBIG (error 101) instead of killing the process.
 // SIGTSTP puts the terminal back and stops the process; SIGCONT sets the terminal up again and
@@ -19,13 +19,15 @@ struct SignalGuard {
   SignalGuard& operator=(const SignalGuard&) = delete;
 };
 
-// The file that the ending signals remove before the process ends: the temporary copy of an
-// output file while it is written, so that no half pass is left beside it. One at a time; the
-// path is copied (longer than PATH_MAX: none). Null clears it.
-void SetSignalRemovePath(const char* path);
+// What SIGTERM and SIGHUP undo before the process ends: a signal-safe function that takes back a
+// half-done write (a member being unpacked, an append to an output file). One at a time; it runs
+// at most once. Null clears it.
+void SetSignalUndo(void (*undo)());
 
 // True once per Ctrl-C: reading it clears it.
 bool TakeBreakRequest();
+// True while a Ctrl-C waits to be taken; for loops below the key reader that must stop for it.
+bool BreakPending();
 // True once per terminal resize: reading it clears it.
 bool TakeResizeRequest();
 // True once after the process was continued (SIGCONT): the screen must be drawn anew.

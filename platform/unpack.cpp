@@ -7,44 +7,85 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
 
 #include "platform/dos_names.h"
+#include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/run_time_error.h"
+#include "platform/signals.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
+// The packet is read in smaller blocks: a block of deflate data may expand a thousandfold, and a
+// Ctrl-C is looked for between blocks.
+constexpr size_t kPacketBlockSize = 16 * 1024;
 
 struct ReaderDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int f) : fd(f) {}
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-};
-
-// Thrown inside the unpacker when the packet cannot be read; caught by UnpackPacket.
+// Thrown inside the unpacker when the packet cannot be read, or a Ctrl-C stops it; caught by
+// UnpackPacket.
 struct Unreadable {
   std::string reason;
 };
+struct Interrupted {};
+
+// The member being written, which SIGTERM and SIGHUP remove (fixed storage for the handler).
+char member_path[PATH_MAX];
+
+void RemoveMemberFromSignal() { unlink(member_path); }
+
+// The packet as libarchive reads it: in blocks, each read first looking for a Ctrl-C, so that
+// even a member skipped by decompressing it stops within a block.
+struct PacketInput {
+  int fd = -1;
+  std::string block;
+  bool interrupted = false;
+};
+
+la_ssize_t ReadPacket(archive* a, void* data, const void** buffer) {
+  auto* input = static_cast<PacketInput*>(data);
+  if (BreakPending()) {
+    input->interrupted = true;
+    archive_set_error(a, EINTR, "interrupted");
+    return -1;
+  }
+  for (;;) {
+    ssize_t n = read(input->fd, input->block.data(), input->block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) archive_set_error(a, errno, "%s", std::strerror(errno));
+    *buffer = input->block.data();
+    return n;
+  }
+}
+
+la_int64_t SeekPacket(archive*, void* data, la_int64_t offset, int whence) {
+  off_t at = lseek(static_cast<PacketInput*>(data)->fd, static_cast<off_t>(offset), whence);
+  return at < 0 ? ARCHIVE_FATAL : at;
+}
+
+la_int64_t SkipPacket(archive*, void* data, la_int64_t count) {
+  auto* input = static_cast<PacketInput*>(data);
+  return lseek(input->fd, static_cast<off_t>(count), SEEK_CUR) < 0 ? 0 : count;
+}
 
 // `member`: the member being read, named in the reason; "" between members.
-[[noreturn]] void ThrowArchiveError(archive* a, const std::string& member) {
+[[noreturn]] void ThrowArchiveError(archive* a, const PacketInput& input,
+                                    const std::string& member) {
+  if (input.interrupted) throw Interrupted{};
   if (archive_errno(a) == ENOMEM) throw std::bad_alloc();
   const char* text = archive_error_string(a);
-  std::string reason = text && *text ? text : "damaged archive";
-  throw Unreadable{member.empty() ? reason : "member " + member + ": " + reason};
+  // libarchive's texts may quote the packet's member names.
+  std::string reason = text && *text ? EscapedText(text) : "damaged archive";
+  throw Unreadable{member.empty() ? reason : "member " + EscapedText(member) + ": " + reason};
 }
 
 // The name a member is written under: its last path part, lower-cased; "" when the member is
@@ -69,29 +110,43 @@ bool IsPlainFile(archive_entry* entry) {
          !archive_entry_symlink(entry);
 }
 
-// Streams the current member's data into a new file `name` of the work directory.
-void WriteMember(archive* a, int dir_fd, const std::string& name, const std::string& shown,
-                 std::string* block) {
-  if (unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT)
-    ThrowErrno(errno, IoOp::kOpen, shown);
-  Descriptor out(openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0666));
-  if (out.fd < 0) ThrowErrno(errno, IoOp::kOpen, shown);
+// Streams the current member's data into a new file `name` of the work directory. False when the
+// file system refuses the name as too long.
+bool WriteMember(archive* a, const PacketInput& input, int dir_fd, const std::string& name,
+                 const std::string& path, std::string* block) {
+  if (unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+    if (errno == ENAMETOOLONG) return false;
+    ThrowErrno(errno, IoOp::kOpen, path);
+  }
+  bool undo = path.size() < sizeof member_path;
+  if (undo) {
+    std::memcpy(member_path, path.c_str(), path.size() + 1);
+    SetSignalUndo(RemoveMemberFromSignal);
+  }
+  UniqueFd out(
+      openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!out.IsOpen()) {
+    SetSignalUndo(nullptr);
+    if (errno == ENAMETOOLONG) return false;
+    ThrowErrno(errno, IoOp::kOpen, path);
+  }
   try {
     for (;;) {
+      if (BreakPending()) throw Interrupted{};
       la_ssize_t n = archive_read_data(a, block->data(), block->size());
       if (n == 0) break;
-      if (n < 0) ThrowArchiveError(a, name);
-      WriteFully(out.fd, block->data(), static_cast<size_t>(n), shown);
+      if (n < 0) ThrowArchiveError(a, input, name);
+      WriteFully(out.Get(), block->data(), static_cast<size_t>(n), path);
     }
-    int fd = out.fd;
-    out.fd = -1;
-    if (close(fd) != 0) ThrowErrno(errno, IoOp::kClose, shown);
+    if (int err = out.Close()) ThrowErrno(err, IoOp::kClose, path);
   } catch (...) {
     // A half-written member would pass for a whole one: it goes.
     unlinkat(dir_fd, name.c_str(), 0);
+    SetSignalUndo(nullptr);
     throw;
   }
+  SetSignalUndo(nullptr);
+  return true;
 }
 
 // Every format libarchive reads except mtree, whose entries may name files of this machine as
@@ -122,16 +177,18 @@ void SupportSafeFormats(archive* a) {
   }
 }
 
-void Unpack(const std::string& packet_path, const std::string& work_dir, int* written) {
+void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackResult* result) {
   // Non-blocking open, so that a fifo named as the packet cannot hang the program.
-  Descriptor packet(open(packet_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (packet.fd < 0) throw Unreadable{std::strerror(errno)};
+  UniqueFd packet(open(packet_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!packet.IsOpen()) throw Unreadable{std::strerror(errno)};
   struct stat st;
-  if (fstat(packet.fd, &st) != 0 || !S_ISREG(st.st_mode)) throw Unreadable{"not a regular file"};
-  fcntl(packet.fd, F_SETFL, fcntl(packet.fd, F_GETFL) & ~O_NONBLOCK);
+  if (fstat(packet.Get(), &st) != 0 || !S_ISREG(st.st_mode)) throw Unreadable{"not a regular file"};
+  int flags = fcntl(packet.Get(), F_GETFL);
+  if (flags < 0 || fcntl(packet.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    throw Unreadable{std::strerror(errno)};
 
-  Descriptor dir(open(work_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd < 0)
+  UniqueFd dir(open(work_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.IsOpen())
     ThrowRunTimeError(errno == ENOENT ? kErrPathNotFound : DosErrorOfErrno(errno, IoOp::kOpen),
                       work_dir);
   std::string prefix = work_dir.empty() || work_dir.back() == '/' ? work_dir : work_dir + "/";
@@ -139,8 +196,14 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, int* wr
   std::unique_ptr<archive, ReaderDeleter> a(archive_read_new());
   if (!a) throw std::bad_alloc();
   SupportSafeFormats(a.get());
-  if (archive_read_open_fd(a.get(), packet.fd, kBlockSize) != ARCHIVE_OK)
-    ThrowArchiveError(a.get(), "");
+  PacketInput input;
+  input.fd = packet.Get();
+  input.block.resize(kPacketBlockSize);
+  archive_read_set_callback_data(a.get(), &input);
+  archive_read_set_read_callback(a.get(), ReadPacket);
+  archive_read_set_seek_callback(a.get(), SeekPacket);
+  archive_read_set_skip_callback(a.get(), SkipPacket);
+  if (archive_read_open1(a.get()) != ARCHIVE_OK) ThrowArchiveError(a.get(), input, "");
 
   std::string block(kBlockSize, '\0');
   int entries = 0;
@@ -148,14 +211,18 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, int* wr
     archive_entry* entry = nullptr;
     int status = archive_read_next_header(a.get(), &entry);
     if (status == ARCHIVE_EOF) break;
-    if (status < ARCHIVE_WARN) ThrowArchiveError(a.get(), "");
+    if (status < ARCHIVE_WARN) ThrowArchiveError(a.get(), input, "");
     ++entries;
     std::string name = WorkName(entry);
     if (name.empty() || !IsPlainFile(entry)) continue;
     if (archive_entry_is_data_encrypted(entry))
-      throw Unreadable{"encrypted member " + name};
-    WriteMember(a.get(), dir.fd, name, prefix + name, &block);
-    ++*written;
+      throw Unreadable{"encrypted member " + EscapedText(name)};
+    if (WriteMember(a.get(), input, dir.Get(), name, prefix + name, &block)) {
+      ++result->members_written;
+    } else {
+      result->skipped.push_back("qwkx: member " + EscapedText(name) +
+                                " skipped: its name is too long for the file system");
+    }
   }
   if (entries == 0) throw Unreadable{"the archive is empty"};
 }
@@ -165,10 +232,12 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, int* wr
 UnpackResult UnpackPacket(const std::string& packet_path, const std::string& work_dir) {
   UnpackResult result;
   try {
-    Unpack(packet_path, work_dir, &result.members_written);
+    Unpack(packet_path, work_dir, &result);
   } catch (const Unreadable& e) {
     result.status = UnpackStatus::kUnreadable;
-    result.message = "qwkx: cannot unpack " + packet_path + ": " + e.reason;
+    result.message = "qwkx: cannot unpack " + EscapedText(packet_path) + ": " + e.reason;
+  } catch (const Interrupted&) {
+    result.status = UnpackStatus::kInterrupted;
   } catch (const std::bad_alloc&) {
     result.status = UnpackStatus::kOutOfMemory;
   }

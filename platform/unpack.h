@@ -6,11 +6,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum class UnpackStatus {
   kDone,         // every member read; those named *.dat / *.ndx are in the work directory
   kUnreadable,   // the packet is missing, not an archive, empty, damaged, truncated or encrypted
   kOutOfMemory,  // memory ran out while unpacking (DOS error 8 of the unpack step)
+  kInterrupted,  // a Ctrl-C came (BreakPending): the caller takes it
 };
 
 struct UnpackResult {
@@ -18,6 +20,9 @@ struct UnpackResult {
   // For kUnreadable: one line naming the packet and the reason, without a line end, e.g.
   // "qwkx: cannot unpack qwk/DEMO.QWK: Unrecognized archive format".
   std::string message;
+  // One line each for the members that could not be written, e.g. "qwkx: member NAME skipped:
+  // its name is too long for the file system".
+  std::vector<std::string> skipped;
   int members_written = 0;
 };
 
@@ -25,8 +30,11 @@ struct UnpackResult {
 // dropped and name lower-cased, into `work_dir` as `work_dir`/name: an entry of that name there is
 // removed first and the file is created anew (O_EXCL, O_NOFOLLOW, mode 0666 less the umask); a
 // later member of the same name replaces an earlier one. Links, devices, directories, other names
-// and names that are empty or begin with "." once the directory is dropped are skipped. On a read
-// failure the members written before it stay and the one being written is removed. Errors writing
+// and names that are empty or begin with "." once the directory is dropped are skipped, and so,
+// with a line in `skipped`, is a name too long for the file system. Member names in the messages
+// have their control bytes escaped (platform/escaped_text.h). On a read failure or a Ctrl-C (looked
+// for at every block read or written) the members written before it stay and the one being written
+// is removed, as it is on SIGTERM and SIGHUP (SetSignalUndo). Errors writing
 // into `work_dir` throw RunTimeError (101 for a full disk or the process's file-size limit; 5 when
 // the name is taken by a directory or access is denied; 3 when `work_dir` is missing). Memory
 // stays bounded whatever a member expands to (one 64 KiB block plus the decompressor's state).

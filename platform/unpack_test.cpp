@@ -1,6 +1,7 @@
 #include "platform/unpack.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "platform/run_time_error.h"
+#include "platform/signals.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/process_helpers.h"
 #include "tests/support/run_time_error_of.h"
@@ -226,6 +228,31 @@ TEST_F(UnpackTest, WorkDirectoryProblemsAreRunTimeErrors) {
   std::string file;
   EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { UnpackPacket(packet, work + "/"); }, &file));
   EXPECT_EQ(work + "/control.dat", file);  // no doubled separator
+}
+
+// A name the file system refuses is skipped with a line; names in the lines have their control
+// bytes escaped.
+TEST_F(UnpackTest, HostileNamesInTheReport) {
+  std::string long_name(300, 'n');
+  UnpackResult result = Unpack({FileMember(long_name + ".DAT", "1"), FileMember("control.dat", "2"),
+                                FileMember("\x1b[2J\nqwkx: x.dat", "3")});
+  EXPECT_EQ(UnpackStatus::kDone, result.status) << result.message;
+  EXPECT_EQ(std::vector<std::string>{"qwkx: member " + long_name + ".dat skipped: its name is too long for the file system"},
+            result.skipped);
+  EXPECT_EQ((Files{{"control.dat", "2"}, {"\x1b[2j\nqwkx: x.dat", "3"}}), Work());
+  EXPECT_EQ(2, result.members_written);
+
+  result = Unpack({FileMember("\x1b[2J.dat", "c")}, {ArchiveFormat::kZipDeflate, "pw"});
+  EXPECT_EQ("qwkx: cannot unpack " + packet + ": encrypted member \\x1b[2j.dat", result.message);
+}
+
+TEST_F(UnpackTest, ACtrlCStopsIt) {
+  SignalGuard signals;
+  raise(SIGINT);
+  UnpackResult result = Unpack(kPacket);
+  EXPECT_EQ(UnpackStatus::kInterrupted, result.status);
+  EXPECT_TRUE(Work().empty());
+  EXPECT_TRUE(TakeBreakRequest());  // left for the caller to take
 }
 
 }  // namespace

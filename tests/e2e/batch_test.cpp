@@ -436,14 +436,16 @@ QwkPacket SlowPacket() {
   return packet;
 }
 
-// Starts qwkx, waits until its pass writes the new copy of the output file, then sends `signal`.
-ProgramResult StopInTheMiddle(const std::string& bbs_dir, int signal) {
+// Starts qwkx, waits until its pass has appended to the output file `output` (of `old_size`
+// bytes), then sends `signal`.
+ProgramResult StopInTheMiddle(const std::string& bbs_dir, const std::string& output, uintmax_t old_size,
+                              int signal) {
   RunningProgram program({QWKX_BINARY, "TEST.QWK", "1"}, bbs_dir);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool writing = false;
   while (!writing && std::chrono::steady_clock::now() < deadline) {
-    for (const auto& entry : fs::directory_iterator(bbs_dir + "/msgs"))
-      if (entry.path().filename().string().find("qwkx-tmp") != std::string::npos) writing = true;
+    std::error_code ec;
+    writing = fs::file_size(output, ec) > old_size && !ec;
     if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   EXPECT_TRUE(writing);
@@ -455,19 +457,20 @@ TEST_F(BatchTest, CtrlCAndSigtermLeaveTheOutputAsItWas) {
   QwkPacket packet = SlowPacket();
   WritePacket(packet);
   WriteFileBytes(OutputPath(), "OLD\r\n");
-  ProgramResult run = StopInTheMiddle(dir_.path, SIGINT);
+  ProgramResult run = StopInTheMiddle(dir_.path, OutputPath(), 5, SIGINT);
   EXPECT_EQ(255, run.exit_code) << run.err;
   EXPECT_EQ("Working!!!\n^C\n", run.out);
   EXPECT_EQ("OLD\r\n", Output());
-  EXPECT_EQ(std::vector<std::string>{"TESTBBS.001"}, Names("msgs"));  // its copy removed
+  EXPECT_EQ(std::vector<std::string>{"TESTBBS.001"}, Names("msgs"));
 
-  run = StopInTheMiddle(dir_.path, SIGTERM);
+  run = StopInTheMiddle(dir_.path, OutputPath(), 5, SIGTERM);
   EXPECT_EQ(128 + SIGTERM, run.exit_code) << run.err;
   EXPECT_EQ("OLD\r\n", Output());
 
-  // The next run removes the copy that the killed one left.
+  // Put back at once: the next run has nothing to recover.
   run = Run({"TEST.QWK", "2"});
   EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ("", run.err);
   EXPECT_EQ((std::vector<std::string>{"TESTBBS.001", "TESTBBS.002"}), Names("msgs"));
   EXPECT_EQ("OLD\r\n", Output());
 }

@@ -78,7 +78,10 @@ struct Row {
   std::string old = kOld;        // the output file before the run
   bool ordinary_user = false;    // run where permission bits hold (as "nobody" under root)
   uint64_t file_size_limit = 0;  // RLIMIT_FSIZE of the run, 0 for none
-  int signal = 0;                // sent once the pass writes its new copy of the output file
+  int signal = 0;                // sent once the pass has appended to the output file
+  bool signal_in_unpacking = false;  // sent once messages.dat is being unpacked instead
+  // Other files in the output directory, name -> contents: they stay exactly as they were.
+  std::map<std::string, std::string> others = {};
 };
 
 class HostileTest : public ::testing::Test {
@@ -156,24 +159,24 @@ class HostileTest : public ::testing::Test {
     if (row.file_size_limit) limit = std::make_unique<FileSizeLimit>(row.file_size_limit);
     if (!row.signal) return RunProgram(argv, bbs_);
     RunningProgram program(argv, bbs_);
-    WaitForTemporaryBeyond(row.old.size());
+    if (row.signal_in_unpacking) {
+      WaitForFileBeyond(WorkPath("messages.dat"), 0);
+    } else {
+      WaitForFileBeyond(Bbs("msgs/" + kOutput), row.old.size());
+    }
     program.Signal(row.signal);
     return program.Wait();
   }
 
-  // Waits until the temporary copy of the output file has grown past the old file's `kept`
-  // bytes: the pass is writing messages.
-  void WaitForTemporaryBeyond(uint64_t kept) const {
+  // Waits until `path` has grown past `size` bytes: the run is writing it.
+  static void WaitForFileBeyond(const std::string& path, uint64_t size) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-      for (const std::string& name : Names(Bbs("msgs"))) {
-        std::error_code ec;
-        if (name.find(".qwkx-tmp-") != std::string::npos && fs::file_size(Bbs("msgs/" + name), ec) > kept && !ec)
-          return;
-      }
+      std::error_code ec;
+      if (fs::file_size(path, ec) > size && !ec) return;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    ADD_FAILURE() << "the pass never started writing";
+    ADD_FAILURE() << "never written: " << path;
   }
 
   void RunAndCheck(const Row& row, const std::map<std::string, std::string>& before) const {
@@ -190,12 +193,22 @@ class HostileTest : public ::testing::Test {
     EXPECT_EQ(row.err.size(), lines.size()) << run.err;
     for (size_t i = 0; i < std::min(lines.size(), row.err.size()); ++i)
       EXPECT_EQ(0u, lines[i].rfind(row.err[i], 0)) << "stderr line " << i + 1 << ": " << lines[i];
+    // Whatever the packet holds, nothing it names reaches the terminal as a control byte.
+    for (const std::string* text : {&run.out, &run.err}) {
+      EXPECT_TRUE(std::none_of(text->begin(), text->end(), [](char c) {
+        return (static_cast<unsigned char>(c) < 32 && c != '\n') || c == '\x7f';
+      })) << *text;
+    }
 
     // Nothing outside the work and output directories changed.
     EXPECT_EQ(before, Snapshot());
     // The output directory: the old file as it was, or exactly complete; no temporaries.
     std::vector<std::string> want_names = {kOutput};
     if (!row.written.empty() && row.written != kOutput) want_names.push_back(row.written);
+    for (const auto& [name, bytes] : row.others) {
+      want_names.push_back(name);
+      EXPECT_TRUE(bytes == ReadFileBytes(Bbs("msgs/" + name))) << name << " changed";
+    }
     std::sort(want_names.begin(), want_names.end());
     EXPECT_EQ(want_names, Names(Bbs("msgs")));
     std::string want_old = row.written == kOutput ? kOldKept + row.text : row.old;
@@ -203,7 +216,10 @@ class HostileTest : public ::testing::Test {
     if (!row.written.empty() && row.written != kOutput) {
       EXPECT_TRUE(row.text == ReadFileBytes(Bbs("msgs/" + row.written))) << row.written;
     }
-    // The work directory holds nothing but members, and nothing at all after a whole run.
+    // The work directory holds nothing but whole members, and nothing at all after a whole run.
+    if (row.signal_in_unpacking) {
+      EXPECT_FALSE(fs::exists(WorkPath("messages.dat"))) << "a half-unpacked member was left";
+    }
     for (const std::string& name : Names(Bbs("q-work"))) {
       bool member = fs::is_regular_file(fs::symlink_status(WorkPath(name))) && name[0] != '.' &&
                     name.size() > 4 && (name.ends_with(".dat") || name.ends_with(".ndx")) &&
@@ -221,6 +237,7 @@ class HostileTest : public ::testing::Test {
       Reset();
       if (row.old != kOld) WriteFileBytes(Bbs("msgs/" + kOutput), row.old);
       row.prepare();
+      for (const auto& [name, bytes] : row.others) WriteFileBytes(Bbs("msgs/" + name), bytes);
       std::map<std::string, std::string> before = Snapshot();
       if (row.ordinary_user) {
         EXPECT_TRUE(RunAsOrdinaryUser([&] { RunAndCheck(row, before); }));
@@ -270,6 +287,11 @@ TEST_F(HostileTest, Archives) {
   directory_member.push_back(DirectoryMember("x.dat"));
   std::vector<ArchiveMember> bomb = Members();
   Member(&bomb, "messages.dat") += std::string(64 << 20, ' ');
+  std::string long_name(300, 'n');
+  std::vector<ArchiveMember> too_long = Members();
+  too_long.insert(too_long.begin() + 1, FileMember(long_name + ".dat", "its name is too long"));
+  std::vector<ArchiveMember> escapes = Members();
+  escapes.insert(escapes.begin(), FileMember("\x1b[2J\r\nqwkx: Done.dat", "a forged line"));
 
   std::vector<Row> rows = {
       {.what = "not an archive", .prepare = [&] { WritePacket(std::string("this is not an archive")); },
@@ -307,6 +329,13 @@ TEST_F(HostileTest, Archives) {
       {.what = "directory members named messages.dat and x.dat",
        .prepare = [&] { WritePacket(directory_member, {ArchiveFormat::kTar, ""}); },
        .out = kSuccess, .written = kOutput, .text = Text()},
+      {.what = "a member name too long for the file system is skipped with one line",
+       .prepare = [&] { WritePacket(too_long); }, .out = kSuccess,
+       .err = {"qwkx: member " + long_name + ".dat skipped: its name is too long for the file system"},
+       .written = kOutput, .text = Text()},
+      {.what = "control bytes in a member name are shown escaped",
+       .prepare = [&] { WritePacket(escapes, {ArchiveFormat::kZipDeflate, "secret"}); }, .exit_code = 2,
+       .err = {Unpackable() + "encrypted member \\x1b[2j\\x0d\\x0aqwkx: done.dat", NotFound("control.dat")}},
       {.what = "a member that expands far beyond its size, under a low file-size limit",
        .prepare = [&] { WritePacket(bomb); }, .exit_code = 101,
        .err = {Error(kErrWriteFault, WorkPath("messages.dat"))}, .file_size_limit = 8 << 20},
@@ -381,6 +410,10 @@ TEST_F(HostileTest, ControlFile) {
       {.what = "line 5 of 300 characters without a comma: a name too long for the output directory",
        .prepare = with_control(WithControlLine(control, 5, "0" + long_id + "00000")), .exit_code = 3,
        .err = {Error(kErrPathNotFound, "msgs/0" + long_id.substr(0, 254) + ".001")}},
+      {.what = "a BBS id with control bytes is shown escaped",
+       .prepare = with_control(WithControlLine(control, 5, "00000,\x1b]0;owned\x07")), .exit_code = 1,
+       .err = {"qwkx: the BBS id \"\\x1b]0;owned\\x07\" cannot be part of an output file name: it holds the "
+               "control byte 27; nothing was written"}},
       {.what = "an unsafe BBS id", .prepare = with_control(WithControlLine(control, 5, "00000,../outside/x")),
        .exit_code = 1,
        .err = {"qwkx: the BBS id \"../outside/x\" cannot be part of an output file name: it holds a \"/\"; "
@@ -456,15 +489,18 @@ TEST_F(HostileTest, Output) {
   std::vector<Row> rows = {
       {.what = "the output directory missing", .prepare = output_dir("no/such/dir"), .exit_code = 3,
        .err = {Error(kErrPathNotFound, "no/such/dir/" + kOutput)}},
-      {.what = "the output directory not writable",
-       .prepare = [&] { fs::permissions(Bbs("msgs"), fs::perms(0555)); }, .exit_code = 5,
-       .err = {Error(kErrAccessDenied, "msgs/" + kOutput)}, .ordinary_user = true},
+      {.what = "the output directory not writable: the file is appended to in place",
+       .prepare = [&] { fs::permissions(Bbs("msgs"), fs::perms(0555)); }, .out = kSuccess,
+       .written = kOutput, .text = Text(), .ordinary_user = true},
+      {.what = "the output directory not writable, and the file not there",
+       .prepare = [&] { fs::permissions(Bbs("msgs"), fs::perms(0555)); }, .args = {"TEST.QWK", "2"},
+       .exit_code = 5, .err = {Error(kErrAccessDenied, "msgs/TESTBBS.002")}, .ordinary_user = true},
       {.what = "the output file read-only",
        .prepare = [&] { fs::permissions(Bbs("msgs/" + kOutput), fs::perms(0444)); }, .exit_code = 5,
        .err = {Error(kErrAccessDenied, "msgs/" + kOutput)}, .ordinary_user = true},
-      {.what = "a temporary copy that a killed run left",
-       .prepare = [&] { WriteFileBytes(Bbs("msgs/." + kOutput + ".qwkx-tmp-Ab3dE9"), "half a pass"); },
-       .out = kSuccess, .written = kOutput, .text = Text()},
+      {.what = "files that qwkx did not create stay, whatever their names",
+       .out = kSuccess, .written = kOutput, .text = Text(),
+       .others = {{"." + kOutput + ".qwkx-tmp-Ab3dE9", "half a pass"}, {".qwkx-append-journal", "x"}}},
       {.what = "the disk filling up in the middle of the pass", .exit_code = 101, .out = "Working!!!\n",
        .err = {Error(kErrWriteFault, "msgs/" + kOutput)}, .old = big_old, .file_size_limit = limit},
   };
@@ -484,7 +520,21 @@ QwkPacket SlowPacket() {
 TEST_F(HostileTest, Signals) {
   std::string slow = BuildPacket(SlowPacket());
   auto slow_packet = [&] { WritePacket(slow); };
+  // A messages.dat of 512 MiB: the signal comes while it is being unpacked.
+  std::vector<ArchiveMember> members = Members();
+  ArchiveMember& messages = *std::find_if(members.begin(), members.end(),
+                                           [](const ArchiveMember& m) { return m.name == "messages.dat"; });
+  messages.data = std::string(1 << 20, ' ');
+  messages.repeat = 512;
+  std::string big = BuildArchive(members);
+  auto big_packet = [&] { WritePacket(big); };
   std::vector<Row> rows = {
+      {.what = "SIGTERM while unpacking", .prepare = big_packet, .exit_code = 128 + SIGTERM,
+       .signal = SIGTERM, .signal_in_unpacking = true},
+      {.what = "SIGHUP while unpacking", .prepare = big_packet, .exit_code = 128 + SIGHUP,
+       .signal = SIGHUP, .signal_in_unpacking = true},
+      {.what = "Ctrl-C while unpacking", .prepare = big_packet, .exit_code = 255, .out = "^C\n",
+       .signal = SIGINT, .signal_in_unpacking = true},
       {.what = "SIGTERM", .prepare = slow_packet, .exit_code = 128 + SIGTERM, .out = "Working!!!\n",
        .signal = SIGTERM},
       {.what = "SIGHUP", .prepare = slow_packet, .exit_code = 128 + SIGHUP, .out = "Working!!!\n",
@@ -494,9 +544,85 @@ TEST_F(HostileTest, Signals) {
   RunRows(rows);
 }
 
-// SIGKILL at random moments of a pass: the output file is always exactly as before or exactly
-// complete, and the next run removes the temporary copy that a killed one left.
-TEST_F(HostileTest, KilledAnywhereTheOutputIsBeforeOrComplete) {
+// Pairs of runs started together: in one BBS directory (different packets, the same conference
+// of two packets, the same packet twice) the second either finds the work directory in use and
+// ends at once, touching nothing, or runs after the first; from two BBS directories that write
+// the same output file, both append, one after the other. Never a wrong or a lost append.
+TEST_F(HostileTest, RunsStartedTogether) {
+  QwkPacket two = BasePacket();
+  for (QwkMessage& m : two.messages) m.text = SampleText(m.text.size() + 7, 900);
+  WriteFileBytes(Bbs("qwk/ONE.QWK"), BuildPacket(packet_));
+  WriteFileBytes(Bbs("qwk/TWO.QWK"), BuildPacket(two));
+  const std::string other_bbs = root_.File("bbs2");
+  fs::create_directories(other_bbs + "/q-work");
+  fs::create_directory_symlink(Bbs("qwk"), other_bbs + "/qwk");
+  WriteFileBytes(other_bbs + "/marbex2.cfg", HostConfigBytes("qwk/", "../bbs/msgs"));
+  auto text_of = [&](const std::string& packet, const std::string& conference) {
+    const QwkPacket& p = packet == "ONE.QWK" ? packet_ : two;
+    return ExpectedConferenceText(p, p.conferences[conference == "1" ? 0 : 1]);
+  };
+  const std::string busy = "qwkx: q-work/ is in use by another qwkx run\n";
+  struct Run {
+    std::string dir, packet, conference;
+  };
+  const struct {
+    const char* what;
+    Run first, second;
+  } kPairs[] = {
+      {"different packets", {bbs_, "ONE.QWK", "1"}, {bbs_, "TWO.QWK", "2"}},
+      {"the same conference of two packets", {bbs_, "ONE.QWK", "1"}, {bbs_, "TWO.QWK", "1"}},
+      {"the same packet", {bbs_, "ONE.QWK", "1"}, {bbs_, "ONE.QWK", "1"}},
+      {"two BBS directories, one output file", {bbs_, "ONE.QWK", "1"}, {other_bbs, "TWO.QWK", "1"}},
+  };
+  for (const auto& pair : kPairs) {
+    int busy_count = 0;
+    for (int attempt = 0; attempt < 15; ++attempt) {
+      SCOPED_TRACE(std::string(pair.what) + ", pair " + std::to_string(attempt));
+      for (const char* name : {"TESTBBS.001", "TESTBBS.002"}) WriteFileBytes(Bbs("msgs/") + name, kOld);
+      RunningProgram first({QWKX_BINARY, pair.first.packet, pair.first.conference}, pair.first.dir);
+      RunningProgram second({QWKX_BINARY, pair.second.packet, pair.second.conference}, pair.second.dir);
+      ProgramResult runs[2] = {first.Wait(), second.Wait()};
+      // What each file must hold: the old text, then the texts of the runs that wrote to it, in
+      // either order.
+      std::map<std::string, std::vector<std::string>> appended;
+      for (int i = 0; i < 2; ++i) {
+        const Run& run = i == 0 ? pair.first : pair.second;
+        if (runs[i].exit_code == 1 && runs[i].err == busy && runs[i].out.empty()) {
+          ++busy_count;
+          EXPECT_EQ(pair.first.dir, pair.second.dir) << "separate work directories never wait";
+          continue;
+        }
+        EXPECT_EQ(0, runs[i].exit_code) << runs[i].err;
+        EXPECT_EQ(kSuccess, runs[i].out);
+        EXPECT_EQ("", runs[i].err);
+        appended["TESTBBS.00" + run.conference].push_back(text_of(run.packet, run.conference));
+      }
+      for (const char* name : {"TESTBBS.001", "TESTBBS.002"}) {
+        std::vector<std::string> texts = appended[name];
+        std::string got = ReadFileBytes(Bbs("msgs/") + name);
+        if (texts.empty()) {
+          EXPECT_TRUE(got == kOld) << name << " changed";
+          continue;
+        }
+        std::string in_order = kOldKept, reversed = kOldKept;
+        for (size_t i = 0; i < texts.size(); ++i) {
+          in_order += texts[i];
+          reversed += texts[texts.size() - 1 - i];
+        }
+        EXPECT_TRUE(got == in_order || got == reversed) << name << ": a wrong or lost append";
+      }
+      EXPECT_TRUE(Names(Bbs("q-work")).empty());
+      EXPECT_TRUE(Names(other_bbs + "/q-work").empty());
+    }
+    std::printf("%s: in %d of 15 pairs one run found the work directory in use\n", pair.what, busy_count);
+  }
+}
+
+// SIGKILL at random moments of a pass: right after the kill the output file is the old text,
+// its end mark cut or not, followed by a prefix of the new text; the same command run again puts
+// back what the killed pass wrote (saying so) and appends the conference exactly once (once more,
+// when the kill came after the pass was complete).
+TEST_F(HostileTest, KilledAnywhereTheNextRunAppendsOnce) {
   packet_ = QwkPacket();
   for (uint32_t i = 0; i < 12; ++i) {
     QwkMessage m;
@@ -506,40 +632,53 @@ TEST_F(HostileTest, KilledAnywhereTheOutputIsBeforeOrComplete) {
   }
   packet_.conferences = {{1, "Long", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}};
   Reset();
-  const std::string complete = kOldKept + Text();
+  const std::string text = Text();
+  const std::string complete = kOldKept + text;
+  const std::string output = Bbs("msgs/" + kOutput);
   const std::vector<std::string> argv = {QWKX_BINARY, "TEST.QWK", "1"};
+  const std::string put_back = "qwkx: " + fs::absolute(output).string() + " put back as it was";
 
   auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(0, RunProgram(argv, bbs_).exit_code);
   auto duration = std::chrono::steady_clock::now() - start;
-  ASSERT_TRUE(complete == ReadFileBytes(Bbs("msgs/" + kOutput)));
+  ASSERT_TRUE(complete == ReadFileBytes(output));
 
   std::mt19937 random(50);
   std::uniform_int_distribution<int64_t> delay_us(
       0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 6 / 5);
-  int before = 0, done = 0, left_temporary = 0;
-  for (int kill_number = 0; kill_number < 60; ++kill_number) {
-    WriteFileBytes(Bbs("msgs/" + kOutput), kOld);
+  int before = 0, done = 0, in_the_middle = 0;
+  for (int kill_number = 0; kill_number < 40; ++kill_number) {
+    SCOPED_TRACE("kill " + std::to_string(kill_number));
+    WriteFileBytes(output, kOld);
     RunningProgram program(argv, bbs_);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    // Every other kill waits for the pass to have appended a random part of its text.
+    if (kill_number % 2) {
+      WaitForFileBeyond(output, kOld.size() + random() % text.size());
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    }
     program.Signal(SIGKILL);
     ProgramResult run = program.Wait();
     ASSERT_TRUE(run.exit_code == 128 + SIGKILL || run.exit_code == 0) << run.exit_code << run.err;
-    std::string output = ReadFileBytes(Bbs("msgs/" + kOutput));
-    ASSERT_TRUE(output == kOld || output == complete)
-        << "kill " << kill_number << " left an output of " << output.size() << " bytes";
-    (output == kOld ? before : done) += 1;
-    left_temporary += Names(Bbs("msgs")).size() > 1;
-  }
-  std::printf("60 kills: %d before the pass, %d complete, %d left a temporary copy\n", before, done,
-              left_temporary);
-  EXPECT_GT(left_temporary, 0) << "no kill hit a pass in the middle";
+    std::string left = ReadFileBytes(output);
+    bool old_then_prefix = left.starts_with(kOldKept) && left.size() <= complete.size() &&
+                           text.compare(0, left.size() - kOldKept.size(), left, kOldKept.size()) == 0;
+    ASSERT_TRUE(left == kOld || old_then_prefix) << "the kill left an output of " << left.size() << " bytes";
+    bool killed_in_pass = fs::exists(WorkPath(".qwkx-append-journal"));
+    bool pass_finished = left == complete && !killed_in_pass;  // killed on its way out
+    (left == kOld ? before : pass_finished ? done : in_the_middle) += 1;
 
-  WriteFileBytes(Bbs("msgs/" + kOutput), kOld);
-  ProgramResult run = RunProgram(argv, bbs_);
-  EXPECT_EQ(0, run.exit_code) << run.err;
-  EXPECT_TRUE(complete == ReadFileBytes(Bbs("msgs/" + kOutput)));
-  EXPECT_EQ(std::vector<std::string>{kOutput}, Names(Bbs("msgs")));
+    ProgramResult again = RunProgram(argv, bbs_);
+    ASSERT_EQ(0, again.exit_code) << again.err;
+    EXPECT_EQ(killed_in_pass ? put_back : "", again.err.substr(0, killed_in_pass ? put_back.size() : 0));
+    EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), killed_in_pass ? 1 : 0) << again.err;
+    ASSERT_TRUE((pass_finished ? complete + text : complete) == ReadFileBytes(output))
+        << "not appended exactly once";
+    EXPECT_EQ(std::vector<std::string>{kOutput}, Names(Bbs("msgs")));
+    EXPECT_TRUE(Names(Bbs("q-work")).empty());
+  }
+  std::printf("40 kills: %d before the pass, %d after it, %d in the middle\n", before, done, in_the_middle);
+  EXPECT_GT(in_the_middle, 0) << "no kill hit a pass in the middle";
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ reset_output() {
   for n in 001 002 003; do cp "$old" "$bbs/msgs/DEMO.$n"; done
 }
 
+# The size of DEMO.001 after a whole pass of conference 1.
+reset_output
+(cd "$bbs" && "$QWKX_BINARY" DEMO.QWK 1 >/dev/null </dev/null) || fail "a whole pass failed"
+full_size=$(stat -c %s "$bbs/msgs/DEMO.001")
+
 expect_output_as_before() {  # WHAT
   for n in 001 002 003; do
     cmp -s "$bbs/msgs/DEMO.$n" "$old" || fail "$1: DEMO.$n changed"
@@ -35,9 +40,11 @@ expect_output_as_before() {  # WHAT
 qwkx_pid() { pgrep -P "$(tmux_flag pane_pid)" || fail "no qwkx process"; }
 
 # Stops qwkx by SIGNAL (INT is Ctrl-C typed on the terminal) and checks the ending.
-stop_and_check() {  # WHAT SIGNAL EXIT-CODE
+stop_and_check() {  # WHAT SIGNAL EXIT-CODE [sent: the signal is already on its way]
   local what=$1 signal=$2 want=$3 code
-  if [ "$signal" = INT ]; then tmux_keys C-c; else kill -s "$signal" "$(qwkx_pid)"; fi
+  if [ "${4:-}" != sent ]; then
+    if [ "$signal" = INT ]; then tmux_keys C-c; else kill -s "$signal" "$(qwkx_pid)"; fi
+  fi
   code=$(tmux_wait_exit 30)
   [ "$code" = "$want" ] || fail "$what: exit code $code, want $want"
   expect_terminal_restored
@@ -53,18 +60,35 @@ for stop in "INT 255" "TERM 143" "HUP 129"; do
   tmux_wait_for "│►.* 1 ◄│"
   stop_and_check "SIG$signal in the pick list" "$signal" "$code"
 
-  t kill-server
-  reset_output
-  tmux_start 80 25 "$bbs" "$QWKX_BINARY" DEMO.QWK 1
-  tmux_wait_for "Working!!!"
-  # Wait until the pass has written some of its new copy of the output file.
+  # Stopped in the middle of its pass (at least 2 MiB before the end, so that messages are left
+  # to extract) while the signal is delivered, so that the pass cannot end before it arrives. A
+  # pass that a busy machine let run too far before the stop is run again.
+  for attempt in $(seq 5); do
+    t kill-server
+    reset_output
+    tmux_start 80 25 "$bbs" "$QWKX_BINARY" DEMO.QWK 1
+    tmux_wait_for "Working!!!"
+    for _ in $(seq 600); do
+      size=$(find "$bbs/msgs" -name 'DEMO.001' -size +1M | wc -l)
+      [ "$size" -gt 0 ] && break
+      sleep 0.05
+    done
+    [ "$size" -gt 0 ] || fail "SIG$signal: the pass never wrote"
+    pid=$(qwkx_pid)
+    kill -STOP "$pid"
+    [ "$(stat -c %s "$bbs/msgs/DEMO.001")" -lt $((full_size - 2 * 1024 * 1024)) ] && break
+    kill -CONT "$pid"
+    tmux_wait_exit 30 >/dev/null
+    [ "$attempt" -lt 5 ] || fail "SIG$signal: the pass always ended before it could be stopped"
+  done
+  if [ "$signal" = INT ]; then tmux_keys C-c; else kill -s "$signal" "$pid"; fi
+  bit=$(( 1 << ($(kill -l "$signal") - 1) ))
   for _ in $(seq 600); do
-    size=$(find "$bbs/msgs" -name '.DEMO.001.qwkx-tmp-*' -size +1M | wc -l)
-    [ "$size" -gt 0 ] && break
+    (( 0x$(awk '/^ShdPnd:/ {print $2}' "/proc/$pid/status") & bit )) && break
     sleep 0.05
   done
-  [ "$size" -gt 0 ] || fail "SIG$signal: the pass never wrote"
-  stop_and_check "SIG$signal in the middle of a pass" "$signal" "$code"
+  kill -CONT "$pid"
+  stop_and_check "SIG$signal in the middle of a pass" "$signal" "$code" sent
 done
 
 # A run-time error once the screen is up: conference 2's index ends in a partial record.

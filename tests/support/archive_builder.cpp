@@ -103,7 +103,7 @@ std::string BuildArchive(const std::vector<ArchiveMember>& members, const Archiv
     switch (m.kind) {
       case MemberKind::kFile:
         archive_entry_set_filetype(e.get(), AE_IFREG);
-        archive_entry_set_size(e.get(), static_cast<la_int64_t>(m.data.size()));
+        archive_entry_set_size(e.get(), static_cast<la_int64_t>(m.data.size() * m.repeat));
         break;
       case MemberKind::kDirectory:
         archive_entry_set_filetype(e.get(), AE_IFDIR);
@@ -119,7 +119,7 @@ std::string BuildArchive(const std::vector<ArchiveMember>& members, const Archiv
     }
     archive_entry_set_perm(e.get(), static_cast<mode_t>(m.mode));
     Check(a.get(), archive_write_header(a.get(), e.get()), "header");
-    if (m.kind == MemberKind::kFile && !m.data.empty()) {
+    for (size_t i = 0; m.kind == MemberKind::kFile && !m.data.empty() && i < m.repeat; ++i) {
       la_ssize_t written = archive_write_data(a.get(), m.data.data(), m.data.size());
       if (written < 0 || static_cast<size_t>(written) != m.data.size())
         Check(a.get(), ARCHIVE_FATAL, "data");

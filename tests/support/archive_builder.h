@@ -20,7 +20,8 @@ enum class MemberKind { kFile, kDirectory, kSymlink, kHardlink };
 
 struct ArchiveMember {
   std::string name;
-  std::string data;         // file contents
+  std::string data;         // file contents: `data` `repeat` times (a large member that need
+  size_t repeat = 1;        // not be held in memory)
   MemberKind kind = MemberKind::kFile;
   std::string link_target;  // for kSymlink and kHardlink (tar formats only)
   int mode = 0644;          // permission bits
