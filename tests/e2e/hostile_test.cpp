@@ -664,14 +664,19 @@ TEST_F(HostileTest, KilledAnywhereTheNextRunAppendsOnce) {
     bool old_then_prefix = left.starts_with(kOldKept) && left.size() <= complete.size() &&
                            text.compare(0, left.size() - kOldKept.size(), left, kOldKept.size()) == 0;
     ASSERT_TRUE(left == kOld || old_then_prefix) << "the kill left an output of " << left.size() << " bytes";
-    bool killed_in_pass = fs::exists(WorkPath(".qwkx-append-journal"));
-    bool pass_finished = left == complete && !killed_in_pass;  // killed on its way out
+    bool journal_left = fs::exists(WorkPath(".qwkx-append-journal"));
+    // A kill while the journal was being written leaves a torn one beside an untouched file,
+    // which the next run drops without a word; beside a touched file the journal is complete.
+    bool killed_in_pass = journal_left && left != kOld;
+    bool pass_finished = left == complete && !journal_left;  // killed on its way out
     (left == kOld ? before : pass_finished ? done : in_the_middle) += 1;
 
     ProgramResult again = RunProgram(argv, bbs_);
     ASSERT_EQ(0, again.exit_code) << again.err;
-    EXPECT_EQ(killed_in_pass ? put_back : "", again.err.substr(0, killed_in_pass ? put_back.size() : 0));
-    EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), killed_in_pass ? 1 : 0) << again.err;
+    bool said_put_back = again.err.starts_with(put_back);
+    if (killed_in_pass) EXPECT_TRUE(said_put_back) << again.err;
+    if (!journal_left) EXPECT_FALSE(said_put_back) << again.err;
+    EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), said_put_back ? 1 : 0) << again.err;
     ASSERT_TRUE((pass_finished ? complete + text : complete) == ReadFileBytes(output))
         << "not appended exactly once";
     EXPECT_EQ(std::vector<std::string>{kOutput}, Names(Bbs("msgs")));
