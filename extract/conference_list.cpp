@@ -8,6 +8,7 @@
 #include "extract/message_walk.h"
 #include "extract/record_number.h"
 #include "picklist/pick_list.h"
+#include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "toolkit/text.h"
@@ -137,7 +138,9 @@ std::vector<std::string> ConferenceListing(const ConferenceList& list) {
   }
   std::vector<std::string> lines;
   for (size_t i = 0; i < list.Conferences.size(); ++i) {
-    lines.push_back(FitLeft(numbers[i], static_cast<int>(number_width), ' ') + "  " + list.Conferences[i].Name +
+    // The number line and the name are the packet's text: control bytes are shown escaped.
+    lines.push_back(EscapedText(FitLeft(numbers[i], static_cast<int>(number_width), ' ')) + "  " +
+                    EscapedText(list.Conferences[i].Name) +
                     "  " + FitRight(counts[i], static_cast<int>(count_width), ' ') + "  " +
                     SourceName(list.Conferences[i].Source));
   }
