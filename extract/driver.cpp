@@ -107,7 +107,8 @@ void Unpack(DriverState* state) {
       ConsoleWriteLine("Sorry, not enough memory to uncommpress the .QWK");
       // What was left of the dynamic memory: nothing, as it ran out.
       ConsoleWriteLine("0 Bytes Available");
-      throw ProgramExit{0};
+      // A stop for want of memory is no success: scripts must see it.
+      throw ProgramExit{1, "qwkx: out of memory unpacking " + EscapedText(state->PacketPath)};
     case UnpackStatus::kInterrupted:
       CheckBreak();  // the Ctrl-C that stopped it
       break;
