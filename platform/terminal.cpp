@@ -222,18 +222,12 @@ bool TerminalDrawsScreens(std::string* term) {
   return draws;
 }
 
-bool TerminalFitsScreens(int* columns, int* rows) {
-  *columns = *rows = 0;
-  return SizeOf(STDOUT_FILENO, columns, rows) && *columns >= kMinTerminalColumns &&
-         *rows >= kMinTerminalRows;
-}
-
 bool StdioAreTerminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
 TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   State& s = *state_;
   int columns = 0, rows = 0;
-  if (!TerminalFitsScreens(&columns, &rows)) {
+  if (!SizeOf(STDOUT_FILENO, &columns, &rows) || columns < kMinTerminalColumns || rows < kMinTerminalRows) {
     throw ProgramExit{1, "qwkx: the terminal is " + std::to_string(columns) + " x " + std::to_string(rows) +
                              ", the screen needs at least " + std::to_string(kMinTerminalColumns) + " x " +
                              std::to_string(kMinTerminalRows)};

@@ -25,10 +25,6 @@ bool StdioAreTerminals();
 // screens: terminfo knows it, with cursor addressing and clear. TERM=dumb cannot.
 bool TerminalDrawsScreens(std::string* term);
 
-// True when the terminal on standard output is at least 80 x 20; its size goes to `columns` and
-// `rows` (0 x 0 when it cannot be read).
-bool TerminalFitsScreens(int* columns, int* rows);
-
 class TerminalSession final : public Display, public KeyInput {
  public:
   // Throws ProgramExit{1} with its message when the terminal is smaller than 80 x 20 or cannot be

@@ -17,13 +17,8 @@ std::string UnfitTerminalName() { return unfit_terminal; }
 ScreenSession::ScreenSession() {
   unfit_terminal.clear();
   std::string term;
-  int columns = 0, rows = 0;
   if (StdioAreTerminals() && !TerminalDrawsScreens(&term)) {
     unfit_terminal = "this terminal (TERM=" + term + ")";
-  } else if (StdioAreTerminals() && !TerminalFitsScreens(&columns, &rows)) {
-    unfit_terminal = "this terminal (" + std::to_string(columns) + " x " + std::to_string(rows) +
-                     ", smaller than " + std::to_string(kMinTerminalColumns) + " x " +
-                     std::to_string(kMinTerminalRows) + ")";
   } else if (StdioAreTerminals()) {
     terminal_ = std::make_unique<TerminalSession>();
     console_ = std::make_unique<ScreenConsole>();

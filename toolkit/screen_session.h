@@ -2,11 +2,9 @@
 // In screen mode (standard input and output are terminals) the terminal is taken over, the
 // screen is shown on it, ReadKeyCode reads it and the console writes into the screen. In plain
 // mode the screen is a buffer that is never shown, there is no keyboard and the console writes
-// to stdout; a terminal that cannot show the screens (TERM=dumb, without cursor addressing or
-// clear in terminfo, or smaller than 80 x 20) counts as none, so the runs that need no dialog
-// work on it. When the session ends in screen mode, the terminal is restored and what the
-// console wrote since its last clear is printed to the normal terminal, so the outcome stays
-// visible.
+// to stdout; a terminal that cannot show the screens (TERM=dumb, or without cursor addressing
+// or clear in terminfo) counts as none. When the session ends in screen mode, the terminal is restored and what the console
+// wrote since its last clear is printed to the normal terminal, so the outcome stays visible.
 // Create it after the SignalGuard and before WinStart and the dialogs' start-ups.
 #pragma once
 
@@ -18,8 +16,8 @@ struct ScreenConsole;
 
 class ScreenSession {
  public:
-  // Runs ScreenStart and KeyStart. Throws ProgramExit{1} with its message when the terminal
-  // cannot be used.
+  // Runs ScreenStart and KeyStart. Throws ProgramExit{1} with its message when the terminal is
+  // too small for the screen (80 x 20) or cannot be used.
   ScreenSession();
   ~ScreenSession();
   ScreenSession(const ScreenSession&) = delete;
@@ -30,7 +28,6 @@ class ScreenSession {
   std::unique_ptr<ScreenConsole> console_;
 };
 
-// In plain mode on a terminal that cannot show the screens: "this terminal (TERM=dumb)" or
-// "this terminal (70 x 25, smaller than 80 x 20)", for the message of a dialog that cannot be
-// shown; empty otherwise.
+// In plain mode on a terminal that cannot show the screens: "this terminal (TERM=dumb)", for the
+// message of a dialog that cannot be shown; empty otherwise.
 std::string UnfitTerminalName();

@@ -28,21 +28,13 @@ expect_terminal_restored
 tmux_screen | grep -q '^\^C$' || fail "Ctrl-C in the pick list: no ^C line"
 [ -e "$bbs/q-work/control.dat" ] || fail "Ctrl-C emptied the work directory"
 
-# A terminal smaller than 80 x 20 cannot show the screens: a run that needs none works on it as
-# in plain mode; one that needs the pick list ends with a line naming the size.
 rm -f "$bbs/msgs/DEMO.001"
 t kill-server
 tmux_start 70 25 "$bbs" "$QWKX_BINARY" DEMO.QWK 1
 code=$(tmux_wait_exit)
-[ "$code" = 0 ] || fail "narrow terminal, both arguments: exit code $code"
-tmux_screen | grep -qx "Done." || fail "narrow terminal, both arguments: no Done."
-[ -s "$bbs/msgs/DEMO.001" ] || fail "narrow terminal, both arguments: nothing written"
-expect_terminal_restored
-t kill-server
-tmux_start 70 25 "$bbs" "$QWKX_BINARY" DEMO.QWK
-code=$(tmux_wait_exit)
-[ "$code" = 1 ] || fail "narrow terminal, pick list: exit code $code"
-tmux_screen | tr -d '\n' | grep -q "needs the screens, which this terminal (70 x 25, smaller than 80 x 20) cannot show" ||
-  fail "narrow terminal, pick list: no clear message"
+[ "$code" = 1 ] || fail "narrow terminal: exit code $code"
+tmux_screen | grep -qx "qwkx: the terminal is 70 x 25, the screen needs at least 80 x 20" ||
+  fail "narrow terminal: no clear message"
+[ ! -e "$bbs/msgs/DEMO.001" ] || fail "narrow terminal: the run went on"
 expect_terminal_restored
 echo "PASS"

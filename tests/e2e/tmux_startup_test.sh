@@ -2,14 +2,13 @@
 # terminal without colours gives the monochrome screen, one without mouse reports no mouse.
 source "$(dirname "$0")/tmux_lib.sh"
 
-# A smaller terminal is not taken over: plain mode, where stderr is not held back until the end
-# and there is no keyboard (the first key read ends the program with 129).
 for size in "79 25" "80 19"; do
   t kill-server 2>/dev/null || true
   tmux_start $size "$TMUX_WORK" "$QWKX_KEYREADER" 1
   code=$(tmux_wait_exit)
-  [ "$code" = 129 ] || fail "$size: exit code $code, want 129"
-  [ "$(tmux_screen | head -1)" = "keyreader: a line on stderr" ] || fail "$size: not plain mode"
+  [ "$code" = 1 ] || fail "$size: exit code $code, want 1"
+  tmux_screen | grep -qx "qwkx: the terminal is ${size/ / x }, the screen needs at least 80 x 20" ||
+    fail "$size: no clear message"
   expect_terminal_restored
 done
 
