@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,27 @@ constexpr size_t kPacketBlockSize = 16 * 1024;
 
 struct ReaderDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
+};
+
+// libarchive converts member names into the character set of the thread's locale and gives no
+// name at all for one it cannot convert: under the C locale (plain mode, cron) every UTF-8 name,
+// even a folder's in front of control.dat. While it is held, the names are read as UTF-8.
+class Utf8NamesLocale {
+ public:
+  Utf8NamesLocale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+    if (utf8_) previous_ = uselocale(utf8_);
+  }
+  ~Utf8NamesLocale() {
+    if (!utf8_) return;
+    uselocale(previous_);
+    freelocale(utf8_);
+  }
+  Utf8NamesLocale(const Utf8NamesLocale&) = delete;
+  Utf8NamesLocale& operator=(const Utf8NamesLocale&) = delete;
+
+ private:
+  locale_t utf8_;
+  locale_t previous_ = LC_GLOBAL_LOCALE;
 };
 
 // Thrown inside the unpacker when the packet cannot be read, or a Ctrl-C stops it; caught by
@@ -231,6 +253,7 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackR
 
 UnpackResult UnpackPacket(const std::string& packet_path, const std::string& work_dir) {
   UnpackResult result;
+  Utf8NamesLocale names;
   try {
     Unpack(packet_path, work_dir, &result);
   } catch (const Unreadable& e) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -244,6 +245,25 @@ TEST_F(UnpackTest, HostileNamesInTheReport) {
 
   result = Unpack({FileMember("\x1b[2J.dat", "c")}, {ArchiveFormat::kZipDeflate, "pw"});
   EXPECT_EQ("qwkx: cannot unpack " + packet + ": encrypted member \\x1b[2j.dat", result.message);
+}
+
+// Info-ZIP on Linux marks a UTF-8 name with bit 11 of a member's flags. qwkx from cron runs under
+// the C locale, in which no UTF-8 name can be converted: the member must be unpacked all the same.
+TEST_F(UnpackTest, Utf8NamesUnderTheCLocale) {
+  std::string zip = BuildArchive({FileMember("M\xc3\xbcnchen/CONTROL.DAT", "c"), FileMember("gr\xc3\xbc\xc3\x9f" "e.ndx", "n")},
+                                 {ArchiveFormat::kZipStore, ""});
+  for (const char* header : {"PK\x03\x04", "PK\x01\x02"}) {  // local and central headers
+    size_t flags_at = header[2] == 3 ? 6 : 8;
+    for (size_t at = zip.find(header); at != std::string::npos; at = zip.find(header, at + 4))
+      zip[at + flags_at + 1] = static_cast<char>(zip[at + flags_at + 1] | 0x08);
+  }
+  WriteFileBytes(packet, zip);
+  std::string locale = std::setlocale(LC_ALL, nullptr);
+  std::setlocale(LC_ALL, "C");
+  UnpackResult result = UnpackPacket(packet, work);
+  std::setlocale(LC_ALL, locale.c_str());
+  EXPECT_EQ(UnpackStatus::kDone, result.status) << result.message;
+  EXPECT_EQ((Files{{"control.dat", "c"}, {"gr\xc3\xbc\xc3\x9f" "e.ndx", "n"}}), Work());
 }
 
 TEST_F(UnpackTest, ACtrlCStopsIt) {
