@@ -45,10 +45,21 @@ bool SizeOf(int fd, int* columns, int* rows) {
   return true;
 }
 
+// The capability's bytes as they are written straight to the terminal (not through tputs), so
+// without the padding delays that terminfo marks as "$<2>" or "$<5*/>" (vt100 has them).
 std::string CapabilityText(const char* name) {
   const char* value = tigetstr(name);
   if (!value || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
+  std::string text = value;
+  for (size_t at = text.find("$<"); at != std::string::npos; at = text.find("$<", at)) {
+    size_t end = text.find_first_not_of("0123456789.*/", at + 2);
+    if (end != std::string::npos && end > at + 2 && text[end] == '>') {
+      text.erase(at, end + 1 - at);
+    } else {
+      at += 2;
+    }
+  }
+  return text;
 }
 
 // DECSCUSR styles for the cursor shapes: the PC's blinking underline and block (a terminal has

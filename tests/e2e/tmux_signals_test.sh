@@ -39,6 +39,8 @@ for term in xterm-256color screen-256color linux vt100 rxvt-unicode; do
   code=$(tmux_wait_exit)
   [ "$code" = $((128 + $(kill -l QUIT))) ] || fail "$term: SIGQUIT gave exit code $code"
   expect_terminal_restored
+  # vt100's terminfo pads its strings ("\E[m\017$<2>"): the delays are no bytes to send.
+  tmux_screen | grep -qF '$<' && fail "$term: terminfo padding written to the terminal"
 done
 
 # A stop from outside (kill -TSTP; Ctrl-Z is a key of the program's own), in a shell with job
