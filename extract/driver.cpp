@@ -1,6 +1,7 @@
 #include "extract/driver.h"
 
 #include <cstdio>
+#include <set>
 
 #include "dirmenu/dir_menu.h"
 #include "extract/conference_list.h"
@@ -114,6 +115,13 @@ void Unpack(DriverState* state) {
   }
 }
 
+// "all" makes one pass per conference: a control.dat that lists a number twice would otherwise
+// have its messages appended twice. The first listing stays.
+void PassEachNumberOnce(ConferenceList* list) {
+  std::set<std::string> seen;
+  std::erase_if(list->Offered, [&](size_t i) { return !seen.insert(list->Conferences[i].Number).second; });
+}
+
 // Reads control.dat in the first pass: BbsId, and the conference list when the pick list or
 // "all" needs it.
 void ReadControlFile(DriverState* state, bool build_list) {
@@ -124,6 +132,7 @@ void ReadControlFile(DriverState* state, bool build_list) {
   state->BbsId = control.BbsId;
   if (build_list) {
     state->conferences = BuildConferenceList(control.pairs, state->WorkDir);
+    if (state->AllConferences) PassEachNumberOnce(&state->conferences);
   } else {
     const std::string& number = state->ConferenceNumber;
     bool listed = std::ranges::any_of(

@@ -642,6 +642,21 @@ TEST_F(BatchTest, AllEndsAtAFailingPassAndKeepsTheEarlierOnes) {
   EXPECT_EQ(std::vector<std::string>{"TESTBBS.001"}, Names("msgs"));
 }
 
+// A control.dat that lists a conference twice: "all" appends it once, with its first listing.
+TEST_F(BatchTest, AllPassesEachConferenceOnce) {
+  QwkPacket packet = RichPacket();
+  packet.conferences.push_back(packet.conferences[0]);
+  packet.conferences.back().name = "Again";
+  WritePacket(packet);
+  ProgramResult run = Run({"TEST.QWK", "all"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 7 messages\nWorking!!!\nTESTBBS.002: 1 messages\n"
+            "Working!!!\nTESTBBS.003: 0 messages\nDone.\n",
+            run.out);
+  EXPECT_TRUE(ExpectedConferenceText(packet, packet.conferences[0]) == Output("TESTBBS.001"))
+      << "not appended exactly once";
+}
+
 TEST_F(BatchTest, ListingNeedsOnePacket) {
   for (std::vector<std::string> args : {std::vector<std::string>{"--list"}, {"--list", "A.QWK", "1"}}) {
     ProgramResult run = Run(args);
