@@ -124,7 +124,8 @@ TEST(ConferenceListTest, ConferencesWithoutAnIndexAreFoundInMessagesDat) {
 // the columns stay aligned on what is printed.
 TEST(ConferenceListTest, ListingEscapesControlBytes) {
   ConferenceList list{{Made("1", "Se\x1b[2Jven\a  ", MessageSource::kNone), Made("2\x1b", "Plain       "),
-                       Made("3", "Other       ")}};
+                       Made("3", "Other       ")},
+                      {}};
   EXPECT_EQ(std::vector<std::string>({"001    Se\\x1b[2Jven\\x07    0  none",
                                       "2\\x1b  Plain               0  none",
                                       "003    Other               0  none"}),
