@@ -280,6 +280,12 @@ void EmptyWorkDir(const std::string& work_dir) {
   if (rc == kDosPathNotFound) {
     ConsoleWriteLine("I'm sorry, I can't find the correct path.");
     std::string dir = work_dir.substr(0, work_dir.size() - 1);
+    FindSearch dir_search;
+    DirEntry dir_entry;
+    if (FindFirst(dir, kAttrAnyEntry, &dir_search, &dir_entry) == kDosOk && !(dir_entry.attr & kAttrDirectory)) {
+      throw ProgramExit{1, "qwkx: the work directory " + Shown(dir) +
+                               " is not a directory; put a directory in its place or name another with --work-dir"};
+    }
     throw ProgramExit{1, "qwkx: the work directory " + Shown(dir) + " does not exist; create it (mkdir " +
                              Shown(dir) + ") or name another with --work-dir"};
   }

@@ -368,6 +368,14 @@ TEST_F(BatchTest, MissingConfigOrWorkDirectoryEndsWithOne) {
   EXPECT_EQ("qwkx: the work directory \"" + dir_.File("q-work") + "\" does not exist; create it (mkdir \"" +
                 dir_.File("q-work") + "\") or name another with --work-dir\n",
             run.err);
+
+  WriteFileBytes(dir_.File("q-work"), "a file in its place");
+  run = Run({"TEST.QWK", "1"});
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ("I'm sorry, I can't find the correct path.\n", run.out);
+  EXPECT_EQ("qwkx: the work directory \"" + dir_.File("q-work") +
+                "\" is not a directory; put a directory in its place or name another with --work-dir\n",
+            run.err);
 }
 
 TEST_F(BatchTest, DialogsWithoutATerminalEndWithExitCodeOne) {
