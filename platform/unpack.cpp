@@ -110,13 +110,16 @@ la_int64_t SkipPacket(archive*, void* data, la_int64_t count) {
   throw Unreadable{member.empty() ? reason : "member " + EscapedText(member) + ": " + reason};
 }
 
+// The member's name as the archive gives it; null when libarchive cannot convert it (a name
+// marked as UTF-8 that is none).
+const char* MemberName(archive_entry* entry) {
+  const char* raw = archive_entry_pathname(entry);
+  return raw ? raw : archive_entry_pathname_utf8(entry);
+}
+
 // The name a member is written under: its last path part, lower-cased; "" when the member is
 // not one of ours.
-std::string WorkName(archive_entry* entry) {
-  const char* raw = archive_entry_pathname(entry);
-  if (!raw) raw = archive_entry_pathname_utf8(entry);
-  if (!raw) return "";
-  std::string_view path(raw);
+std::string WorkName(std::string_view path) {
   size_t cut = path.find_last_of("/\\");
   std::string name(cut == std::string_view::npos ? path : path.substr(cut + 1));
   for (char& c : name)
@@ -235,7 +238,13 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackR
     if (status == ARCHIVE_EOF) break;
     if (status < ARCHIVE_WARN) ThrowArchiveError(a.get(), input, "");
     ++entries;
-    std::string name = WorkName(entry);
+    const char* member_name = MemberName(entry);
+    if (!member_name) {
+      // It may be the member the run needs: the line tells why that one is missing.
+      result->skipped.push_back("qwkx: member " + std::to_string(entries) + " skipped: its name cannot be read");
+      continue;
+    }
+    std::string name = WorkName(member_name);
     if (name.empty() || !IsPlainFile(entry)) continue;
     if (archive_entry_is_data_encrypted(entry))
       throw Unreadable{"encrypted member " + EscapedText(name)};
