@@ -128,20 +128,22 @@ const Conference& PickConference(const ConferenceList& list) {
 }
 
 std::vector<std::string> ConferenceListing(const ConferenceList& list) {
-  std::vector<std::string> numbers, counts;
-  size_t number_width = 0, count_width = 0;
+  // Names and number lines come from the packet: printed escaped, aligned on what is printed.
+  std::vector<std::string> numbers, names, counts;
+  size_t number_width = 0, name_width = 0, count_width = 0;
   for (const Conference& conference : list.Conferences) {
-    numbers.push_back(conference.Number.empty() ? conference.NumberText : conference.Number);
+    numbers.push_back(EscapedText(conference.Number.empty() ? conference.NumberText : conference.Number));
+    names.push_back(EscapedText(conference.Name));
     counts.push_back(std::to_string(MessageCountOf(conference)));
     number_width = std::max(number_width, numbers.back().size());
+    name_width = std::max(name_width, names.back().size());
     count_width = std::max(count_width, counts.back().size());
   }
   std::vector<std::string> lines;
   for (size_t i = 0; i < list.Conferences.size(); ++i) {
-    // The number line and the name are the packet's text: control bytes are shown escaped.
-    lines.push_back(EscapedText(FitLeft(numbers[i], static_cast<int>(number_width), ' ')) + "  " +
-                    EscapedText(list.Conferences[i].Name) +
-                    "  " + FitRight(counts[i], static_cast<int>(count_width), ' ') + "  " +
+    lines.push_back(FitLeft(numbers[i], static_cast<int>(number_width), ' ') + "  " +
+                    FitLeft(names[i], static_cast<int>(name_width), ' ') + "  " +
+                    FitRight(counts[i], static_cast<int>(count_width), ' ') + "  " +
                     SourceName(list.Conferences[i].Source));
   }
   return lines;

@@ -45,5 +45,6 @@ const Conference& PickConference(const ConferenceList& list);
 
 // The lines of `qwkx --list` after the BBS id line: per conference its number, name, message count
 // and source ("index", "messages.dat" or "none") in aligned columns. A conference without a
-// number shows its number line. The count of an index is its whole records.
+// number shows its number line. Control bytes are shown escaped (platform/escaped_text.h). The
+// count of an index is its whole records.
 std::vector<std::string> ConferenceListing(const ConferenceList& list);

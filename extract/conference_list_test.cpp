@@ -120,6 +120,18 @@ TEST(ConferenceListTest, ConferencesWithoutAnIndexAreFoundInMessagesDat) {
             ConferenceListing(list));
 }
 
+// A packet's names reach the operator's terminal and logs: their control bytes are escaped, and
+// the columns stay aligned on what is printed.
+TEST(ConferenceListTest, ListingEscapesControlBytes) {
+  ConferenceList list{{Made("1", "Se\x1b[2Jven\a  ", MessageSource::kNone), Made("2\x1b", "Plain       "),
+                       Made("3", "Other       ")},
+                      {}};
+  EXPECT_EQ(std::vector<std::string>({"001    Se\\x1b[2Jven\\x07    0  none",
+                                      "2\\x1b  Plain               0  none",
+                                      "003    Other               0  none"}),
+            ConferenceListing(list));
+}
+
 TEST(ConferenceListTest, EntriesShowTheNumberLine) {
   const struct {
     std::string line, entry;

@@ -1,6 +1,7 @@
 #include "extract/driver.h"
 
 #include <cstdio>
+#include <set>
 
 #include "dirmenu/dir_menu.h"
 #include "extract/conference_list.h"
@@ -115,6 +116,13 @@ void Unpack(DriverState* state) {
   }
 }
 
+// "all" makes one pass per conference: a control.dat that lists a number twice would otherwise
+// have its messages appended twice. The first listing stays.
+void PassEachNumberOnce(ConferenceList* list) {
+  std::set<std::string> seen;
+  std::erase_if(list->Offered, [&](size_t i) { return !seen.insert(list->Conferences[i].Number).second; });
+}
+
 // Reads control.dat in the first pass: BbsId, and the conference list when the pick list or
 // "all" needs it.
 void ReadControlFile(DriverState* state, bool build_list) {
@@ -125,6 +133,7 @@ void ReadControlFile(DriverState* state, bool build_list) {
   state->BbsId = control.BbsId;
   if (build_list) {
     state->conferences = BuildConferenceList(control.pairs, state->WorkDir);
+    if (state->AllConferences) PassEachNumberOnce(&state->conferences);
   } else {
     const std::string& number = state->ConferenceNumber;
     bool listed = std::ranges::any_of(
@@ -272,6 +281,12 @@ void EmptyWorkDir(const std::string& work_dir) {
   if (rc == kDosPathNotFound) {
     ConsoleWriteLine("I'm sorry, I can't find the correct path.");
     std::string dir = work_dir.substr(0, work_dir.size() - 1);
+    FindSearch dir_search;
+    DirEntry dir_entry;
+    if (FindFirst(dir, kAttrAnyEntry, &dir_search, &dir_entry) == kDosOk && !(dir_entry.attr & kAttrDirectory)) {
+      throw ProgramExit{1, "qwkx: the work directory " + Shown(dir) +
+                               " is not a directory; put a directory in its place or name another with --work-dir"};
+    }
     throw ProgramExit{1, "qwkx: the work directory " + Shown(dir) + " does not exist; create it (mkdir " +
                              Shown(dir) + ") or name another with --work-dir"};
   }

@@ -45,10 +45,21 @@ bool SizeOf(int fd, int* columns, int* rows) {
   return true;
 }
 
+// The capability's bytes as they are written straight to the terminal (not through tputs), so
+// without the padding delays that terminfo marks as "$<2>" or "$<5*/>" (vt100 has them).
 std::string CapabilityText(const char* name) {
   const char* value = tigetstr(name);
   if (!value || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
+  std::string text = value;
+  for (size_t at = text.find("$<"); at != std::string::npos; at = text.find("$<", at)) {
+    size_t end = text.find_first_not_of("0123456789.*/", at + 2);
+    if (end != std::string::npos && end > at + 2 && text[end] == '>') {
+      text.erase(at, end + 1 - at);
+    } else {
+      at += 2;
+    }
+  }
+  return text;
 }
 
 // DECSCUSR styles for the cursor shapes: the PC's blinking underline and block (a terminal has
@@ -116,6 +127,7 @@ struct TerminalSession::State {
   CursorShape shape = CursorShape::kLine;
   bool shape_shown = false;  // false: the terminal's cursor may differ from `shape`
   std::string set_style;    // terminfo Ss, empty where the terminal has none
+  bool alternate_screen = false;  // terminfo rmcup: the shell's screen comes back at the end
   int cursor_column = 1, cursor_row = 1;
 
   void PrepareGlyphs(bool unicode);
@@ -293,8 +305,12 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   refresh();
   if (s.mouse) WriteAll(kMouseOn);
 
+  // Without an alternate screen to leave, the program's screen is cleared instead of being left
+  // under the shell's next lines.
+  s.alternate_screen = !CapabilityText("rmcup").empty();
   const std::string reset = std::string(s.mouse ? kMouseOff : "") + CapabilityText("sgr0") + reset_style +
-                            CapabilityText("cnorm") + CapabilityText("rmcup");
+                            CapabilityText("cnorm") +
+                            CapabilityText(s.alternate_screen ? "rmcup" : "clear");
   const std::string resume = CapabilityText("smcup") + (s.mouse ? kMouseOn : "");
   SetSignalRestore(&s.original, reset, &modes, resume);
 
@@ -319,6 +335,7 @@ TerminalSession::~TerminalSession() {
     WriteAll(reset_style.empty() ? CursorStyleBytes(s.set_style, 0) : reset_style);
   }
   endwin();
+  if (!s.alternate_screen) WriteAll(CapabilityText("clear"));
   const bool restored = tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original) == 0;
   const int error = errno;
   SetSignalRestore(nullptr, {}, nullptr, {});

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,27 @@ constexpr size_t kPacketBlockSize = 16 * 1024;
 
 struct ReaderDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
+};
+
+// libarchive converts member names into the character set of the thread's locale and gives no
+// name at all for one it cannot convert: under the C locale (plain mode, cron) every UTF-8 name,
+// even a folder's in front of control.dat. While it is held, the names are read as UTF-8.
+class Utf8NamesLocale {
+ public:
+  Utf8NamesLocale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+    if (utf8_) previous_ = uselocale(utf8_);
+  }
+  ~Utf8NamesLocale() {
+    if (!utf8_) return;
+    uselocale(previous_);
+    freelocale(utf8_);
+  }
+  Utf8NamesLocale(const Utf8NamesLocale&) = delete;
+  Utf8NamesLocale& operator=(const Utf8NamesLocale&) = delete;
+
+ private:
+  locale_t utf8_;
+  locale_t previous_ = LC_GLOBAL_LOCALE;
 };
 
 // Thrown inside the unpacker when the packet cannot be read, or a Ctrl-C stops it; caught by
@@ -88,13 +110,16 @@ la_int64_t SkipPacket(archive*, void* data, la_int64_t count) {
   throw Unreadable{member.empty() ? reason : "member " + EscapedText(member) + ": " + reason};
 }
 
+// The member's name as the archive gives it; null when libarchive cannot convert it (a name
+// marked as UTF-8 that is none).
+const char* MemberName(archive_entry* entry) {
+  const char* raw = archive_entry_pathname(entry);
+  return raw ? raw : archive_entry_pathname_utf8(entry);
+}
+
 // The name a member is written under: its last path part, lower-cased; "" when the member is
 // not one of ours.
-std::string WorkName(archive_entry* entry) {
-  const char* raw = archive_entry_pathname(entry);
-  if (!raw) raw = archive_entry_pathname_utf8(entry);
-  if (!raw) return "";
-  std::string_view path(raw);
+std::string WorkName(std::string_view path) {
   size_t cut = path.find_last_of("/\\");
   std::string name(cut == std::string_view::npos ? path : path.substr(cut + 1));
   for (char& c : name)
@@ -213,7 +238,13 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackR
     if (status == ARCHIVE_EOF) break;
     if (status < ARCHIVE_WARN) ThrowArchiveError(a.get(), input, "");
     ++entries;
-    std::string name = WorkName(entry);
+    const char* member_name = MemberName(entry);
+    if (!member_name) {
+      // It may be the member the run needs: the line tells why that one is missing.
+      result->skipped.push_back("qwkx: member " + std::to_string(entries) + " skipped: its name cannot be read");
+      continue;
+    }
+    std::string name = WorkName(member_name);
     if (name.empty() || !IsPlainFile(entry)) continue;
     if (archive_entry_is_data_encrypted(entry))
       throw Unreadable{"encrypted member " + EscapedText(name)};
@@ -231,6 +262,7 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackR
 
 UnpackResult UnpackPacket(const std::string& packet_path, const std::string& work_dir) {
   UnpackResult result;
+  Utf8NamesLocale names;
   try {
     Unpack(packet_path, work_dir, &result);
   } catch (const Unreadable& e) {

@@ -21,7 +21,8 @@ struct UnpackResult {
   // "qwkx: cannot unpack qwk/DEMO.QWK: Unrecognized archive format".
   std::string message;
   // One line each for the members that could not be written, e.g. "qwkx: member NAME skipped:
-  // its name is too long for the file system".
+  // its name is too long for the file system", or "qwkx: member 3 skipped: its name cannot be
+  // read" for a name that libarchive cannot convert.
   std::vector<std::string> skipped;
   int members_written = 0;
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -244,6 +245,51 @@ TEST_F(UnpackTest, HostileNamesInTheReport) {
 
   result = Unpack({FileMember("\x1b[2J.dat", "c")}, {ArchiveFormat::kZipDeflate, "pw"});
   EXPECT_EQ("qwkx: cannot unpack " + packet + ": encrypted member \\x1b[2j.dat", result.message);
+}
+
+// `members` as a ZIP archive whose names are marked as UTF-8, as Info-ZIP on Linux marks them (bit
+// 11 of the flags of each local and central header).
+std::string ZipOfUtf8Names(const std::vector<ArchiveMember>& members) {
+  std::string zip = BuildArchive(members, {ArchiveFormat::kZipStore, ""});
+  for (const char* header : {"PK\x03\x04", "PK\x01\x02"}) {
+    size_t flags_at = header[2] == 3 ? 6 : 8;
+    for (size_t at = zip.find(header); at != std::string::npos; at = zip.find(header, at + 4))
+      zip[at + flags_at + 1] = static_cast<char>(zip[at + flags_at + 1] | 0x08);
+  }
+  return zip;
+}
+
+// qwkx from cron runs under the C locale, in which no UTF-8 name can be converted: such members
+// are unpacked all the same. A name that is no UTF-8 although marked so cannot be read at all: the
+// member is skipped with a line that says so.
+TEST_F(UnpackTest, Utf8NamesUnderTheCLocale) {
+  const struct {
+    const char* what;
+    std::vector<ArchiveMember> members;
+    Files work;
+    std::vector<std::string> skipped;
+  } kCases[] = {
+      {"UTF-8 names",
+       {FileMember("M\xc3\xbcnchen/CONTROL.DAT", "c"), FileMember("gr\xc3\xbc\xc3\x9f" "e.ndx", "n")},
+       {{"control.dat", "c"}, {"gr\xc3\xbc\xc3\x9f" "e.ndx", "n"}},
+       {}},
+      {"a name that is no UTF-8",
+       {FileMember("M\xff\xfenchen/control.dat", "c"), FileMember("messages.dat", "m")},
+       {{"messages.dat", "m"}},
+       {"qwkx: member 1 skipped: its name cannot be read"}},
+  };
+  for (const auto& c : kCases) {
+    std::filesystem::remove_all(work);
+    mkdir(work.c_str(), 0755);
+    WriteFileBytes(packet, ZipOfUtf8Names(c.members));
+    std::string locale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    UnpackResult result = UnpackPacket(packet, work);
+    std::setlocale(LC_ALL, locale.c_str());
+    EXPECT_EQ(UnpackStatus::kDone, result.status) << c.what << result.message;
+    EXPECT_EQ(c.work, Work()) << c.what;
+    EXPECT_EQ(c.skipped, result.skipped) << c.what;
+  }
 }
 
 TEST_F(UnpackTest, ACtrlCStopsIt) {

@@ -368,6 +368,14 @@ TEST_F(BatchTest, MissingConfigOrWorkDirectoryEndsWithOne) {
   EXPECT_EQ("qwkx: the work directory \"" + dir_.File("q-work") + "\" does not exist; create it (mkdir \"" +
                 dir_.File("q-work") + "\") or name another with --work-dir\n",
             run.err);
+
+  WriteFileBytes(dir_.File("q-work"), "a file in its place");
+  run = Run({"TEST.QWK", "1"});
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ("I'm sorry, I can't find the correct path.\n", run.out);
+  EXPECT_EQ("qwkx: the work directory \"" + dir_.File("q-work") +
+                "\" is not a directory; put a directory in its place or name another with --work-dir\n",
+            run.err);
 }
 
 TEST_F(BatchTest, DialogsWithoutATerminalEndWithExitCodeOne) {
@@ -640,6 +648,21 @@ TEST_F(BatchTest, AllEndsAtAFailingPassAndKeepsTheEarlierOnes) {
   EXPECT_EQ("Working!!!\nTESTBBS.001: 7 messages\nWorking!!!\n", run.out);
   EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), Output("TESTBBS.001"));
   EXPECT_EQ(std::vector<std::string>{"TESTBBS.001"}, Names("msgs"));
+}
+
+// A control.dat that lists a conference twice: "all" appends it once, with its first listing.
+TEST_F(BatchTest, AllPassesEachConferenceOnce) {
+  QwkPacket packet = RichPacket();
+  packet.conferences.push_back(packet.conferences[0]);
+  packet.conferences.back().name = "Again";
+  WritePacket(packet);
+  ProgramResult run = Run({"TEST.QWK", "all"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 7 messages\nWorking!!!\nTESTBBS.002: 1 messages\n"
+            "Working!!!\nTESTBBS.003: 0 messages\nDone.\n",
+            run.out);
+  EXPECT_TRUE(ExpectedConferenceText(packet, packet.conferences[0]) == Output("TESTBBS.001"))
+      << "not appended exactly once";
 }
 
 TEST_F(BatchTest, ListingNeedsOnePacket) {

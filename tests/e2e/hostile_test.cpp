@@ -414,12 +414,11 @@ TEST_F(HostileTest, ControlFile) {
        .prepare = with_control(WithControlLine(control, 5, "00000,\x1b]0;owned\x07")), .exit_code = 1,
        .err = {"qwkx: the BBS id \"\\x1b]0;owned\\x07\" cannot be part of an output file name: it holds the "
                "control byte 27; nothing was written"}},
-      {.what = "--list shows the BBS id and the conference names escaped",
-       .prepare = with_control(WithControlLine(WithControlLine(control, 5, "00000,EV\x1b[1m"), 13, "Gen\x1b[7m")),
+      {.what = "the listing shows a BBS id and a name with control bytes escaped",
+       .prepare = with_control(WithControlLine(WithControlLine(control, 5, "00000,\x1b]0;owned\x07"), 13,
+                                               "Gen\x1b[2Jeral")),
        .args = {"--list", "TEST.QWK"},
-       .out = "BBS id: EV\\x1b[1m\n"
-              "001  Gen\\x1b[7m       3  index\n"
-              "002  Other         1  index\n"},
+       .out = "BBS id: \\x1b]0;owned\\x07\n001  Gen\\x1b[2Jeral   3  index\n002  Other            1  index\n"},
       {.what = "an unsafe BBS id", .prepare = with_control(WithControlLine(control, 5, "00000,../outside/x")),
        .exit_code = 1,
        .err = {"qwkx: the BBS id \"../outside/x\" cannot be part of an output file name: it holds a \"/\"; "

@@ -67,14 +67,15 @@ for stop in "INT 255" "TERM 143" "HUP 129"; do
     t kill-server
     reset_output
     tmux_start 80 25 "$bbs" "$QWKX_BINARY" DEMO.QWK 1
-    tmux_wait_for "Working!!!"
-    for _ in $(seq 600); do
-      size=$(find "$bbs/msgs" -name 'DEMO.001' -size +1M | wc -l)
-      [ "$size" -gt 0 ] && break
-      sleep 0.05
+    # Polled without a pause and without waiting for the screen: on a fast machine the whole
+    # pass takes a tenth of a second.
+    size=0
+    deadline=$((SECONDS + 30))
+    while ((size <= 1024 * 1024 && SECONDS < deadline)); do
+      size=$(stat -c %s "$bbs/msgs/DEMO.001")
     done
-    [ "$size" -gt 0 ] || fail "SIG$signal: the pass never wrote"
-    pid=$(qwkx_pid)
+    ((size > 1024 * 1024)) || fail "SIG$signal: the pass never wrote"
+    pid=$(tmux_pid)
     kill -STOP "$pid"
     [ "$(stat -c %s "$bbs/msgs/DEMO.001")" -lt $((full_size - 2 * 1024 * 1024)) ] && break
     kill -CONT "$pid"

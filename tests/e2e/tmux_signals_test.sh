@@ -39,6 +39,10 @@ for term in xterm-256color screen-256color linux vt100 rxvt-unicode; do
   code=$(tmux_wait_exit)
   [ "$code" = $((128 + $(kill -l QUIT))) ] || fail "$term: SIGQUIT gave exit code $code"
   expect_terminal_restored
+  # vt100's terminfo pads its strings ("\E[m\017$<2>"): the delays are no bytes to send.
+  tmux_screen | grep -qF '$<' && fail "$term: terminfo padding written to the terminal"
+  # Without an alternate screen (linux, vt100) the screen is cleared, not left under the shell.
+  tmux_screen | grep -q '^ready rows' && fail "$term: the program's screen was left on the terminal"
 done
 
 # A stop from outside (kill -TSTP; Ctrl-Z is a key of the program's own), in a shell with job
