@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstring>
 
@@ -34,6 +35,17 @@ void WriteOut(int fd, const char* bytes, size_t length) {
     length -= static_cast<size_t>(n);
   }
 }
+
+// tcsetattr, again when a signal interrupted it.
+bool SetModes(int when, const termios* modes) {
+  while (tcsetattr(STDIN_FILENO, when, modes) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+constexpr char kModesNotRestored[] = "qwkx: cannot restore the terminal's modes; `stty sane` puts them back\n";
+constexpr char kModesNotSet[] = "qwkx: cannot set the terminal's modes again\n";
 
 }  // namespace
 
@@ -66,21 +78,25 @@ void ReleaseCapturedStderr() {
 }
 
 void RestoreTerminalFromSignal() {
+  bool restored = true;
   if (restore_ready.exchange(false)) {
     WriteOut(STDOUT_FILENO, reset_bytes.text, reset_bytes.length);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &original_modes);
+    restored = SetModes(TCSAFLUSH, &original_modes);
   }
   ReleaseCapturedStderr();
+  if (!restored) WriteOut(STDERR_FILENO, kModesNotRestored, sizeof kModesNotRestored - 1);
 }
 
 void SuspendTerminalFromSignal() {
   if (!restore_ready) return;
   WriteOut(STDOUT_FILENO, reset_bytes.text, reset_bytes.length);
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &original_modes);
+  if (!SetModes(TCSADRAIN, &original_modes)) {
+    WriteOut(STDERR_FILENO, kModesNotRestored, sizeof kModesNotRestored - 1);
+  }
 }
 
 void ResumeTerminalFromSignal() {
   if (!restore_ready) return;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &program_modes);
+  if (!SetModes(TCSADRAIN, &program_modes)) WriteOut(STDERR_FILENO, kModesNotSet, sizeof kModesNotSet - 1);
   WriteOut(STDOUT_FILENO, resume_bytes.text, resume_bytes.length);
 }

@@ -238,9 +238,10 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   auto give_up = [&](const char* what) {
     const int error = errno;
     endwin();
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original);
+    const bool restored = tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original) == 0;
     delscreen(s.screen);
-    throw ProgramExit{1, std::string("qwkx: cannot ") + what + ": " + std::strerror(error)};
+    throw ProgramExit{1, std::string("qwkx: cannot ") + what + ": " + std::strerror(error) +
+                             (restored ? "" : "; `stty sane` puts the terminal's modes back")};
   };
   std::setlocale(LC_CTYPE, "");
   const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
