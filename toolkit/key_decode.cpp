@@ -6,7 +6,7 @@
 
 namespace {
 
-using Kind = DecodedInput::Kind;
+using Kind = DecodedInput::InputKind;
 
 constexpr char kEsc = '\x1b';
 // Longer parameter runs are garbage, not keys: they are dropped instead of waited for.
@@ -14,17 +14,17 @@ constexpr size_t kMaxSequence = 32;
 
 DecodedInput Char(size_t used, KeyCode code) {
   DecodedInput d;
-  d.kind = Kind::kChar;
-  d.used = used;
-  d.code = code;
+  d.Kind = Kind::kChar;
+  d.Used = used;
+  d.Code = code;
   return d;
 }
 
 DecodedInput Scan(size_t used, int scan) {
   DecodedInput d;
-  d.kind = scan ? Kind::kScan : Kind::kNothing;
-  d.used = used;
-  d.scan = scan;
+  d.Kind = scan ? Kind::kScan : Kind::kNothing;
+  d.Used = used;
+  d.Scan = scan;
   return d;
 }
 
@@ -158,22 +158,22 @@ Parameters ParametersOf(std::string_view run) {
 DecodedInput SgrMouse(const Parameters& p, char final, size_t used) {
   if (p.count != 3) return Nothing(used);
   DecodedInput d;
-  d.kind = Kind::kMouse;
-  d.used = used;
+  d.Kind = Kind::kMouse;
+  d.Used = used;
   int b = p.values[0];
-  d.mouse.column = p.values[1];
-  d.mouse.row = p.values[2];
+  d.Mouse.Column = p.values[1];
+  d.Mouse.Row = p.values[2];
   if (b & 128) return Nothing(used);  // buttons 8-11 (back, forward): no button of the PC mouse
   if (b & 64) {
     if ((b & 3) > 1) return Nothing(used);  // sideways wheel
-    d.mouse.action = (b & 1) ? MouseReport::Action::kWheelDown : MouseReport::Action::kWheelUp;
+    d.Mouse.Action = (b & 1) ? MouseReport::ActionKind::kWheelDown : MouseReport::ActionKind::kWheelUp;
     return d;
   }
-  d.mouse.button = (b & 3) == 3 ? -1 : (b & 3);
+  d.Mouse.Button = (b & 3) == 3 ? -1 : (b & 3);
   if (b & 32)
-    d.mouse.action = MouseReport::Action::kMotion;
+    d.Mouse.Action = MouseReport::ActionKind::kMotion;
   else
-    d.mouse.action = final == 'M' ? MouseReport::Action::kPress : MouseReport::Action::kRelease;
+    d.Mouse.Action = final == 'M' ? MouseReport::ActionKind::kPress : MouseReport::ActionKind::kRelease;
   return d;
 }
 
@@ -186,8 +186,8 @@ DecodedInput LegacyMouse(std::string_view bytes) {
   p.values[2] = static_cast<uint8_t>(bytes[5]) - 32;
   DecodedInput d = SgrMouse(p, 'M', 6);
   // A release says no button: button number 3 without the motion bit.
-  if (d.kind == Kind::kMouse && d.mouse.action == MouseReport::Action::kPress && d.mouse.button == -1)
-    d.mouse.action = MouseReport::Action::kRelease;
+  if (d.Kind == Kind::kMouse && d.Mouse.Action == MouseReport::ActionKind::kPress && d.Mouse.Button == -1)
+    d.Mouse.Action = MouseReport::ActionKind::kRelease;
   return d;
 }
 
@@ -293,17 +293,17 @@ DecodedInput DecodeInput(std::string_view bytes, bool esc_timed_out) {
     if (bytes[2] != '[' && bytes[2] != 'O') return Char(1, kKeyEsc);
     const std::string_view rest = bytes.substr(1);
     DecodedInput key = bytes[2] == '[' ? DecodeCsi(rest, esc_timed_out, true) : DecodeSs3(rest, esc_timed_out, true);
-    if (key.kind == Kind::kNeedMore) return key;
+    if (key.Kind == Kind::kNeedMore) return key;
     // Terminals send a mouse button's modifiers in the report: an Esc before one was typed alone.
-    if (key.kind == Kind::kMouse) return Char(1, kKeyEsc);
-    ++key.used;
+    if (key.Kind == Kind::kMouse) return Char(1, kKeyEsc);
+    ++key.Used;
     return key;
   }
   // Alt as an Esc prefix: the key after it, with Alt.
   DecodedInput rest = DecodeInput(bytes.substr(1), esc_timed_out);
-  if (rest.kind == Kind::kNeedMore) return rest;
-  if (rest.kind != Kind::kChar || second >= 0x80) return Nothing(1 + rest.used);
-  return Scan(1 + rest.used, AltScan(second));
+  if (rest.Kind == Kind::kNeedMore) return rest;
+  if (rest.Kind != Kind::kChar || second >= 0x80) return Nothing(1 + rest.Used);
+  return Scan(1 + rest.Used, AltScan(second));
 }
 
 std::optional<KeyCode> KeyCodeOfScanCode(int scan) {

@@ -42,21 +42,21 @@ void KeyClickSound() {
 std::optional<KeyCode> DecodePending(bool esc_timed_out) {
   while (!keys.pending.empty()) {
     DecodedInput in = DecodeInput(keys.pending, esc_timed_out);
-    if (in.kind == DecodedInput::Kind::kNeedMore) return std::nullopt;
-    keys.pending.erase(0, in.used);
-    switch (in.kind) {
-      case DecodedInput::Kind::kChar:
+    if (in.Kind == DecodedInput::InputKind::kNeedMore) return std::nullopt;
+    keys.pending.erase(0, in.Used);
+    switch (in.Kind) {
+      case DecodedInput::InputKind::kChar:
         KeyClickSound();
-        return in.code;
-      case DecodedInput::Kind::kScan:
-        if (auto code = KeyCodeOfScanCode(in.scan)) {
+        return in.Code;
+      case DecodedInput::InputKind::kScan:
+        if (auto code = KeyCodeOfScanCode(in.Scan)) {
           KeyClickSound();
           return code;
         }
         break;
-      case DecodedInput::Kind::kMouse:
+      case DecodedInput::InputKind::kMouse:
         if (!KeySettings.MousePresent) break;
-        if (auto code = MouseOnReport(&keys.mouse, in.mouse, KeySettings.MouseColumnThreshold, NowMs(),
+        if (auto code = MouseOnReport(&keys.mouse, in.Mouse, KeySettings.MouseColumnThreshold, NowMs(),
                                       &KeyLastClick))
           return code;
         break;
@@ -74,14 +74,14 @@ void NoteEarlierMouseReports() {
   const int64_t now = NowMs();
   while (!rest.empty()) {
     const DecodedInput in = DecodeInput(rest, false);
-    if (in.kind == DecodedInput::Kind::kNeedMore) break;
-    const bool wheel = in.mouse.action == MouseReport::Action::kWheelUp ||
-                       in.mouse.action == MouseReport::Action::kWheelDown;
-    if (in.kind == DecodedInput::Kind::kMouse && !wheel)
-      MouseNoteEarlierReport(&keys.mouse, in.mouse, now, &KeyLastClick);
+    if (in.Kind == DecodedInput::InputKind::kNeedMore) break;
+    const bool wheel = in.Mouse.Action == MouseReport::ActionKind::kWheelUp ||
+                       in.Mouse.Action == MouseReport::ActionKind::kWheelDown;
+    if (in.Kind == DecodedInput::InputKind::kMouse && !wheel)
+      MouseNoteEarlierReport(&keys.mouse, in.Mouse, now, &KeyLastClick);
     else
-      kept.append(rest.substr(0, in.used));
-    rest.remove_prefix(in.used);
+      kept.append(rest.substr(0, in.Used));
+    rest.remove_prefix(in.Used);
   }
   kept.append(rest);
   keys.pending = std::move(kept);

@@ -4,7 +4,7 @@
 
 namespace {
 
-using Action = MouseReport::Action;
+using Action = MouseReport::ActionKind;
 
 constexpr int kRowThreshold = 1;
 
@@ -20,25 +20,25 @@ enum class Press { kNone, kCounted, kSwallowed };
 // or the right button in a way that counts.
 Press NoteReport(RelativeMouse* mouse, const MouseReport& report, int64_t now_ms, ClickCell* last_click) {
   mouse->pointer_known = true;
-  mouse->column = report.column;
-  mouse->row = report.row;
-  switch (report.action) {
+  mouse->column = report.Column;
+  mouse->row = report.Row;
+  switch (report.Action) {
     case Action::kPress: {
-      if (report.button != 0 && report.button != 2) return Press::kNone;
-      const bool left = report.button == 0;
+      if (report.Button != 0 && report.Button != 2) return Press::kNone;
+      const bool left = report.Button == 0;
       (left ? mouse->left_down : mouse->right_down) = true;
       std::optional<int64_t>& clicked_ms = left ? mouse->left_click_ms : mouse->right_click_ms;
       if (clicked_ms && now_ms - *clicked_ms < kMouseRepeatMs) return Press::kSwallowed;
       clicked_ms = now_ms;
-      if (left) *last_click = {report.column, report.row};
+      if (left) *last_click = {report.Column, report.Row};
       return Press::kCounted;
     }
     case Action::kRelease:  // the old report form does not say which button: then all are up
-      if (report.button == 0 || report.button == -1) mouse->left_down = false;
-      if (report.button == 2 || report.button == -1) mouse->right_down = false;
+      if (report.Button == 0 || report.Button == -1) mouse->left_down = false;
+      if (report.Button == 2 || report.Button == -1) mouse->right_down = false;
       break;
     case Action::kMotion:
-      if (report.button == -1) mouse->left_down = mouse->right_down = false;
+      if (report.Button == -1) mouse->left_down = mouse->right_down = false;
       break;
     default: break;
   }
@@ -64,8 +64,8 @@ std::optional<KeyCode> MouseOnReport(RelativeMouse* mouse, const MouseReport& re
   if (press != Press::kNone) mouse->button_due_ms = now_ms + kMouseRepeatMs;
   if (press == Press::kCounted && OneButtonHeld(*mouse)) return HeldButtonCode(*mouse);
   if (press == Press::kSwallowed) return std::nullopt;
-  if (report.action == Action::kWheelUp) return kMouseUp;
-  if (report.action == Action::kWheelDown) return kMouseDown;
+  if (report.Action == Action::kWheelUp) return kMouseUp;
+  if (report.Action == Action::kWheelDown) return kMouseDown;
   const int down = mouse->row - mouse->centre_row;
   const int right = mouse->column - mouse->centre_column;
   if (down > kRowThreshold) return kMouseDown;

@@ -4,14 +4,14 @@
 
 namespace {
 
-using Action = MouseReport::Action;
+using Action = MouseReport::ActionKind;
 
 MouseReport At(int column, int row, Action action = Action::kMotion, int button = -1) {
   MouseReport r;
-  r.action = action;
-  r.button = button;
-  r.column = column;
-  r.row = row;
+  r.Action = action;
+  r.Button = button;
+  r.Column = column;
+  r.Row = row;
   return r;
 }
 
