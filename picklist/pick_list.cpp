@@ -168,7 +168,7 @@ bool ActOnKey(PickState& s, KeyCode key) {
 
 // A left click on a visible entry row inside the box puts the bar on that entry first.
 void MoveBarToClickedEntry(PickState& s) {
-  int column = KeyLastClick.column, row = KeyLastClick.row;
+  int column = KeyLastClick.Column, row = KeyLastClick.Row;
   if (column <= s.BoxLeft || column >= s.BoxRight) return;
   if (row <= s.BoxTop || row > s.BoxTop + s.VisibleRows) return;
   int index = s.TopIndex + row - s.BoxTop - 1;

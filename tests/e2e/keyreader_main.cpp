@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       const KeyCode code = ReadKeyCode();
       std::string line = "key " + std::to_string(code);
       if (code == kMouseLeftButton)
-        line += " at " + std::to_string(KeyLastClick.column) + "," + std::to_string(KeyLastClick.row);
+        line += " at " + std::to_string(KeyLastClick.Column) + "," + std::to_string(KeyLastClick.Row);
       ConsoleWriteLine(line);
     }
     ConsoleWriteLine("done");
