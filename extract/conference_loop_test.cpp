@@ -78,7 +78,7 @@ TEST_F(ConferenceLoopTest, OneArgumentPicksOnceWithoutTheQuestion) {
   EXPECT_EQ("003", state_.ConferenceNumber);
   EXPECT_TRUE(OutputExists("003"));
   // The list at column 56, row 1: the third entry was highlighted when Enter came.
-  EXPECT_EQ('\x10', static_cast<char>(ScreenCellAt(57, 4).ch));
+  EXPECT_EQ('\x10', static_cast<char>(ScreenCellAt(57, 4).Char));
 }
 
 TEST_F(ConferenceLoopTest, NoArgumentsAskAfterEachPassAndShowTheSameList) {

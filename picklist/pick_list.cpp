@@ -44,7 +44,7 @@ void DrawPickEntry(const PickState& s, int index, bool highlighted) {
 // differs from the box table for several styles (3, 4 and 6-9).
 void DrawBorderMark(const PickState& s, int row, bool shown, KeyCode arrow) {
   ScreenAttr attr = ScreenAttrOf(PickSettings.PickBoxFg, PickSettings.PickBoxBg);
-  uint8_t ch = shown ? arrow : ScreenCellAt(s.BoxLeft, row).ch;
+  uint8_t ch = shown ? arrow : ScreenCellAt(s.BoxLeft, row).Char;
   PutAttrText(s.BoxRight, row, attr, std::string(1, static_cast<char>(ch)));
 }
 

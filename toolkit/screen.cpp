@@ -176,7 +176,7 @@ void PasteScreenCells(int first_offset, const std::vector<Cell>& cells) {
 
 std::string ScreenRowText(int row) {
   std::string out;
-  for (int column = 1; column <= kScreenColumns; ++column) out += static_cast<char>(ScreenCellAt(column, row).ch);
+  for (int column = 1; column <= kScreenColumns; ++column) out += static_cast<char>(ScreenCellAt(column, row).Char);
   return out;
 }
 
@@ -203,7 +203,7 @@ void ScreenFlush(bool everything) {
     for (int c = begin; c < end; ++c) {
       size_t i = static_cast<size_t>(r) * kScreenColumns + c;
       if (everything || !(screen.cells[i] == screen.shown[i])) {
-        screen.display->WriteCell(c + 1, r + 1, screen.cells[i].ch, screen.cells[i].attr);
+        screen.display->WriteCell(c + 1, r + 1, screen.cells[i].Char, screen.cells[i].Attr);
         screen.shown[i] = screen.cells[i];
       }
     }

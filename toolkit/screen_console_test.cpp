@@ -55,8 +55,8 @@ TEST_F(ScreenConsoleTest, LongLinesWrapAndTheLastRowScrolls) {
   EXPECT_EQ("56789", Row(18).substr(0, 5));
   EXPECT_EQ(Padded("Done."), Row(19));
   EXPECT_EQ(Padded(""), Row(20));
-  EXPECT_EQ(0x07, ScreenCellAt(40, 20).attr);  // the new row is blank in the console's colours
-  EXPECT_EQ(0x1F, ScreenCellAt(40, 1).attr);   // the old rows moved up with their colours
+  EXPECT_EQ(0x07, ScreenCellAt(40, 20).Attr);  // the new row is blank in the console's colours
+  EXPECT_EQ(0x1F, ScreenCellAt(40, 1).Attr);   // the old rows moved up with their colours
 }
 
 TEST_F(ScreenConsoleTest, ClearBlanksAndForgetsWhatWasWritten) {
@@ -64,7 +64,7 @@ TEST_F(ScreenConsoleTest, ClearBlanksAndForgetsWhatWasWritten) {
   PutText(10, 10, 14, 4, "box");
   ConsoleClear();
   for (int row = 1; row <= 20; ++row) EXPECT_EQ(Padded(""), Row(row)) << row;
-  EXPECT_EQ(0x07, ScreenCellAt(10, 10).attr);
+  EXPECT_EQ(0x07, ScreenCellAt(10, 10).Attr);
   ConsoleWriteLine("Working!!!");
   ConsoleWrite("You escaped!");
   EXPECT_EQ(Padded("Working!!!"), Row(1));
