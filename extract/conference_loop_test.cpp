@@ -150,8 +150,8 @@ TEST_F(ConferenceLoopTest, WithoutAScreenThePickListEndsTheRunWithExitCode1) {
     RunConferencePass(&state_);
     FAIL() << "no exit";
   } catch (const ProgramExit& exit) {
-    EXPECT_EQ(1, exit.code);
-    EXPECT_NE(std::string::npos, exit.message.find("needs a terminal")) << exit.message;
+    EXPECT_EQ(1, exit.Code);
+    EXPECT_NE(std::string::npos, exit.Message.find("needs a terminal")) << exit.Message;
   }
 }
 

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TextReader reader(bytes, "control.dat");
     control = ParseControlFile(&reader, true);
   } catch (const RunTimeError& error) {
-    Check(error.code == kErrBadNumber);
+    Check(error.Code == kErrBadNumber);
     return 0;
   }
   Check(control.BbsId.size() <= 255 && control.BbsId.find_first_of("\r\x1a") == std::string::npos);

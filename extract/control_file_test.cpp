@@ -124,7 +124,7 @@ TEST(ControlFileTest, CountThatIsNotANumberIsError106) {
     Parse(Control("1,ID", {"three", "1", "One"}));
     ADD_FAILURE();
   } catch (const RunTimeError& error) {
-    EXPECT_EQ(106, error.code);
+    EXPECT_EQ(106, error.Code);
   }
 }
 

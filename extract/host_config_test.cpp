@@ -95,9 +95,9 @@ TEST(HostConfigTest, MissingFileSaysSoAndEndsWithOne) {
       ReadHostConfig(dir.File("marbex2.cfg"));
       ADD_FAILURE();
     } catch (const ProgramExit& exit) {
-      EXPECT_EQ(1, exit.code);
-      EXPECT_NE(std::string::npos, exit.message.find(dir.File("marbex2.cfg"))) << exit.message;
-      EXPECT_NE(std::string::npos, exit.message.find("qwkx-make-host-config")) << exit.message;
+      EXPECT_EQ(1, exit.Code);
+      EXPECT_NE(std::string::npos, exit.Message.find(dir.File("marbex2.cfg"))) << exit.Message;
+      EXPECT_NE(std::string::npos, exit.Message.find("qwkx-make-host-config")) << exit.Message;
     }
   });
   EXPECT_EQ("I'm sorry I can't find MARBEX2.CFG\n", console.text);

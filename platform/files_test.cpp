@@ -276,8 +276,8 @@ int DeleteError(const std::string& path) {
   try {
     DeleteFile(path);
   } catch (const RunTimeError& e) {
-    EXPECT_EQ(path, e.file);
-    return e.code;
+    EXPECT_EQ(path, e.File);
+    return e.Code;
   }
   return 0;
 }

@@ -38,7 +38,7 @@ TEST(ScriptedKeys, StartSetsTheDefaults) {
     ReadKeyCode();
     ADD_FAILURE() << "a key was read without a keyboard";
   } catch (const ProgramExit& end) {
-    EXPECT_EQ(129, end.code);
+    EXPECT_EQ(129, end.Code);
   }
 }
 

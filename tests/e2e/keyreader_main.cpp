@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     }
     ConsoleWriteLine("done");
   } catch (const ProgramExit& end) {
-    if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
-    return end.code;
+    if (!end.Message.empty()) std::fprintf(stderr, "%s\n", end.Message.c_str());
+    return end.Code;
   }
   return 0;
 }
