@@ -92,14 +92,14 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
 void Unpack(DriverState* state) {
   UnpackResult result =
       UnpackPacket(state->PacketPath, state->WorkDir.substr(0, state->WorkDir.size() - 1));
-  for (const std::string& line : result.skipped) std::fprintf(stderr, "%s\n", line.c_str());
-  switch (result.status) {
+  for (const std::string& line : result.Skipped) std::fprintf(stderr, "%s\n", line.c_str());
+  switch (result.Status) {
     case UnpackStatus::kDone:
       break;
     case UnpackStatus::kUnreadable:
       // The run goes on: a packet that gave nothing fails at control.dat in the first pass, and
       // one that gave part of its members is extracted as far as they go.
-      std::fprintf(stderr, "%s\n", result.message.c_str());
+      std::fprintf(stderr, "%s\n", result.Message.c_str());
       state->UnpackFailed = true;
       break;
     case UnpackStatus::kOutOfMemory:

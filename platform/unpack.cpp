@@ -218,9 +218,9 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackR
     if (archive_entry_is_data_encrypted(entry))
       throw Unreadable{"encrypted member " + EscapedText(name)};
     if (WriteMember(a.get(), input, dir.Get(), name, prefix + name, &block)) {
-      ++result->members_written;
+      ++result->MembersWritten;
     } else {
-      result->skipped.push_back("qwkx: member " + EscapedText(name) +
+      result->Skipped.push_back("qwkx: member " + EscapedText(name) +
                                 " skipped: its name is too long for the file system");
     }
   }
@@ -234,12 +234,12 @@ UnpackResult UnpackPacket(const std::string& packet_path, const std::string& wor
   try {
     Unpack(packet_path, work_dir, &result);
   } catch (const Unreadable& e) {
-    result.status = UnpackStatus::kUnreadable;
-    result.message = "qwkx: cannot unpack " + EscapedText(packet_path) + ": " + e.reason;
+    result.Status = UnpackStatus::kUnreadable;
+    result.Message = "qwkx: cannot unpack " + EscapedText(packet_path) + ": " + e.reason;
   } catch (const Interrupted&) {
-    result.status = UnpackStatus::kInterrupted;
+    result.Status = UnpackStatus::kInterrupted;
   } catch (const std::bad_alloc&) {
-    result.status = UnpackStatus::kOutOfMemory;
+    result.Status = UnpackStatus::kOutOfMemory;
   }
   return result;
 }
