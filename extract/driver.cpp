@@ -206,10 +206,10 @@ void TakeWorkDir(DriverState* state) {
     throw ProgramExit{1, "qwkx: " + WorkDirShown(*state) + " is in use by another qwkx run"};
   if (!state->WorkDirLock.IsOpen()) return;  // missing: the emptying says so
   RecoveryResult recovery = RecoverAppend(state->WorkDir + kJournalName);
-  std::string shown = EscapedText(recovery.path);
-  if (recovery.outcome == Recovery::kPutBack)
+  std::string shown = EscapedText(recovery.Path);
+  if (recovery.Outcome == Recovery::kPutBack)
     std::fprintf(stderr, "qwkx: %s put back as it was before an interrupted run\n", shown.c_str());
-  if (recovery.outcome == Recovery::kChanged)
+  if (recovery.Outcome == Recovery::kChanged)
     std::fprintf(stderr,
                  "qwkx: %s not put back after an interrupted run: it was replaced or cut since\n",
                  shown.c_str());

@@ -362,8 +362,8 @@ RecoveryResult RecoverAppend(const std::string& journal_path) {
   }
   Journal journal;
   if (ParseJournal(bytes, &journal)) {
-    result.path = journal.path;
-    result.outcome = Recovery::kChanged;
+    result.Path = journal.path;
+    result.Outcome = Recovery::kChanged;
     UniqueFd fd(open(journal.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     if (!fd.IsOpen() && errno != ENOENT) ThrowErrno(errno, IoOp::kOpen, journal.path);
     struct stat file_st, path_st;
@@ -376,7 +376,7 @@ RecoveryResult RecoverAppend(const std::string& journal_path) {
         if (!PutBack(fd.Get(), journal.kept, journal.cut.data(), journal.cut.size(),
                      journal.created, journal.path.c_str()))
           ThrowErrno(errno, IoOp::kWrite, journal.path);
-        result.outcome = Recovery::kPutBack;
+        result.Outcome = Recovery::kPutBack;
       }
     }
   }
