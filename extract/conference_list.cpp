@@ -27,9 +27,9 @@ class WorkDirNames {
     DirEntry entry;
     for (DosError rc = FindFirst(dir + "*.*", kAttrAnyEntry, &search, &entry); rc == kDosOk;
          rc = FindNext(&search, &entry)) {
-      names_.insert(entry.name);
-      auto [slot, added] = by_upper_name_.try_emplace(UpperText(entry.name), entry.name);
-      if (!added && entry.name < slot->second) slot->second = entry.name;
+      names_.insert(entry.Name);
+      auto [slot, added] = by_upper_name_.try_emplace(UpperText(entry.Name), entry.Name);
+      if (!added && entry.Name < slot->second) slot->second = entry.Name;
     }
   }
 

@@ -112,10 +112,10 @@ DosError ReadMatching(FindSearch::Impl* s, DirEntry* entry) {
     if (fstatat(dirfd(s->dir), d->d_name, &st, 0) != 0) continue;  // dangling link, or gone
     uint8_t attr = AttributeOf(*s, d->d_name, st);
     if (!Admitted(attr, s->search_attr)) continue;
-    entry->name = std::string(name);
-    entry->attr = attr;
-    entry->size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    PackDosTime(st.st_mtime, &entry->date, &entry->time);
+    entry->Name = std::string(name);
+    entry->Attr = attr;
+    entry->Size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    PackDosTime(st.st_mtime, &entry->Date, &entry->Time);
     return kDosOk;
   }
   return kDosNoMoreFiles;
@@ -124,7 +124,7 @@ DosError ReadMatching(FindSearch::Impl* s, DirEntry* entry) {
 }  // namespace
 
 DosError FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, DirEntry* entry) {
-  search->impl.reset();
+  search->State.reset();
   if (HasDrivePart(spec)) return kDosInvalidDrive;
   size_t slash = spec.rfind('/');
   std::string dir_path = slash == std::string::npos ? "." : spec.substr(0, slash + 1);
@@ -138,11 +138,11 @@ DosError FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* sea
   impl->at_root = dir_known && stat("/", &root_st) == 0 && dir_st.st_dev == root_st.st_dev &&
                   dir_st.st_ino == root_st.st_ino;
   if (dir_known) impl->write_check = WriteCheckOf(dirfd(impl->dir), dir_st);
-  search->impl = std::move(impl);
-  return ReadMatching(search->impl.get(), entry);
+  search->State = std::move(impl);
+  return ReadMatching(search->State.get(), entry);
 }
 
-DosError FindNext(FindSearch* search, DirEntry* entry) { return ReadMatching(search->impl.get(), entry); }
+DosError FindNext(FindSearch* search, DirEntry* entry) { return ReadMatching(search->State.get(), entry); }
 
 namespace {
 
