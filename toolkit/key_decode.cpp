@@ -266,10 +266,10 @@ DecodedInput DecodeAscii(uint8_t c) {
 
 DecodedInput DecodeUtf8(std::string_view bytes, bool timed_out) {
   const Utf8Char c = DecodeUtf8Char(bytes);
-  if (!c.complete) return timed_out ? Nothing(c.length) : NeedMore();
-  int byte = c.valid ? UnicodeToCp437High(c.code_point) : -1;
-  if (c.valid && c.code_point == U'\u2302') byte = 0x7F;  // ⌂, the character the screen shows for 7Fh
-  return byte < 0 ? Nothing(c.length) : Char(c.length, static_cast<KeyCode>(byte));
+  if (!c.Complete) return timed_out ? Nothing(c.Length) : NeedMore();
+  int byte = c.Valid ? UnicodeToCp437High(c.CodePoint) : -1;
+  if (c.Valid && c.CodePoint == U'\u2302') byte = 0x7F;  // ⌂, the character the screen shows for 7Fh
+  return byte < 0 ? Nothing(c.Length) : Char(c.Length, static_cast<KeyCode>(byte));
 }
 
 }  // namespace
