@@ -10,14 +10,14 @@ constexpr size_t kChunkBytes = size_t{64} << 10;
 ArenaMark Arena::Mark() const { return ArenaMark{used_, chunks_.size(), offset_, destructors_.size()}; }
 
 void Arena::Release(const ArenaMark& mark) {
-  if (mark.used > used_) return;  // already released below it
-  while (destructors_.size() > mark.destructors) {
+  if (mark.Used > used_) return;  // already released below it
+  while (destructors_.size() > mark.Destructors) {
     destructors_.back().destroy(destructors_.back().object);
     destructors_.pop_back();
   }
-  chunks_.resize(mark.chunks);
-  offset_ = mark.offset;
-  used_ = mark.used;
+  chunks_.resize(mark.Chunks);
+  offset_ = mark.Offset;
+  used_ = mark.Used;
 }
 
 void* Arena::Take(size_t charge, size_t size, size_t align) {
