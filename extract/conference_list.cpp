@@ -78,9 +78,9 @@ ConferenceList BuildConferenceList(const std::vector<ConferencePair>& pairs, con
   std::set<uint16_t> without_index;
   for (const ConferencePair& pair : pairs) {
     Conference conference;
-    conference.NumberText = pair.number;
+    conference.NumberText = pair.Number;
     conference.Number = ConferenceNumberOf(pair);
-    conference.Name = pair.name;
+    conference.Name = pair.Name;
     if (!conference.Number.empty()) {
       conference.IndexPath = names.PathOf(conference.Number + ".ndx");
       if (!conference.IndexPath.empty())

@@ -25,7 +25,7 @@ Conference Made(std::string number_text, std::string name, MessageSource source 
 // The pairs of a builder packet's control.dat as the program reads them.
 std::vector<ConferencePair> ParsedPairs(const QwkPacket& packet) {
   TextReader reader(ControlDat(packet), "control.dat");
-  return ParseControlFile(&reader, true).pairs;
+  return ParseControlFile(&reader, true).Pairs;
 }
 
 ConferencePair Pair(std::string number, std::string name) { return {std::move(number), std::move(name)}; }

@@ -123,11 +123,11 @@ void ReadControlFile(DriverState* state, bool build_list) {
   ControlFile control = ParseControlFile(&reader, true);
   state->BbsId = control.BbsId;
   if (build_list) {
-    state->conferences = BuildConferenceList(control.pairs, state->WorkDir);
+    state->conferences = BuildConferenceList(control.Pairs, state->WorkDir);
   } else {
     const std::string& number = state->ConferenceNumber;
     bool listed = std::ranges::any_of(
-        control.pairs, [&number](const ConferencePair& pair) { return ConferenceNumberOf(pair) == number; });
+        control.Pairs, [&number](const ConferencePair& pair) { return ConferenceNumberOf(pair) == number; });
     if (!listed) std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", std::stoul(number));
   }
 }
