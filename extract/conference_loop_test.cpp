@@ -57,7 +57,7 @@ class ConferenceLoopTest : public ::testing::Test {
 TEST_F(ConferenceLoopTest, PacketWithoutAnyConferenceIndexEndsWithoutAPass) {
   for (std::vector<std::string> args : {std::vector<std::string>{"DEMO.QWK"}, std::vector<std::string>{}}) {
     state_ = DriverState{};
-    state_.args = args;
+    state_.Args = args;
     state_.WorkDir = dir_.File("q-work/");
     state_.OutputDir = dir_.File("out/");
     console_.written.clear();
@@ -71,7 +71,7 @@ TEST_F(ConferenceLoopTest, PacketWithoutAnyConferenceIndexEndsWithoutAPass) {
 
 TEST_F(ConferenceLoopTest, OneArgumentPicksOnceWithoutTheQuestion) {
   WriteIndexes();
-  state_.args = {"DEMO.QWK"};
+  state_.Args = {"DEMO.QWK"};
   ScriptKeyCodes({kKeyDown, kKeyDown, kKeyEnter});
   ASSERT_NO_THROW(RunConferencePass(&state_)) << "a key read too many: the question was asked";
   EXPECT_TRUE(state_.Finished);
@@ -129,7 +129,7 @@ TEST_F(ConferenceLoopTest, AConferenceWithoutIndexStopsTheExtractionForTheRestOf
 TEST_F(ConferenceLoopTest, AllRunsOnePassPerOfferedConferenceWithoutDialogs) {
   WriteIndexes();
   std::filesystem::remove(dir_.File("q-work/001.ndx"));  // and no message of conference 1
-  state_.args = {"DEMO.QWK", "ALL"};
+  state_.Args = {"DEMO.QWK", "ALL"};
   state_.AllConferences = true;
   ScriptKeyCodes({});  // neither the pick list nor the question may wait for a key
   ASSERT_NO_THROW(RunConferencePass(&state_));
@@ -145,7 +145,7 @@ TEST_F(ConferenceLoopTest, AllRunsOnePassPerOfferedConferenceWithoutDialogs) {
 TEST_F(ConferenceLoopTest, WithoutAScreenThePickListEndsTheRunWithExitCode1) {
   WriteIndexes();
   SetConsoleBackend(nullptr);
-  state_.args = {"DEMO.QWK"};
+  state_.Args = {"DEMO.QWK"};
   try {
     RunConferencePass(&state_);
     FAIL() << "no exit";

@@ -60,11 +60,11 @@ void RefuseEmpty(const std::string& what, const std::string& dir, const std::str
 std::string ChoosePacket(DriverState* state, const std::string& mask) {
   if (!ConsoleHasScreen()) {
     std::string what = "choosing the packet in the Directory Menu";
-    if (!state->args.empty()) {
-      std::string where = IsPacketPath(state->args[0])
+    if (!state->Args.empty()) {
+      std::string where = IsPacketPath(state->Args[0])
                               ? ""
                               : " in the packet directory " + Shown(state->PacketDir);
-      what = "there is no packet " + Shown(state->args[0]) + where +
+      what = "there is no packet " + Shown(state->Args[0]) + where +
              ", and choosing one in the Directory Menu";
     }
     NeedDialog(what, "name a packet of the packet directory: qwkx PACKET CONFERENCE");
@@ -123,7 +123,7 @@ void ReadControlFile(DriverState* state, bool build_list) {
   ControlFile control = ParseControlFile(&reader, true);
   state->BbsId = control.BbsId;
   if (build_list) {
-    state->conferences = BuildConferenceList(control.Pairs, state->WorkDir);
+    state->Conferences = BuildConferenceList(control.Pairs, state->WorkDir);
   } else {
     const std::string& number = state->ConferenceNumber;
     bool listed = std::ranges::any_of(
@@ -136,14 +136,14 @@ void ReadControlFile(DriverState* state, bool build_list) {
 // choice in the pick list. The first pass reads control.dat. False when the packet has no
 // conference to offer.
 bool ChooseConference(DriverState* state) {
-  bool conference_given = state->args.size() >= 2 && !state->AllConferences;
-  if (conference_given) state->ConferenceNumber = ConferenceNumberOf(state->args[1]);
+  bool conference_given = state->Args.size() >= 2 && !state->AllConferences;
+  if (conference_given) state->ConferenceNumber = ConferenceNumberOf(state->Args[1]);
   if (state->FirstChoice) {
     ReadControlFile(state, !conference_given);
     state->FirstChoice = false;
   }
   if (conference_given) return true;
-  const ConferenceList& list = state->conferences;
+  const ConferenceList& list = state->Conferences;
   if (list.Offered.empty()) return false;
   if (state->AllConferences) {
     state->Chosen = &list.Conferences[list.Offered[state->PassesDone]];
@@ -171,7 +171,7 @@ std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
 void ListPacket(DriverState* state) {
   ReadControlFile(state, true);
   ConsoleWriteLine("BBS id: " + state->BbsId);
-  for (const std::string& line : ConferenceListing(state->conferences)) ConsoleWriteLine(line);
+  for (const std::string& line : ConferenceListing(state->Conferences)) ConsoleWriteLine(line);
 }
 
 void RefuseUnsafe(const std::string& what, const std::string& part) {
@@ -314,19 +314,19 @@ void RunConferencePass(DriverState* state) {
     if (state->AllConferences) ConsoleWriteLine(output_name + ": " + std::to_string(count) + " messages");
   }
   ++state->PassesDone;
-  if (state->args.empty()) {
+  if (state->Args.empty()) {
     KeyCode answer = 0;
     WinMessageKey(5, 6, 14, 4, 1, " Is there more I can do for you? (Y/N) ", &answer);
     state->Finished = answer != 'Y' && answer != 'y';
   } else {
-    state->Finished = !state->AllConferences || state->PassesDone == state->conferences.Offered.size();
+    state->Finished = !state->AllConferences || state->PassesDone == state->Conferences.Offered.size();
   }
 }
 
 void RunDriver(const CommandLine& command_line) {
   const std::vector<std::string>& args = command_line.Args;
   DriverState state;
-  state.args = args;
+  state.Args = args;
   // A conference argument is checked before anything is done.
   if (args.size() >= 2) {
     state.AllConferences = UpperText(args[1]) == "ALL";
