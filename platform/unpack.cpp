@@ -34,7 +34,7 @@ struct ReaderDeleter {
 // Thrown inside the unpacker when the packet cannot be read, or a Ctrl-C stops it; caught by
 // UnpackPacket.
 struct Unreadable {
-  std::string reason;
+  std::string Reason;
 };
 struct Interrupted {};
 
@@ -46,41 +46,41 @@ void RemoveMemberFromSignal() { unlink(member_path); }
 // The packet as libarchive reads it: in blocks, each read first looking for a Ctrl-C, so that
 // even a member skipped by decompressing it stops within a block.
 struct PacketInput {
-  int fd = -1;
-  std::string block;
-  bool interrupted = false;
+  int Fd = -1;
+  std::string Block;
+  bool Interrupted = false;
 };
 
 la_ssize_t ReadPacket(archive* a, void* data, const void** buffer) {
   auto* input = static_cast<PacketInput*>(data);
   if (BreakPending()) {
-    input->interrupted = true;
+    input->Interrupted = true;
     archive_set_error(a, EINTR, "interrupted");
     return -1;
   }
   for (;;) {
-    ssize_t n = read(input->fd, input->block.data(), input->block.size());
+    ssize_t n = read(input->Fd, input->Block.data(), input->Block.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) archive_set_error(a, errno, "%s", std::strerror(errno));
-    *buffer = input->block.data();
+    *buffer = input->Block.data();
     return n;
   }
 }
 
 la_int64_t SeekPacket(archive*, void* data, la_int64_t offset, int whence) {
-  off_t at = lseek(static_cast<PacketInput*>(data)->fd, static_cast<off_t>(offset), whence);
+  off_t at = lseek(static_cast<PacketInput*>(data)->Fd, static_cast<off_t>(offset), whence);
   return at < 0 ? ARCHIVE_FATAL : at;
 }
 
 la_int64_t SkipPacket(archive*, void* data, la_int64_t count) {
   auto* input = static_cast<PacketInput*>(data);
-  return lseek(input->fd, static_cast<off_t>(count), SEEK_CUR) < 0 ? 0 : count;
+  return lseek(input->Fd, static_cast<off_t>(count), SEEK_CUR) < 0 ? 0 : count;
 }
 
 // `member`: the member being read, named in the reason; "" between members.
 [[noreturn]] void ThrowArchiveError(archive* a, const PacketInput& input,
                                     const std::string& member) {
-  if (input.interrupted) throw Interrupted{};
+  if (input.Interrupted) throw Interrupted{};
   if (archive_errno(a) == ENOMEM) throw std::bad_alloc();
   const char* text = archive_error_string(a);
   // libarchive's texts may quote the packet's member names.
@@ -197,8 +197,8 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackR
   if (!a) throw std::bad_alloc();
   SupportSafeFormats(a.get());
   PacketInput input;
-  input.fd = packet.Get();
-  input.block.resize(kPacketBlockSize);
+  input.Fd = packet.Get();
+  input.Block.resize(kPacketBlockSize);
   archive_read_set_callback_data(a.get(), &input);
   archive_read_set_read_callback(a.get(), ReadPacket);
   archive_read_set_seek_callback(a.get(), SeekPacket);
@@ -235,7 +235,7 @@ UnpackResult UnpackPacket(const std::string& packet_path, const std::string& wor
     Unpack(packet_path, work_dir, &result);
   } catch (const Unreadable& e) {
     result.Status = UnpackStatus::kUnreadable;
-    result.Message = "qwkx: cannot unpack " + EscapedText(packet_path) + ": " + e.reason;
+    result.Message = "qwkx: cannot unpack " + EscapedText(packet_path) + ": " + e.Reason;
   } catch (const Interrupted&) {
     result.Status = UnpackStatus::kInterrupted;
   } catch (const std::bad_alloc&) {
