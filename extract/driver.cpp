@@ -85,7 +85,8 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
     ConsoleWrite("You escaped!");
     throw ProgramExit{0};
   }
-  ConsoleWrite("You selected file " + name);
+  ConsoleWrite("You selected file ");
+  ConsoleWriteFileName(name);
   return name;
 }
 
@@ -311,7 +312,10 @@ void RunConferencePass(DriverState* state) {
     uint64_t count = index ? ExtractConference(index.get(), messages_path, write)
                            : ExtractMessagesAt(header_blocks, messages_path, write);
     output.Commit();
-    if (state->AllConferences) ConsoleWriteLine(output_name + ": " + std::to_string(count) + " messages");
+    if (state->AllConferences) {
+      ConsoleWriteFileName(output_name);
+      ConsoleWriteLine(": " + std::to_string(count) + " messages");
+    }
   }
   ++state->PassesDone;
   if (state->Args.empty()) {

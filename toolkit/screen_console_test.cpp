@@ -101,4 +101,25 @@ TEST_F(ScreenConsoleTest, CarriageReturnAndBackspaceMoveTheCursor) {
   EXPECT_EQ(Padded("Ybc"), Row(1));
 }
 
+// A file name shows as the Directory Menu shows names: one cell per UTF-8 character, in code page
+// 437 ("?" where it has none, and for bytes that are no UTF-8); its control bytes are characters,
+// not line ends. The normal terminal gets the name's bytes, control bytes escaped.
+TEST_F(ScreenConsoleTest, AFileNameShowsItsCharactersInCodePage437) {
+  ConsoleWrite("You selected file ");
+  ConsoleWriteFileName("qwk/gr\xc3\xbc\xc3\x9f" "e\xe2\x82\xac\xff\n.qwk");
+  ConsoleWriteLine();
+  EXPECT_EQ(Padded("You selected file qwk/gr\x81\xe1" "e??\n.qwk"), Row(1));
+  EXPECT_EQ(Padded(""), Row(2));
+  EXPECT_EQ("You selected file qwk/gr\xc3\xbc\xc3\x9f" "e\xe2\x82\xac\xff\\x0a.qwk\n", console.TextSinceClear());
+}
+
+TEST(PlainConsoleTest, AFileNameGoesToStdoutAsItIs) {
+  SetConsoleBackend(nullptr);
+  ASSERT_FALSE(ConsoleHasScreen());
+  testing::internal::CaptureStdout();
+  ConsoleWrite("You selected file ");
+  ConsoleWriteFileName("gr\xc3\xbc\xff\x1b.qwk");
+  EXPECT_EQ("You selected file gr\xc3\xbc\xff\x1b.qwk", testing::internal::GetCapturedStdout());
+}
+
 }  // namespace
