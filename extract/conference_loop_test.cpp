@@ -7,6 +7,7 @@
 #include "picklist/pick_list.h"
 #include "platform/run_time_error.h"
 #include "tests/support/key_script.h"
+#include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
 #include "toolkit/keys.h"
@@ -14,12 +15,6 @@
 #include "toolkit/winkit.h"
 
 namespace {
-
-struct RecordingConsole : ConsoleBackend {
-  void Write(std::string_view text) override { written += text; }
-  void Clear() override { written += "<clear>"; }
-  std::string written;
-};
 
 // Conferences 0, 1 and 3 of BBS id TESTBBS.
 const char kControlDat[] =
