@@ -61,12 +61,12 @@ class Arena {
 
  private:
   struct Chunk {
-    std::unique_ptr<std::byte[]> bytes;
-    size_t size;
+    std::unique_ptr<std::byte[]> Bytes;
+    size_t Size;
   };
   struct Destructor {
-    void* object;
-    void (*destroy)(void*);
+    void* Object;
+    void (*Destroy)(void*);
   };
   // Charges `charge` bytes and returns `size` bytes of storage aligned to `align`.
   void* Take(size_t charge, size_t size, size_t align);
