@@ -16,11 +16,11 @@ std::atomic<bool> restore_ready{false};
 termios original_modes;
 termios program_modes;
 struct Bytes {
-  char text[256];
-  size_t length = 0;
+  char Text[256];
+  size_t Length = 0;
   void Set(std::string_view bytes) {
-    length = std::min(bytes.size(), sizeof text);
-    std::memcpy(text, bytes.data(), length);
+    Length = std::min(bytes.size(), sizeof Text);
+    std::memcpy(Text, bytes.data(), Length);
   }
 };
 Bytes reset_bytes, resume_bytes;
@@ -80,7 +80,7 @@ void ReleaseCapturedStderr() {
 void RestoreTerminalFromSignal() {
   bool restored = true;
   if (restore_ready.exchange(false)) {
-    WriteOut(STDOUT_FILENO, reset_bytes.text, reset_bytes.length);
+    WriteOut(STDOUT_FILENO, reset_bytes.Text, reset_bytes.Length);
     restored = SetModes(TCSAFLUSH, &original_modes);
   }
   ReleaseCapturedStderr();
@@ -89,7 +89,7 @@ void RestoreTerminalFromSignal() {
 
 void SuspendTerminalFromSignal() {
   if (!restore_ready) return;
-  WriteOut(STDOUT_FILENO, reset_bytes.text, reset_bytes.length);
+  WriteOut(STDOUT_FILENO, reset_bytes.Text, reset_bytes.Length);
   if (!SetModes(TCSADRAIN, &original_modes)) {
     WriteOut(STDERR_FILENO, kModesNotRestored, sizeof kModesNotRestored - 1);
   }
@@ -98,5 +98,5 @@ void SuspendTerminalFromSignal() {
 void ResumeTerminalFromSignal() {
   if (!restore_ready) return;
   if (!SetModes(TCSADRAIN, &program_modes)) WriteOut(STDERR_FILENO, kModesNotSet, sizeof kModesNotSet - 1);
-  WriteOut(STDOUT_FILENO, resume_bytes.text, resume_bytes.length);
+  WriteOut(STDOUT_FILENO, resume_bytes.Text, resume_bytes.Length);
 }
