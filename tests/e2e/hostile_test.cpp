@@ -664,8 +664,16 @@ TEST_F(HostileTest, KilledAnywhereTheNextRunAppendsOnce) {
 
     ProgramResult again = RunProgram(argv, bbs_);
     ASSERT_EQ(0, again.exit_code) << again.err;
-    EXPECT_EQ(killed_in_pass ? put_back : "", again.err.substr(0, killed_in_pass ? put_back.size() : 0));
-    EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), killed_in_pass ? 1 : 0) << again.err;
+    // A journal cut short by the kill was never complete and goes without a word; the file is
+    // only touched once the journal is whole, so a touched file is always reported put back.
+    const bool reported = again.err.starts_with(put_back);
+    if (killed_in_pass && left != kOld) {
+      EXPECT_TRUE(reported) << again.err;
+    }
+    if (!killed_in_pass) {
+      EXPECT_FALSE(reported) << again.err;
+    }
+    EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), reported ? 1 : 0) << again.err;
     ASSERT_TRUE((pass_finished ? complete + text : complete) == ReadFileBytes(output))
         << "not appended exactly once";
     EXPECT_EQ(std::vector<std::string>{kOutput}, Names(Bbs("msgs")));
