@@ -115,7 +115,7 @@ struct TerminalSession::State {
   UniqueFd SavedStderr, StderrCapture;
   CursorShape Shape = CursorShape::kLine;
   bool ShapeShown = false;  // false: the terminal's cursor may differ from `Shape`
-  std::string SetStyle;    // terminfo Ss, empty where the terminal has none
+  std::string SetStyle;  // terminfo Ss, empty where the terminal has none
   int CursorColumn = 1, CursorRow = 1;
 
   void PrepareGlyphs(bool unicode);

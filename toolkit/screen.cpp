@@ -8,7 +8,7 @@ bool SnowCheck = false;
 namespace {
 
 struct DirtyRange {
-  int Begin = kScreenColumns;  // 0-based columns [begin, end)
+  int Begin = kScreenColumns;  // 0-based columns [Begin, End)
   int End = 0;
 };
 
