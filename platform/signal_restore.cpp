@@ -36,9 +36,11 @@ void WriteOut(int fd, const char* bytes, size_t length) {
   }
 }
 
-// tcsetattr, again when a signal interrupted it.
+// tcsetattr, again when a signal interrupted it. A terminal that is gone (EIO, after a hangup)
+// has no modes left to put back, so that counts as done.
 bool SetModes(int when, const termios* modes) {
   while (tcsetattr(STDIN_FILENO, when, modes) != 0) {
+    if (errno == EIO) return true;
     if (errno != EINTR) return false;
   }
   return true;
