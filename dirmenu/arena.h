@@ -19,10 +19,10 @@ constexpr size_t kDefaultArenaBudget = size_t{64} << 20;  // 64 MiB
 
 // A heap position. Only marks taken since the last release below them may be released to.
 struct ArenaMark {
-  size_t used = 0;
-  size_t chunks = 0;
-  size_t offset = 0;
-  size_t destructors = 0;
+  size_t Used = 0;
+  size_t Chunks = 0;
+  size_t Offset = 0;
+  size_t Destructors = 0;
 };
 
 class Arena {
@@ -61,12 +61,12 @@ class Arena {
 
  private:
   struct Chunk {
-    std::unique_ptr<std::byte[]> bytes;
-    size_t size;
+    std::unique_ptr<std::byte[]> Bytes;
+    size_t Size;
   };
   struct Destructor {
-    void* object;
-    void (*destroy)(void*);
+    void* Object;
+    void (*Destroy)(void*);
   };
   // Charges `charge` bytes and returns `size` bytes of storage aligned to `align`.
   void* Take(size_t charge, size_t size, size_t align);

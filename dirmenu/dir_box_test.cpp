@@ -215,8 +215,8 @@ TEST_F(DirBoxTest, FrameWithShadow) {
   Show(list);
   EXPECT_EQ(ScreenRowText(5).substr(12, 56), std::string(55, ' ') + " ");
   EXPECT_EQ(ScreenRowText(9).substr(12, 56), " " + std::string(53, '\x05') + " \xDB");
-  EXPECT_EQ(ScreenCellAt(13, 9).attr, kFrameAttr);
-  EXPECT_EQ(ScreenCellAt(68, 9).attr, kShadowAttr);
+  EXPECT_EQ(ScreenCellAt(13, 9).Attr, kFrameAttr);
+  EXPECT_EQ(ScreenCellAt(68, 9).Attr, kShadowAttr);
 }
 
 TEST_F(DirBoxTest, AgainstColumn80NoShadow) {
@@ -266,8 +266,8 @@ TEST_F(DirBoxTest, RedrawClearsAPartlyFilledLastRow) {
   RedrawList(state_);
   EXPECT_EQ(ScreenRowText(11).substr(3, 72),
             "\xB3" + ShortCell("F11.QWK") + ShortCell("F12.QWK") + std::string(42, ' ') + "\xB3");
-  EXPECT_EQ(ScreenCellAt(19, 11).attr, kBarAttr);
-  EXPECT_EQ(ScreenCellAt(33, 11).attr, kFileAttr);
+  EXPECT_EQ(ScreenCellAt(19, 11).Attr, kBarAttr);
+  EXPECT_EQ(ScreenCellAt(33, 11).Attr, kFileAttr);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::vector<KeyCode> operator+(std::vector<KeyCode> a, const std::vector<KeyCode
 
 std::string RowOf(const Screen& screen, int row, int column = 1, int count = kScreenColumns) {
   std::string text;
-  for (int i = 0; i < count; ++i) text += static_cast<char>(screen[(row - 1) * kScreenColumns + column - 1 + i].ch);
+  for (int i = 0; i < count; ++i) text += static_cast<char>(screen[(row - 1) * kScreenColumns + column - 1 + i].Char);
   return text;
 }
 
@@ -490,7 +490,7 @@ TEST_F(FormatAndZoomTest, TheHelpBoxShowsEveryLineAndTheCurrentState) {
   EXPECT_TRUE(seen_[2] == seen_[0]) << "the help box did not put the screen back";
   // Colours: the blinking top text, a key label, a help text, the state line.
   const Screen& help = seen_[1];
-  auto attr = [&](int column, int row) { return help[(row - 1) * kScreenColumns + column - 1].attr; };
+  auto attr = [&](int column, int row) { return help[(row - 1) * kScreenColumns + column - 1].Attr; };
   EXPECT_EQ(std::vector<int>({attr(31, 5), attr(17, 7), attr(25, 7), attr(20, 18)}),
             std::vector<int>({0x97, 0x1E, 0x17, 0x1E}));
 

@@ -132,7 +132,7 @@ void PageDown(DirMenuState& s) {
 // A left click on an entry of the list area puts the bar on it first; anywhere else the button
 // chooses the entry under the bar as it is.
 void MoveBarToClickedEntry(DirMenuState& s) {
-  const int column = KeyLastClick.column, row = KeyLastClick.row;
+  const int column = KeyLastClick.Column, row = KeyLastClick.Row;
   if (column <= s.BoxLeft || column >= s.BoxRight) return;
   if (row <= s.SeparatorRow || row >= s.BoxBottom) return;
   const int list_column = std::min((column - s.BoxLeft - 1) / kShortEntryWidth, s.Columns - 1);

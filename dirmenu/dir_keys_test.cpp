@@ -124,11 +124,11 @@ TEST_F(DirKeysTest, MovesOfTheLongFormat) {
     Keys(c.keys);
     EXPECT_EQ(Window(), c.window);
     const int bar_row = EntryRow(state_, state_.Current);
-    EXPECT_EQ(ScreenCellAt(14, bar_row).attr, kBarAttr);
+    EXPECT_EQ(ScreenCellAt(14, bar_row).Attr, kBarAttr);
     EXPECT_EQ(ScreenRowText(bar_row).substr(14, 7), NumberedName(state_.Current));
     for (int row = 10; row <= 17; ++row) {
       if (row == bar_row) continue;
-      EXPECT_NE(ScreenCellAt(14, row).attr, kBarAttr) << "row " << row;
+      EXPECT_NE(ScreenCellAt(14, row).Attr, kBarAttr) << "row " << row;
     }
   }
 }
@@ -175,7 +175,7 @@ TEST_F(DirKeysTest, MovesOfTheShortFormat) {
     Keys(c.keys);
     EXPECT_EQ(Window(), c.window);
     const int column = EntryColumn(state_, state_.Current), row = EntryRow(state_, state_.Current);
-    EXPECT_EQ(ScreenCellAt(column, row).attr, kBarAttr);
+    EXPECT_EQ(ScreenCellAt(column, row).Attr, kBarAttr);
     EXPECT_EQ(ScreenRowText(row).substr(static_cast<size_t>(column), 7), NumberedName(state_.Current));
   }
 }

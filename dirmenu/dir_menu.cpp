@@ -11,8 +11,8 @@ namespace {
 
 // Gives the heap back to the call's mark on every way out, Ctrl-Break included.
 struct HeapGiveBack {
-  ArenaMark mark;
-  ~HeapGiveBack() { DirMenuHeap.Release(mark); }
+  ArenaMark Mark;
+  ~HeapGiveBack() { DirMenuHeap.Release(Mark); }
 };
 
 void PutBack(DirMenuState& state, bool restore_screen) {

@@ -152,7 +152,7 @@ TEST_F(DirMenuTest, WithoutRestoreOnExitTheLastPictureStays) {
   Call(tmp.path + "/");
   EXPECT_EQ(code_, kDirMenuChosen);
   EXPECT_EQ(ScreenRowText(12).substr(19, 7), "PICTURE");
-  EXPECT_EQ(ScreenCellAt(13, 5).attr, 0x17);  // the frame's blanks
+  EXPECT_EQ(ScreenCellAt(13, 5).Attr, 0x17);  // the frame's blanks
   EXPECT_EQ(ScreenCellAt(1, 1), picture_[0]);  // outside the box nothing changed
   ExpectCursorAsBefore();
   ExpectHeapGivenBack();

@@ -23,19 +23,19 @@ void RunOutOfHeap(DirMenuState& state) {
 // plain directory here: it is a permission, not an attribute someone set, and dropping it would
 // hide ".." and most system directories.
 void AddFoundEntry(DirMenuState& state, const DirEntry& found, uint8_t pass_attr) {
-  if (pass_attr == kAttrDirectory && (found.attr & ~kAttrReadOnly) != kAttrDirectory) return;
-  if (found.name == ".") return;
-  if (DirMenuHeap.LargestFreeBlock() < kEntryBlockBytes + found.name.size()) {
+  if (pass_attr == kAttrDirectory && (found.Attr & ~kAttrReadOnly) != kAttrDirectory) return;
+  if (found.Name == ".") return;
+  if (DirMenuHeap.LargestFreeBlock() < kEntryBlockBytes + found.Name.size()) {
     RunOutOfHeap(state);
     return;
   }
   FileEntry* entry = DirMenuHeap.New<FileEntry>();
   std::string_view name;
-  DirMenuHeap.CopyText(found.name, &name);  // cannot fail: checked above
+  DirMenuHeap.CopyText(found.Name, &name);  // cannot fail: checked above
   SplitEntryName(name, &entry->Name, &entry->Ext);
-  entry->Attr = found.attr;
-  entry->Time = static_cast<uint32_t>(found.date) << 16 | found.time;
-  entry->Size = static_cast<int64_t>(found.size);
+  entry->Attr = found.Attr;
+  entry->Time = static_cast<uint32_t>(found.Date) << 16 | found.Time;
+  entry->Size = static_cast<int64_t>(found.Size);
   entry->Order = state.EntryCount + 1;
   if (!state.LastEntry) {
     state.FirstEntry = entry;

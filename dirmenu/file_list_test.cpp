@@ -57,7 +57,7 @@ class FileListTest : public ::testing::Test {
   std::string MessageText() const {
     return ScreenRowText(state_.SeparatorRow + 1).substr(static_cast<size_t>(state_.BoxLeft + 1), 13);
   }
-  ScreenAttr MessageAttr() const { return ScreenCellAt(state_.BoxLeft + 2, state_.SeparatorRow + 1).attr; }
+  ScreenAttr MessageAttr() const { return ScreenCellAt(state_.BoxLeft + 2, state_.SeparatorRow + 1).Attr; }
 
   DirMenuState state_;
   dir_testing::HookedDirView view_;

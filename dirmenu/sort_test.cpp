@@ -213,10 +213,10 @@ TEST_F(SortTest, SortCommandsResortShowTheFirstPageAndFlipTheOrder) {
   EXPECT_EQ(state_.Current, 1);
   EXPECT_EQ(state_.LastShown, 6);
   EXPECT_EQ(ScreenRowText(10).substr(14, 13), "Sorting files");
-  EXPECT_EQ(ScreenCellAt(15, 10).attr, 0x8F);
+  EXPECT_EQ(ScreenCellAt(15, 10).Attr, 0x8F);
   EXPECT_EQ(ScreenRowText(17).substr(13, 53), std::string(53, ' '));  // the list area, blanked
-  EXPECT_EQ(ScreenCellAt(14, 17).attr, 0x0F);
-  EXPECT_EQ(ScreenCellAt(13, 17).attr, 0x47);  // the border column is not touched
+  EXPECT_EQ(ScreenCellAt(14, 17).Attr, 0x0F);
+  EXPECT_EQ(ScreenCellAt(13, 17).Attr, 0x47);  // the border column is not touched
 
   state_.Current = 4;
   EXPECT_TRUE(SortCommand(state_, kKeyAltN, view_));  // the present key: nothing at all

@@ -28,9 +28,9 @@ class WorkDirNames {
     DirEntry entry;
     for (DosError rc = FindFirst(dir + "*.*", kAttrAnyEntry, &search, &entry); rc == kDosOk;
          rc = FindNext(&search, &entry)) {
-      names_.insert(entry.name);
-      auto [slot, added] = by_upper_name_.try_emplace(UpperText(entry.name), entry.name);
-      if (!added && entry.name < slot->second) slot->second = entry.name;
+      names_.insert(entry.Name);
+      auto [slot, added] = by_upper_name_.try_emplace(UpperText(entry.Name), entry.Name);
+      if (!added && entry.Name < slot->second) slot->second = entry.Name;
     }
   }
 
@@ -79,9 +79,9 @@ ConferenceList BuildConferenceList(const std::vector<ConferencePair>& pairs, con
   std::set<uint16_t> without_index;
   for (const ConferencePair& pair : pairs) {
     Conference conference;
-    conference.NumberText = pair.number;
+    conference.NumberText = pair.Number;
     conference.Number = ConferenceNumberOf(pair);
-    conference.Name = pair.name;
+    conference.Name = pair.Name;
     if (!conference.Number.empty()) {
       conference.IndexPath = names.PathOf(conference.Number + ".ndx");
       if (!conference.IndexPath.empty())

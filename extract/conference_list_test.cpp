@@ -25,7 +25,7 @@ Conference Made(std::string number_text, std::string name, MessageSource source 
 // The pairs of a builder packet's control.dat as the program reads them.
 std::vector<ConferencePair> ParsedPairs(const QwkPacket& packet) {
   TextReader reader(ControlDat(packet), "control.dat");
-  return ParseControlFile(&reader, true).pairs;
+  return ParseControlFile(&reader, true).Pairs;
 }
 
 ConferencePair Pair(std::string number, std::string name) { return {std::move(number), std::move(name)}; }
@@ -169,9 +169,9 @@ TEST_F(PickConferenceTest, ShowsTheListAtColumn56Row1AndReturnsTheChosenNumber) 
   EXPECT_EQ("003", PickConference(list_).Number);
   EXPECT_EQ(std::vector<bool>(5, false), PickTagged) << "tagging is off";
   // Entry width 18 (the longest entry and a blank): the box spans columns 56 to 79, rows 1 to 6.
-  EXPECT_EQ('\xDA', static_cast<char>(ScreenCellAt(56, 1).ch));
-  EXPECT_EQ('\xBF', static_cast<char>(ScreenCellAt(79, 1).ch));
-  EXPECT_EQ('\xD9', static_cast<char>(ScreenCellAt(79, 6).ch));
+  EXPECT_EQ('\xDA', static_cast<char>(ScreenCellAt(56, 1).Char));
+  EXPECT_EQ('\xBF', static_cast<char>(ScreenCellAt(79, 1).Char));
+  EXPECT_EQ('\xD9', static_cast<char>(ScreenCellAt(79, 6).Char));
   EXPECT_EQ("   comp.os.linu 0   ", ScreenRowText(2).substr(56, 20));
   EXPECT_EQ("\x10  local.announ 3    \x11", ScreenRowText(4).substr(56, 22));
 }

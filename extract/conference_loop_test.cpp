@@ -7,6 +7,7 @@
 #include "picklist/pick_list.h"
 #include "platform/run_time_error.h"
 #include "tests/support/key_script.h"
+#include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
 #include "toolkit/keys.h"
@@ -14,12 +15,6 @@
 #include "toolkit/winkit.h"
 
 namespace {
-
-struct RecordingConsole : ConsoleBackend {
-  void Write(std::string_view text) override { written += text; }
-  void Clear() override { written += "<clear>"; }
-  std::string written;
-};
 
 // Conferences 0, 1 and 3 of BBS id TESTBBS.
 const char kControlDat[] =
@@ -57,7 +52,7 @@ class ConferenceLoopTest : public ::testing::Test {
 TEST_F(ConferenceLoopTest, PacketWithoutAnyConferenceIndexEndsWithoutAPass) {
   for (std::vector<std::string> args : {std::vector<std::string>{"DEMO.QWK"}, std::vector<std::string>{}}) {
     state_ = DriverState{};
-    state_.args = args;
+    state_.Args = args;
     state_.WorkDir = dir_.File("q-work/");
     state_.OutputDir = dir_.File("out/");
     console_.written.clear();
@@ -71,14 +66,14 @@ TEST_F(ConferenceLoopTest, PacketWithoutAnyConferenceIndexEndsWithoutAPass) {
 
 TEST_F(ConferenceLoopTest, OneArgumentPicksOnceWithoutTheQuestion) {
   WriteIndexes();
-  state_.args = {"DEMO.QWK"};
+  state_.Args = {"DEMO.QWK"};
   ScriptKeyCodes({kKeyDown, kKeyDown, kKeyEnter});
   ASSERT_NO_THROW(RunConferencePass(&state_)) << "a key read too many: the question was asked";
   EXPECT_TRUE(state_.Finished);
   EXPECT_EQ("003", state_.ConferenceNumber);
   EXPECT_TRUE(OutputExists("003"));
   // The list at column 56, row 1: the third entry was highlighted when Enter came.
-  EXPECT_EQ('\x10', static_cast<char>(ScreenCellAt(57, 4).ch));
+  EXPECT_EQ('\x10', static_cast<char>(ScreenCellAt(57, 4).Char));
 }
 
 TEST_F(ConferenceLoopTest, NoArgumentsAskAfterEachPassAndShowTheSameList) {
@@ -129,7 +124,7 @@ TEST_F(ConferenceLoopTest, AConferenceWithoutIndexStopsTheExtractionForTheRestOf
 TEST_F(ConferenceLoopTest, AllRunsOnePassPerOfferedConferenceWithoutDialogs) {
   WriteIndexes();
   std::filesystem::remove(dir_.File("q-work/001.ndx"));  // and no message of conference 1
-  state_.args = {"DEMO.QWK", "ALL"};
+  state_.Args = {"DEMO.QWK", "ALL"};
   state_.AllConferences = true;
   ScriptKeyCodes({});  // neither the pick list nor the question may wait for a key
   ASSERT_NO_THROW(RunConferencePass(&state_));
@@ -145,13 +140,13 @@ TEST_F(ConferenceLoopTest, AllRunsOnePassPerOfferedConferenceWithoutDialogs) {
 TEST_F(ConferenceLoopTest, WithoutAScreenThePickListEndsTheRunWithExitCode1) {
   WriteIndexes();
   SetConsoleBackend(nullptr);
-  state_.args = {"DEMO.QWK"};
+  state_.Args = {"DEMO.QWK"};
   try {
     RunConferencePass(&state_);
     FAIL() << "no exit";
   } catch (const ProgramExit& exit) {
-    EXPECT_EQ(1, exit.code);
-    EXPECT_NE(std::string::npos, exit.message.find("needs a terminal")) << exit.message;
+    EXPECT_EQ(1, exit.Code);
+    EXPECT_NE(std::string::npos, exit.Message.find("needs a terminal")) << exit.Message;
   }
 }
 

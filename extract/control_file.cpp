@@ -17,16 +17,16 @@ ControlFile ParseControlFile(TextReader* reader, bool read_pairs) {
   size_t comma = line5.find(',');
   control.BbsId = comma == std::string::npos ? line5 : line5.substr(comma + 1);
   for (int line = 6; line <= 10; ++line) reader->ReadLine();
-  control.count = static_cast<int16_t>(static_cast<uint16_t>(reader->ReadInteger()));
+  control.Count = static_cast<int16_t>(static_cast<uint16_t>(reader->ReadInteger()));
   reader->SkipLine();
   if (!read_pairs) return control;
   // The loop runs to N + 1 in 16-bit arithmetic, as the count is held: N = 32767 gives no pair.
-  int last = static_cast<int16_t>(static_cast<uint16_t>(control.count + 1));
+  int last = static_cast<int16_t>(static_cast<uint16_t>(control.Count + 1));
   for (int i = 1; i <= last; ++i) {
     ConferencePair pair;
-    pair.number = StripChar(StripMode::kEverywhere, ' ', reader->ReadLine());
-    pair.name = FitLeft(reader->ReadLine(kNameWidth), kNameWidth, ' ');
-    control.pairs.push_back(std::move(pair));
+    pair.Number = StripChar(StripMode::kEverywhere, ' ', reader->ReadLine());
+    pair.Name = FitLeft(reader->ReadLine(kNameWidth), kNameWidth, ' ');
+    control.Pairs.push_back(std::move(pair));
   }
   return control;
 }
@@ -41,5 +41,5 @@ std::string ConferenceNumberOf(std::string_view number_text) {
 }
 
 std::string ConferenceNumberOf(const ConferencePair& pair) {
-  return pair.number.empty() ? "000" : ConferenceNumberOf(pair.number);
+  return pair.Number.empty() ? "000" : ConferenceNumberOf(pair.Number);
 }

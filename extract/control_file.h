@@ -13,14 +13,14 @@
 class TextReader;
 
 struct ConferencePair {
-  std::string number;  // its line with every blank removed
-  std::string name;    // the first 12 characters of its line, filled with blanks to 12
+  std::string Number;  // its line with every blank removed
+  std::string Name;    // the first 12 characters of its line, filled with blanks to 12
 };
 
 struct ControlFile {
   std::string BbsId;  // line 5 after its first comma (all of it without a comma), blanks kept
-  int16_t count = 0;  // N of line 11: the low 16 bits of the number read
-  std::vector<ConferencePair> pairs;  // N + 1 of them (none when N + 1 < 1 in 16 bits)
+  int16_t Count = 0;  // N of line 11: the low 16 bits of the number read
+  std::vector<ConferencePair> Pairs;  // N + 1 of them (none when N + 1 < 1 in 16 bits)
 };
 
 // Reads control.dat; the pairs only when `read_pairs` (the conference is not on the command line).

@@ -44,22 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TextReader reader(bytes, "control.dat");
     control = ParseControlFile(&reader, true);
   } catch (const RunTimeError& error) {
-    Check(error.code == kErrBadNumber);
+    Check(error.Code == kErrBadNumber);
     return 0;
   }
   Check(control.BbsId.size() <= 255 && control.BbsId.find_first_of("\r\x1a") == std::string::npos);
-  int expected_pairs = static_cast<int16_t>(static_cast<uint16_t>(control.count + 1));
-  Check(control.pairs.size() == static_cast<size_t>(expected_pairs < 0 ? 0 : expected_pairs));
-  for (const ConferencePair& pair : control.pairs) {
-    Check(pair.number.size() <= 255 && pair.number.find(' ') == std::string::npos);
-    Check(pair.name.size() == 12);
-    std::string number = ConferenceNumberOf(pair.number);
+  int expected_pairs = static_cast<int16_t>(static_cast<uint16_t>(control.Count + 1));
+  Check(control.Pairs.size() == static_cast<size_t>(expected_pairs < 0 ? 0 : expected_pairs));
+  for (const ConferencePair& pair : control.Pairs) {
+    Check(pair.Number.size() <= 255 && pair.Number.find(' ') == std::string::npos);
+    Check(pair.Name.size() == 12);
+    std::string number = ConferenceNumberOf(pair.Number);
     Check(number.empty() || (number.size() >= 3 && number.size() <= 5 &&
                              number.find_first_not_of("0123456789") == std::string::npos));
   }
   UnsafeNamePartReason(control.BbsId);
-  ConferenceList list = BuildConferenceList(control.pairs, work_dir);
-  Check(list.Conferences.size() == control.pairs.size() && list.Offered.size() <= control.pairs.size());
+  ConferenceList list = BuildConferenceList(control.Pairs, work_dir);
+  Check(list.Conferences.size() == control.Pairs.size() && list.Offered.size() <= control.Pairs.size());
   for (size_t i : list.Offered) {
     const Conference& conference = list.Conferences[i];
     Check(ConferenceEntry(conference).size() <= 18);

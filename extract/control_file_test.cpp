@@ -33,13 +33,13 @@ TEST(ControlFileTest, BuilderPacketGivesIdCountAndPairs) {
   packet.conferences = {{0, "Main Board"}, {12, "A name longer than twelve"}, {123, "x"}};
   ControlFile control = Parse(ControlDat(packet));
   EXPECT_EQ("EXAMPLE", control.BbsId);
-  EXPECT_EQ(2, control.count);
-  ASSERT_EQ(3u, control.pairs.size());
-  EXPECT_EQ("0", control.pairs[0].number);
-  EXPECT_EQ("Main Board  ", control.pairs[0].name);
-  EXPECT_EQ("A name longe", control.pairs[1].name);
-  EXPECT_EQ("123", control.pairs[2].number);
-  EXPECT_EQ("x" + std::string(11, ' '), control.pairs[2].name);
+  EXPECT_EQ(2, control.Count);
+  ASSERT_EQ(3u, control.Pairs.size());
+  EXPECT_EQ("0", control.Pairs[0].Number);
+  EXPECT_EQ("Main Board  ", control.Pairs[0].Name);
+  EXPECT_EQ("A name longe", control.Pairs[1].Name);
+  EXPECT_EQ("123", control.Pairs[2].Number);
+  EXPECT_EQ("x" + std::string(11, ' '), control.Pairs[2].Name);
 }
 
 TEST(ControlFileTest, BbsIdIsWhatFollowsTheFirstComma) {
@@ -77,26 +77,26 @@ TEST(ControlFileTest, CountAndPairs) {
   };
   for (const auto& c : kCases) {
     ControlFile control = Parse(Control("1,ID", c.rest));
-    EXPECT_EQ(c.count, control.count) << c.note;
+    EXPECT_EQ(c.count, control.Count) << c.note;
     std::vector<std::string> numbers;
-    for (const ConferencePair& pair : control.pairs) numbers.push_back(pair.number);
+    for (const ConferencePair& pair : control.Pairs) numbers.push_back(pair.Number);
     EXPECT_EQ(c.numbers, numbers) << c.note;
   }
 }
 
 TEST(ControlFileTest, PairsPastTheEndAreEmptyWithTwelveBlankNames) {
   ControlFile control = Parse(Control("1,ID", {"0"}));
-  ASSERT_EQ(1u, control.pairs.size());
-  EXPECT_EQ("", control.pairs[0].number);
-  EXPECT_EQ(std::string(12, ' '), control.pairs[0].name);
-  EXPECT_EQ("000", ConferenceNumberOf(control.pairs[0])) << "an empty number line is conference 0";
+  ASSERT_EQ(1u, control.Pairs.size());
+  EXPECT_EQ("", control.Pairs[0].Number);
+  EXPECT_EQ(std::string(12, ' '), control.Pairs[0].Name);
+  EXPECT_EQ("000", ConferenceNumberOf(control.Pairs[0])) << "an empty number line is conference 0";
 }
 
 TEST(ControlFileTest, NoPairsReadWhenTheConferenceIsGiven) {
   ControlFile control = Parse(Control("1,ID", {"3", "1", "One"}), false);
   EXPECT_EQ("ID", control.BbsId);
-  EXPECT_EQ(3, control.count);
-  EXPECT_TRUE(control.pairs.empty());
+  EXPECT_EQ(3, control.Count);
+  EXPECT_TRUE(control.Pairs.empty());
 }
 
 TEST(ControlFileTest, LineFeedOnlyFileIsOneLongLine) {
@@ -105,18 +105,18 @@ TEST(ControlFileTest, LineFeedOnlyFileIsOneLongLine) {
                            "\n");
   ControlFile control = Parse(text);
   EXPECT_EQ("", control.BbsId);
-  EXPECT_EQ(0, control.count);
-  ASSERT_EQ(1u, control.pairs.size());
-  EXPECT_EQ("", control.pairs[0].number);
+  EXPECT_EQ(0, control.Count);
+  ASSERT_EQ(1u, control.Pairs.size());
+  EXPECT_EQ("", control.Pairs[0].Number);
 }
 
 TEST(ControlFileTest, EndMarkEndsTheReadableText) {
   std::string text = Control("1,ID", {"1", "5", "Five"});
   text.insert(text.find("5\r\n"), "\x1a");
   ControlFile control = Parse(text);
-  ASSERT_EQ(2u, control.pairs.size());
-  EXPECT_EQ("", control.pairs[0].number);
-  EXPECT_EQ("", control.pairs[1].number);
+  ASSERT_EQ(2u, control.Pairs.size());
+  EXPECT_EQ("", control.Pairs[0].Number);
+  EXPECT_EQ("", control.Pairs[1].Number);
 }
 
 TEST(ControlFileTest, CountThatIsNotANumberIsError106) {
@@ -124,7 +124,7 @@ TEST(ControlFileTest, CountThatIsNotANumberIsError106) {
     Parse(Control("1,ID", {"three", "1", "One"}));
     ADD_FAILURE();
   } catch (const RunTimeError& error) {
-    EXPECT_EQ(106, error.code);
+    EXPECT_EQ(106, error.Code);
   }
 }
 

@@ -61,11 +61,11 @@ void RefuseEmpty(const std::string& what, const std::string& dir, const std::str
 std::string ChoosePacket(DriverState* state, const std::string& mask) {
   if (!ConsoleHasScreen()) {
     std::string what = "choosing the packet in the Directory Menu";
-    if (!state->args.empty()) {
-      std::string where = IsPacketPath(state->args[0])
+    if (!state->Args.empty()) {
+      std::string where = IsPacketPath(state->Args[0])
                               ? ""
                               : " in the packet directory " + Shown(state->PacketDir);
-      what = "there is no packet " + Shown(state->args[0]) + where +
+      what = "there is no packet " + Shown(state->Args[0]) + where +
              ", and choosing one in the Directory Menu";
     }
     NeedDialog(what, "name a packet of the packet directory: qwkx PACKET CONFERENCE");
@@ -86,21 +86,22 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
     ConsoleWrite("You escaped!");
     throw ProgramExit{0};
   }
-  ConsoleWrite("You selected file " + name);
+  ConsoleWrite("You selected file ");
+  ConsoleWriteFileName(name);
   return name;
 }
 
 void Unpack(DriverState* state) {
   UnpackResult result =
       UnpackPacket(state->PacketPath, state->WorkDir.substr(0, state->WorkDir.size() - 1));
-  for (const std::string& line : result.skipped) std::fprintf(stderr, "%s\n", line.c_str());
-  switch (result.status) {
+  for (const std::string& line : result.Skipped) std::fprintf(stderr, "%s\n", line.c_str());
+  switch (result.Status) {
     case UnpackStatus::kDone:
       break;
     case UnpackStatus::kUnreadable:
       // The run goes on: a packet that gave nothing fails at control.dat in the first pass, and
       // one that gave part of its members is extracted as far as they go.
-      std::fprintf(stderr, "%s\n", result.message.c_str());
+      std::fprintf(stderr, "%s\n", result.Message.c_str());
       state->UnpackFailed = true;
       break;
     case UnpackStatus::kOutOfMemory:
@@ -132,12 +133,12 @@ void ReadControlFile(DriverState* state, bool build_list) {
   ControlFile control = ParseControlFile(&reader, true);
   state->BbsId = control.BbsId;
   if (build_list) {
-    state->conferences = BuildConferenceList(control.pairs, state->WorkDir);
-    if (state->AllConferences) PassEachNumberOnce(&state->conferences);
+    state->Conferences = BuildConferenceList(control.Pairs, state->WorkDir);
+    if (state->AllConferences) PassEachNumberOnce(&state->Conferences);
   } else {
     const std::string& number = state->ConferenceNumber;
     bool listed = std::ranges::any_of(
-        control.pairs, [&number](const ConferencePair& pair) { return ConferenceNumberOf(pair) == number; });
+        control.Pairs, [&number](const ConferencePair& pair) { return ConferenceNumberOf(pair) == number; });
     if (!listed) std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", std::stoul(number));
   }
 }
@@ -146,14 +147,14 @@ void ReadControlFile(DriverState* state, bool build_list) {
 // choice in the pick list. The first pass reads control.dat. False when the packet has no
 // conference to offer.
 bool ChooseConference(DriverState* state) {
-  bool conference_given = state->args.size() >= 2 && !state->AllConferences;
-  if (conference_given) state->ConferenceNumber = ConferenceNumberOf(state->args[1]);
+  bool conference_given = state->Args.size() >= 2 && !state->AllConferences;
+  if (conference_given) state->ConferenceNumber = ConferenceNumberOf(state->Args[1]);
   if (state->FirstChoice) {
     ReadControlFile(state, !conference_given);
     state->FirstChoice = false;
   }
   if (conference_given) return true;
-  const ConferenceList& list = state->conferences;
+  const ConferenceList& list = state->Conferences;
   if (list.Offered.empty()) return false;
   if (state->AllConferences) {
     state->Chosen = &list.Conferences[list.Offered[state->PassesDone]];
@@ -181,7 +182,7 @@ std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
 void ListPacket(DriverState* state) {
   ReadControlFile(state, true);
   ConsoleWriteLine("BBS id: " + EscapedText(state->BbsId));
-  for (const std::string& line : ConferenceListing(state->conferences)) ConsoleWriteLine(line);
+  for (const std::string& line : ConferenceListing(state->Conferences)) ConsoleWriteLine(line);
 }
 
 void RefuseUnsafe(const std::string& what, const std::string& part) {
@@ -216,10 +217,10 @@ void TakeWorkDir(DriverState* state) {
     throw ProgramExit{1, "qwkx: " + WorkDirShown(*state) + " is in use by another qwkx run"};
   if (!state->WorkDirLock.IsOpen()) return;  // missing: the emptying says so
   RecoveryResult recovery = RecoverAppend(state->WorkDir + kJournalName);
-  std::string shown = EscapedText(recovery.path);
-  if (recovery.outcome == Recovery::kPutBack)
+  std::string shown = EscapedText(recovery.Path);
+  if (recovery.Outcome == Recovery::kPutBack)
     std::fprintf(stderr, "qwkx: %s put back as it was before an interrupted run\n", shown.c_str());
-  if (recovery.outcome == Recovery::kChanged)
+  if (recovery.Outcome == Recovery::kChanged)
     std::fprintf(stderr,
                  "qwkx: %s not put back after an interrupted run: it was replaced or cut since\n",
                  shown.c_str());
@@ -283,7 +284,7 @@ void EmptyWorkDir(const std::string& work_dir) {
     std::string dir = work_dir.substr(0, work_dir.size() - 1);
     FindSearch dir_search;
     DirEntry dir_entry;
-    if (FindFirst(dir, kAttrAnyEntry, &dir_search, &dir_entry) == kDosOk && !(dir_entry.attr & kAttrDirectory)) {
+    if (FindFirst(dir, kAttrAnyEntry, &dir_search, &dir_entry) == kDosOk && !(dir_entry.Attr & kAttrDirectory)) {
       throw ProgramExit{1, "qwkx: the work directory " + Shown(dir) +
                                " is not a directory; put a directory in its place or name another with --work-dir"};
     }
@@ -293,7 +294,7 @@ void EmptyWorkDir(const std::string& work_dir) {
   // A work directory that cannot be listed cannot be emptied: files of an earlier packet
   // would be taken for this one's.
   if (rc == kDosAccessDenied) ThrowRunTimeError(kErrAccessDenied, work_dir);
-  for (; rc == kDosOk; rc = FindNext(&search, &entry)) DeleteFile(work_dir + entry.name);
+  for (; rc == kDosOk; rc = FindNext(&search, &entry)) DeleteFile(work_dir + entry.Name);
 }
 
 void RunConferencePass(DriverState* state) {
@@ -327,22 +328,25 @@ void RunConferencePass(DriverState* state) {
     uint64_t count = index ? ExtractConference(index.get(), messages_path, write)
                            : ExtractMessagesAt(header_blocks, messages_path, write);
     output.Commit();
-    if (state->AllConferences) ConsoleWriteLine(output_name + ": " + std::to_string(count) + " messages");
+    if (state->AllConferences) {
+      ConsoleWriteFileName(output_name);
+      ConsoleWriteLine(": " + std::to_string(count) + " messages");
+    }
   }
   ++state->PassesDone;
-  if (state->args.empty()) {
+  if (state->Args.empty()) {
     KeyCode answer = 0;
     WinMessageKey(5, 6, 14, 4, 1, " Is there more I can do for you? (Y/N) ", &answer);
     state->Finished = answer != 'Y' && answer != 'y';
   } else {
-    state->Finished = !state->AllConferences || state->PassesDone == state->conferences.Offered.size();
+    state->Finished = !state->AllConferences || state->PassesDone == state->Conferences.Offered.size();
   }
 }
 
 void RunDriver(const CommandLine& command_line) {
   const std::vector<std::string>& args = command_line.Args;
   DriverState state;
-  state.args = args;
+  state.Args = args;
   // A conference argument is checked before anything is done.
   if (args.size() >= 2) {
     state.AllConferences = UpperText(args[1]) == "ALL";

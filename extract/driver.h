@@ -13,7 +13,7 @@
 #include "platform/unique_fd.h"
 
 struct DriverState {
-  std::vector<std::string> args;  // the command line without the program name
+  std::vector<std::string> Args;  // the command line without the program name
   std::string StartDir;           // the current directory at start
   std::string WorkDir;            // the full path of the work directory, ending in "/"
   UniqueFd WorkDirLock;           // holds the work directory's flock for the whole run
@@ -22,8 +22,8 @@ struct DriverState {
   std::string PacketPath;
   std::string BbsId;
   std::string ConferenceNumber;   // at least three digits: "007", "1234"
-  ConferenceList conferences;     // what the pick list offers, built in the first pass
-  const Conference* Chosen = nullptr;  // this pass's entry of `conferences`; null when argument 2 names it
+  ConferenceList Conferences;     // what the pick list offers, built in the first pass
+  const Conference* Chosen = nullptr;  // this pass's entry of `Conferences`; null when argument 2 names it
   bool AllConferences = false;    // argument 2 is "all": one pass per offered conference
   size_t PassesDone = 0;
   bool FirstChoice = true;

@@ -18,8 +18,8 @@ constexpr size_t kIndexChunkRecords = 65536;  // also the records whose ends are
 
 // A stretch of messages.dat to read at once, at most a window long.
 struct Span {
-  uint64_t start;
-  uint64_t length;
+  uint64_t Start;
+  uint64_t Length;
 };
 
 // A window of messages.dat, read in large pieces where the messages are read in the order they
@@ -35,9 +35,9 @@ class MessageFile {
   const char* Bytes(uint64_t offset, size_t count, std::optional<Span> span) {
     if (offset < window_offset_ || offset + count > window_offset_ + window_length_) {
       if (offset >= size_ || size_ - offset < count) ThrowRunTimeError(kErrReadPastEnd, file_.path());
-      if (span && span->start <= offset && offset + count <= span->start + span->length) {
-        window_offset_ = span->start;
-        window_length_ = static_cast<size_t>(std::min(span->length, size_ - span->start));
+      if (span && span->Start <= offset && offset + count <= span->Start + span->Length) {
+        window_offset_ = span->Start;
+        window_length_ = static_cast<size_t>(std::min(span->Length, size_ - span->Start));
       } else {
         window_offset_ = offset;
         window_length_ = count;

@@ -34,7 +34,7 @@ std::string Extract(const std::string& index, const std::string* messages, int* 
     });
   } catch (const RunTimeError& e) {
     if (!error) throw;
-    *error = e.code;
+    *error = e.Code;
   }
   return out;
 }

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [number, blocks] : found)
       ExtractMessagesAt(blocks, messages_path, [&walked](std::string_view text) { walked.append(text); });
   } catch (const RunTimeError& error) {
-    if (error.code != kErrReadPastEnd) std::abort();
+    if (error.Code != kErrReadPastEnd) std::abort();
     walk_failed = true;
   }
   if (!walk_failed && walked != ExpectedMessagesText(MessagesOfConference(dat, data[0]))) std::abort();
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     ExtractConference(&index, messages_path, [&written](std::string_view text) { written.append(text); });
   } catch (const RunTimeError& error) {
-    if (error.code != kErrReadPastEnd) std::abort();
+    if (error.Code != kErrReadPastEnd) std::abort();
     return 0;
   }
   if (index_size % kIndexRecordSize != 0) std::abort();  // a partial record must fail

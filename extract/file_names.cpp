@@ -21,8 +21,8 @@ std::string FindFileIgnoringCase(const std::string& path) {
   std::string best;
   for (DosError rc = FindFirst(dir + "*.*", kAttrAnyEntry, &search, &entry); rc == kDosOk;
        rc = FindNext(&search, &entry)) {
-    if (entry.name == name) return path;
-    if (EqualIgnoringCase(entry.name, name) && (best.empty() || entry.name < best)) best = entry.name;
+    if (entry.Name == name) return path;
+    if (EqualIgnoringCase(entry.Name, name) && (best.empty() || entry.Name < best)) best = entry.Name;
   }
   return best.empty() ? "" : dir + best;
 }

@@ -8,6 +8,7 @@
 #include "extract/text_reader.h"
 #include "platform/run_time_error.h"
 #include "tests/support/packet_builder.h"
+#include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
 
@@ -60,12 +61,6 @@ TEST(HostConfigTest, EndMarkInsideTheSkippedBytesIsSkippedLikeAnyByte) {
   EXPECT_EQ("qwk/", Parse(bytes).PacketDir);
 }
 
-struct RecordingConsole : ConsoleBackend {
-  std::string text;
-  void Write(std::string_view t) override { text += t; }
-  void Clear() override {}
-};
-
 // Runs `body` in `dir` as the current directory, with the console recorded.
 template <typename Body>
 void InDirectory(const std::string& dir, RecordingConsole* console, Body body) {
@@ -84,7 +79,7 @@ TEST(HostConfigTest, FoundWhateverTheCaseOfItsName) {
   HostConfig config;
   InDirectory(dir.path, &console, [&] { config = ReadHostConfig(dir.File("marbex2.cfg")); });
   EXPECT_EQ("qwk/", config.PacketDir);
-  EXPECT_EQ("", console.text);
+  EXPECT_EQ("", console.written);
 }
 
 TEST(HostConfigTest, MissingFileSaysSoAndEndsWithOne) {
@@ -95,12 +90,12 @@ TEST(HostConfigTest, MissingFileSaysSoAndEndsWithOne) {
       ReadHostConfig(dir.File("marbex2.cfg"));
       ADD_FAILURE();
     } catch (const ProgramExit& exit) {
-      EXPECT_EQ(1, exit.code);
-      EXPECT_NE(std::string::npos, exit.message.find(dir.File("marbex2.cfg"))) << exit.message;
-      EXPECT_NE(std::string::npos, exit.message.find("qwkx-make-host-config")) << exit.message;
+      EXPECT_EQ(1, exit.Code);
+      EXPECT_NE(std::string::npos, exit.Message.find(dir.File("marbex2.cfg"))) << exit.Message;
+      EXPECT_NE(std::string::npos, exit.Message.find("qwkx-make-host-config")) << exit.Message;
     }
   });
-  EXPECT_EQ("I'm sorry I can't find MARBEX2.CFG\n", console.text);
+  EXPECT_EQ("I'm sorry I can't find MARBEX2.CFG\n", console.written);
 }
 
 }  // namespace

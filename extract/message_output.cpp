@@ -9,8 +9,8 @@ constexpr char kLineEnd[] = "\r\n";
 constexpr char kQwkLineSeparator = static_cast<char>(0xE3);
 
 struct HeaderField {
-  size_t offset;
-  size_t width;
+  size_t Offset;
+  size_t Width;
 };
 constexpr HeaderField kNumber{1, 7};
 constexpr HeaderField kDate{8, 8};
@@ -23,7 +23,7 @@ constexpr HeaderField kBlockCount{116, 6};
 constexpr size_t kConferenceOffset = 123;
 
 std::string_view Field(const char* block, HeaderField field) {
-  return std::string_view(block + field.offset, field.width);
+  return std::string_view(block + field.Offset, field.Width);
 }
 }  // namespace
 

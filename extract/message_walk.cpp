@@ -15,7 +15,7 @@ std::map<uint16_t, std::vector<int64_t>> WalkMessages(const std::string& message
   try {
     messages = std::make_unique<InputFile>(messages_path);
   } catch (const RunTimeError& error) {
-    if (error.code == kErrFileNotFound) return found;
+    if (error.Code == kErrFileNotFound) return found;
     throw;
   }
   std::vector<bool> wanted(65536);

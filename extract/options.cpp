@@ -4,12 +4,12 @@
 
 namespace {
 
-// One row per option. A row with `value` takes a directory; one with `flag` takes none.
+// One row per option. A row with `Value` takes a directory; one with `Flag` takes none.
 struct OptionSpec {
-  std::string_view long_name;  // without "--"
-  char short_name;             // 0: none
-  std::optional<std::string> CommandLine::*value;
-  bool CommandLine::*flag;
+  std::string_view LongName;  // without "--"
+  char ShortName;             // 0: none
+  std::optional<std::string> CommandLine::*Value;
+  bool CommandLine::*Flag;
 };
 
 constexpr OptionSpec kOptions[] = {
@@ -23,13 +23,13 @@ constexpr OptionSpec kOptions[] = {
 
 const OptionSpec* FindLong(std::string_view name) {
   for (const OptionSpec& spec : kOptions)
-    if (spec.long_name == name) return &spec;
+    if (spec.LongName == name) return &spec;
   return nullptr;
 }
 
 const OptionSpec* FindShort(char name) {
   for (const OptionSpec& spec : kOptions)
-    if (spec.short_name != 0 && spec.short_name == name) return &spec;
+    if (spec.ShortName != 0 && spec.ShortName == name) return &spec;
   return nullptr;
 }
 
@@ -64,12 +64,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv) {
       line.Error = "qwkx: unknown option " + arg + kSeeHelp;
       return line;
     }
-    if (spec->flag != nullptr) {
+    if (spec->Flag != nullptr) {
       if (attached) {
-        line.Error = "qwkx: option --" + std::string(spec->long_name) + " takes no value" + kSeeHelp;
+        line.Error = "qwkx: option --" + std::string(spec->LongName) + " takes no value" + kSeeHelp;
         return line;
       }
-      line.*(spec->flag) = true;
+      line.*(spec->Flag) = true;
       continue;
     }
     if (!attached) {
@@ -79,7 +79,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv) {
       }
       attached = argv[++i];
     }
-    line.*(spec->value) = *attached;
+    line.*(spec->Value) = *attached;
   }
   line.Args.assign(argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end());
   return line;

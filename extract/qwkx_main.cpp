@@ -103,10 +103,10 @@ int Run(const CommandLine& command_line) {
     return 0;
   } catch (const RunTimeError& error) {
     std::fprintf(stderr, "%s\n", FormatRunTimeError(error).c_str());
-    return error.code;
+    return error.Code;
   } catch (const ProgramExit& exit) {
-    if (!exit.message.empty()) std::fprintf(stderr, "%s\n", exit.message.c_str());
-    return exit.code;
+    if (!exit.Message.empty()) std::fprintf(stderr, "%s\n", exit.Message.c_str());
+    return exit.Code;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "qwkx: out of memory\n");
     return 1;

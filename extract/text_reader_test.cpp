@@ -78,8 +78,8 @@ TEST(TextReaderTest, BadIntegersEndWithError106NamingTheFile) {
       reader.ReadInteger();
       ADD_FAILURE() << "no error for " << in;
     } catch (const RunTimeError& error) {
-      EXPECT_EQ(106, error.code) << in;
-      EXPECT_EQ("q-work/control.dat", error.file);
+      EXPECT_EQ(106, error.Code) << in;
+      EXPECT_EQ("q-work/control.dat", error.File);
     }
   }
 }
@@ -95,8 +95,8 @@ TEST(TextReaderTest, ReadsThroughAnInputFile) {
     reader.ReadInteger();
     ADD_FAILURE();
   } catch (const RunTimeError& error) {
-    EXPECT_EQ(106, error.code);
-    EXPECT_EQ(path, error.file);
+    EXPECT_EQ(106, error.Code);
+    EXPECT_EQ(path, error.File);
   }
 }
 

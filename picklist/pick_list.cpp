@@ -44,7 +44,7 @@ void DrawPickEntry(const PickState& s, int index, bool highlighted) {
 // differs from the box table for several styles (3, 4 and 6-9).
 void DrawBorderMark(const PickState& s, int row, bool shown, KeyCode arrow) {
   ScreenAttr attr = ScreenAttrOf(PickSettings.PickBoxFg, PickSettings.PickBoxBg);
-  uint8_t ch = shown ? arrow : ScreenCellAt(s.BoxLeft, row).ch;
+  uint8_t ch = shown ? arrow : ScreenCellAt(s.BoxLeft, row).Char;
   PutAttrText(s.BoxRight, row, attr, std::string(1, static_cast<char>(ch)));
 }
 
@@ -168,7 +168,7 @@ bool ActOnKey(PickState& s, KeyCode key) {
 
 // A left click on a visible entry row inside the box puts the bar on that entry first.
 void MoveBarToClickedEntry(PickState& s) {
-  int column = KeyLastClick.column, row = KeyLastClick.row;
+  int column = KeyLastClick.Column, row = KeyLastClick.Row;
   if (column <= s.BoxLeft || column >= s.BoxRight) return;
   if (row <= s.BoxTop || row > s.BoxTop + s.VisibleRows) return;
   int index = s.TopIndex + row - s.BoxTop - 1;

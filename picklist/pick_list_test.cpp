@@ -59,7 +59,7 @@ class PickListTest : public ::testing::Test {
   std::vector<int> BarRows() const {
     std::vector<int> rows;
     for (int row = layout_.BoxTop + 1; row < layout_.BoxBottom; ++row)
-      if (ScreenCellAt(layout_.BoxLeft + 1, row).attr == kBarAttr) rows.push_back(row);
+      if (ScreenCellAt(layout_.BoxLeft + 1, row).Attr == kBarAttr) rows.push_back(row);
     return rows;
   }
   // The right border's cell on the first and the last inside row.
@@ -156,8 +156,8 @@ TEST_F(PickListTest, DrawsExactCellsOfTheBoxAndTheEntries) {
   auto cells_of = [](int left, int row, int length) {
     std::string chars, attrs;
     for (int column = left; column < left + length; ++column) {
-      chars += static_cast<char>(ScreenCellAt(column, row).ch);
-      attrs += static_cast<char>(ScreenCellAt(column, row).attr);
+      chars += static_cast<char>(ScreenCellAt(column, row).Char);
+      attrs += static_cast<char>(ScreenCellAt(column, row).Attr);
     }
     return std::pair(chars, attrs);
   };
@@ -214,8 +214,8 @@ TEST_F(PickListTest, FullyVisibleListWrapsWithUpAndDownButNotWithTheMouse) {
     EXPECT_EQ(ExpectedTexts(entries, 1), ShownTexts());
     // Five rows and no scroll marks.
     EXPECT_EQ(layout_.BoxTop + 6, layout_.BoxBottom);
-    EXPECT_EQ(kSingleVertical, UpMark().ch);
-    EXPECT_EQ(kSingleVertical, DownMark().ch);
+    EXPECT_EQ(kSingleVertical, UpMark().Char);
+    EXPECT_EQ(kSingleVertical, DownMark().Char);
   }
 }
 
@@ -255,10 +255,10 @@ TEST_F(PickListTest, ScrollsTwentyFiveEntriesInTenRows) {
     EXPECT_EQ(std::vector<int>{layout_.BoxTop + 1 + c.chosen - c.top}, BarRows());
     // The up arrow once entry 1 is scrolled out, the down arrow while entry 25 is not shown,
     // and the border itself in their place otherwise.
-    EXPECT_EQ(c.top > 1 ? 24 : kSingleVertical, UpMark().ch);
-    EXPECT_EQ(c.top < 16 ? 25 : kSingleVertical, DownMark().ch);
-    EXPECT_EQ(kBoxAttr, UpMark().attr);
-    EXPECT_EQ(kBoxAttr, DownMark().attr);
+    EXPECT_EQ(c.top > 1 ? 24 : kSingleVertical, UpMark().Char);
+    EXPECT_EQ(c.top < 16 ? 25 : kSingleVertical, DownMark().Char);
+    EXPECT_EQ(kBoxAttr, UpMark().Attr);
+    EXPECT_EQ(kBoxAttr, DownMark().Attr);
   }
 }
 
@@ -267,11 +267,11 @@ TEST_F(PickListTest, RestoresTheBorderOfItsOwnStyle) {
   PickSettings.PickBoxStyle = 3;
   PickSettings.PickRows = 3;
   Run(Numbered(5), {kKeyEnd, kKeyHome, kKeyEnter});
-  EXPECT_EQ(0xBA, UpMark().ch);
-  EXPECT_EQ(25, DownMark().ch);
+  EXPECT_EQ(0xBA, UpMark().Char);
+  EXPECT_EQ(25, DownMark().Char);
   Run(Numbered(5), {kKeyEnd, kKeyEnter});
-  EXPECT_EQ(24, UpMark().ch);
-  EXPECT_EQ(0xBA, DownMark().ch);
+  EXPECT_EQ(24, UpMark().Char);
+  EXPECT_EQ(0xBA, DownMark().Char);
 }
 
 TEST_F(PickListTest, MovingWithinThePageRedrawsOnlyTheTwoEntries) {
@@ -284,13 +284,13 @@ TEST_F(PickListTest, MovingWithinThePageRedrawsOnlyTheTwoEntries) {
     if (keys_seen++ == 0) SetScreenCell((row_of_entry_5 - 1) * kScreenColumns + layout_.BoxLeft + 3, Cell{'#', 0x70});
   };
   Run(entries, {kKeyDown, kMouseDown, kMouseUp, kKeyEnter});
-  EXPECT_EQ('#', ScreenCellAt(layout_.BoxLeft + 4, row_of_entry_5).ch);
+  EXPECT_EQ('#', ScreenCellAt(layout_.BoxLeft + 4, row_of_entry_5).Char);
   EXPECT_EQ(2, PickChosen);
   EXPECT_EQ(std::vector<int>{layout_.BoxTop + 2}, BarRows());
 
   keys_seen = 0;
   Run(entries, {kKeyDown, kKeyEnd, kKeyEnter});  // End redraws the page
-  EXPECT_NE('#', ScreenCellAt(layout_.BoxLeft + 4, row_of_entry_5).ch);
+  EXPECT_NE('#', ScreenCellAt(layout_.BoxLeft + 4, row_of_entry_5).Char);
 }
 
 TEST_F(PickListTest, TagKeysToggleTags) {
@@ -298,15 +298,15 @@ TEST_F(PickListTest, TagKeysToggleTags) {
   EXPECT_EQ(std::vector<bool>({false, true, true, false, false}), PickTagged);
   EXPECT_EQ(3, PickChosen);
   int first = layout_.BoxTop + 1;
-  EXPECT_EQ(251, ScreenCellAt(layout_.BoxLeft + 2, first).ch);      // tagged, normal
-  EXPECT_EQ(kTextAttr, ScreenCellAt(layout_.BoxLeft + 2, first).attr);
-  EXPECT_EQ(' ', ScreenCellAt(layout_.BoxLeft + 2, first + 2).ch);  // tagged twice: off again
-  EXPECT_EQ(kBarAttr, ScreenCellAt(layout_.BoxLeft + 2, first + 2).attr);
+  EXPECT_EQ(251, ScreenCellAt(layout_.BoxLeft + 2, first).Char);      // tagged, normal
+  EXPECT_EQ(kTextAttr, ScreenCellAt(layout_.BoxLeft + 2, first).Attr);
+  EXPECT_EQ(' ', ScreenCellAt(layout_.BoxLeft + 2, first + 2).Char);  // tagged twice: off again
+  EXPECT_EQ(kBarAttr, ScreenCellAt(layout_.BoxLeft + 2, first + 2).Attr);
 
   // Tagging on the bar shows the tag right away, highlighted.
   Run(Numbered(4), {kKeySpace, kKeyEnter});
-  EXPECT_EQ(251, ScreenCellAt(layout_.BoxLeft + 2, first).ch);
-  EXPECT_EQ(kBarAttr, ScreenCellAt(layout_.BoxLeft + 2, first).attr);
+  EXPECT_EQ(251, ScreenCellAt(layout_.BoxLeft + 2, first).Char);
+  EXPECT_EQ(kBarAttr, ScreenCellAt(layout_.BoxLeft + 2, first).Attr);
 
   // Other tag keys, and tagging off.
   PickSettings.PickTagKeys = KeySet().set('t');

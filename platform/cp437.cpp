@@ -50,30 +50,30 @@ Utf8Char DecodeUtf8Char(std::string_view bytes) {
   const uint8_t lead = static_cast<uint8_t>(bytes[0]);
   size_t length;
   if (lead < 0x80) {
-    c.valid = true;
-    c.code_point = lead;
+    c.Valid = true;
+    c.CodePoint = lead;
     return c;
   } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, c.code_point = lead & 0x1F;
+    length = 2, c.CodePoint = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, c.code_point = lead & 0x0F;
+    length = 3, c.CodePoint = lead & 0x0F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, c.code_point = lead & 0x07;
+    length = 4, c.CodePoint = lead & 0x07;
   } else {
     return c;
   }
   for (size_t i = 1; i < length; ++i) {
-    c.length = i;
+    c.Length = i;
     if (i >= bytes.size()) {
-      c.complete = false;
+      c.Complete = false;
       return c;
     }
     const uint8_t b = static_cast<uint8_t>(bytes[i]);
     if ((b & 0xC0) != 0x80) return c;
-    c.code_point = (c.code_point << 6) | (b & 0x3F);
+    c.CodePoint = (c.CodePoint << 6) | (b & 0x3F);
   }
-  c.length = length;
-  c.valid = !((length == 3 && c.code_point < 0x800) || (length == 4 && c.code_point < 0x10000));
+  c.Length = length;
+  c.Valid = !((length == 3 && c.CodePoint < 0x800) || (length == 4 && c.CodePoint < 0x10000));
   return c;
 }
 
@@ -83,12 +83,12 @@ std::string Utf8ToCp437(std::string_view text) {
   while (!text.empty()) {
     const Utf8Char c = DecodeUtf8Char(text);
     int byte = -1;
-    if (c.valid && c.code_point < 128)
-      byte = static_cast<int>(c.code_point);
-    else if (c.valid)
-      byte = UnicodeToCp437High(c.code_point);
+    if (c.Valid && c.CodePoint < 128)
+      byte = static_cast<int>(c.CodePoint);
+    else if (c.Valid)
+      byte = UnicodeToCp437High(c.CodePoint);
     shown += byte < 0 ? '?' : static_cast<char>(byte);
-    text.remove_prefix(c.length);
+    text.remove_prefix(c.Length);
   }
   return shown;
 }

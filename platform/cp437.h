@@ -11,15 +11,15 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // The byte 128-255 that shows `code_point`, or -1 when code page 437 has none above 127.
 int UnicodeToCp437High(char32_t code_point);
 
-// The UTF-8 sequence at the start of `bytes` (not empty). `length` is the bytes it takes: for a
+// The UTF-8 sequence at the start of `bytes` (not empty). `Length` is the bytes it takes: for a
 // byte that cannot start a sequence 1, for a sequence broken by a byte that does not continue it
-// the bytes before that one. Overlong 3- and 4-byte forms are not valid. `complete` is false when
-// `bytes` ends inside the sequence (`length` is then what there is).
+// the bytes before that one. Overlong 3- and 4-byte forms are not valid. `Complete` is false when
+// `bytes` ends inside the sequence (`Length` is then what there is).
 struct Utf8Char {
-  bool valid = false;
-  bool complete = true;
-  char32_t code_point = 0;
-  size_t length = 1;
+  bool Valid = false;
+  bool Complete = true;
+  char32_t CodePoint = 0;
+  size_t Length = 1;
 };
 Utf8Char DecodeUtf8Char(std::string_view bytes);
 

@@ -39,11 +39,11 @@ TEST(DecodeUtf8CharTest, LengthsOfBrokenAndUnfinishedSequences) {
   };
   for (const auto& c : kCases) {
     const Utf8Char got = DecodeUtf8Char(c.in);
-    EXPECT_EQ(got.valid, c.valid) << testing::PrintToString(c.in);
-    EXPECT_EQ(got.complete, c.complete) << testing::PrintToString(c.in);
-    EXPECT_EQ(got.length, c.length) << testing::PrintToString(c.in);
+    EXPECT_EQ(got.Valid, c.valid) << testing::PrintToString(c.in);
+    EXPECT_EQ(got.Complete, c.complete) << testing::PrintToString(c.in);
+    EXPECT_EQ(got.Length, c.length) << testing::PrintToString(c.in);
   }
-  EXPECT_EQ(DecodeUtf8Char("\xC3\xBC").code_point, U'\u00FC');
+  EXPECT_EQ(DecodeUtf8Char("\xC3\xBC").CodePoint, U'\u00FC');
 }
 
 }  // namespace

@@ -87,19 +87,19 @@ bool PutBack(int fd, uint64_t kept, const char* cut, size_t cut_size, bool creat
 // The append in progress, as SIGTERM and SIGHUP put it back (fixed storage: the handler may not
 // allocate).
 struct SignalUndoRecord {
-  int fd = -1;
-  uint64_t kept = 0;
-  const char* cut = nullptr;
-  size_t cut_size = 0;
-  bool created = false;
-  char path[PATH_MAX] = {};
-  char journal[PATH_MAX] = {};
+  int Fd = -1;
+  uint64_t Kept = 0;
+  const char* Cut = nullptr;
+  size_t CutSize = 0;
+  bool Created = false;
+  char Path[PATH_MAX] = {};
+  char JournalPath[PATH_MAX] = {};
 };
 SignalUndoRecord signal_undo;
 
 void UndoAppendFromSignal() {
   const SignalUndoRecord& u = signal_undo;
-  if (PutBack(u.fd, u.kept, u.cut, u.cut_size, u.created, u.path)) unlink(u.journal);
+  if (PutBack(u.Fd, u.Kept, u.Cut, u.CutSize, u.Created, u.Path)) unlink(u.JournalPath);
 }
 
 void CopyPath(char (&to)[PATH_MAX], const std::string& from, const std::string& name) {
@@ -115,23 +115,23 @@ uint64_t Fnv1a(std::string_view bytes) {
 
 // A journal: what it records, and which file.
 struct Journal {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  uint64_t kept = 0;  // the size the file is put back to, before the cut bytes
-  bool created = false;
-  std::string path;  // absolute
-  std::string cut;   // the bytes the pass cut from the end
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  uint64_t Kept = 0;  // the size the file is put back to, before the cut bytes
+  bool Created = false;
+  std::string Path;  // absolute
+  std::string Cut;   // the bytes the pass cut from the end
 };
 
 // The magic line, "DEVICE INODE KEPT CREATED PATH-LENGTH CUT-LENGTH", the path, the cut bytes, and
 // the FNV-1a hash of all before it in hex: a journal whose writing was cut short never matches.
 std::string JournalBytes(const Journal& j) {
   std::string body(kJournalMagic);
-  for (uint64_t n : {j.device, j.inode, j.kept, uint64_t{j.created}, uint64_t{j.path.size()},
-                     uint64_t{j.cut.size()}})
+  for (uint64_t n : {j.Device, j.Inode, j.Kept, uint64_t{j.Created}, uint64_t{j.Path.size()},
+                     uint64_t{j.Cut.size()}})
     body += std::to_string(n) + " ";
   body.back() = '\n';
-  body += j.path + j.cut;
+  body += j.Path + j.Cut;
   char hash[24];
   std::snprintf(hash, sizeof hash, "\n%016llx\n", static_cast<unsigned long long>(Fnv1a(body)));
   return body + hash;
@@ -153,12 +153,12 @@ bool ParseJournal(std::string_view bytes, Journal* j) {
   }
   uint64_t left = static_cast<uint64_t>(end - at);
   if (fields[3] > 1 || fields[4] > left || fields[5] != left - fields[4]) return false;
-  j->device = fields[0];
-  j->inode = fields[1];
-  j->kept = fields[2];
-  j->created = fields[3] == 1;
-  j->path.assign(at, fields[4]);
-  j->cut.assign(at + fields[4], fields[5]);
+  j->Device = fields[0];
+  j->Inode = fields[1];
+  j->Kept = fields[2];
+  j->Created = fields[3] == 1;
+  j->Path.assign(at, fields[4]);
+  j->Cut.assign(at + fields[4], fields[5]);
   return true;
 }
 
@@ -260,7 +260,7 @@ AppendingFile::~AppendingFile() {
   SetSignalUndo(nullptr);
   const SignalUndoRecord& u = signal_undo;
   // A file that cannot be put back keeps its journal: the next run tries again.
-  if (PutBack(u.fd, u.kept, u.cut, u.cut_size, u.created, u.path) &&
+  if (PutBack(u.Fd, u.Kept, u.Cut, u.CutSize, u.Created, u.Path) &&
       unlink(journal_path_.c_str()) == 0)
     SyncDirectory(DirectoryOf(journal_path_));
 }
@@ -277,18 +277,18 @@ void AppendingFile::Begin(uint64_t cut) {
   struct stat st;
   if (fstat(fd_.Get(), &st) != 0) ThrowErrno(errno, IoOp::kRead, path_);
   Journal journal;
-  journal.device = static_cast<uint64_t>(st.st_dev);
-  journal.inode = static_cast<uint64_t>(st.st_ino);
-  journal.kept = old_size_ - std::min(cut, old_size_);
-  journal.created = created_;
-  journal.path = AbsolutePath(path_);
-  journal.cut = ReadTail(static_cast<size_t>(old_size_ - journal.kept));
+  journal.Device = static_cast<uint64_t>(st.st_dev);
+  journal.Inode = static_cast<uint64_t>(st.st_ino);
+  journal.Kept = old_size_ - std::min(cut, old_size_);
+  journal.Created = created_;
+  journal.Path = AbsolutePath(path_);
+  journal.Cut = ReadTail(static_cast<size_t>(old_size_ - journal.Kept));
 
   SignalUndoRecord& u = signal_undo;
-  CopyPath(u.path, journal.path, path_);
-  CopyPath(u.journal, journal_path_, journal_path_);
+  CopyPath(u.Path, journal.Path, path_);
+  CopyPath(u.JournalPath, journal_path_, journal_path_);
   std::string bytes = JournalBytes(journal);
-  cut_ = std::move(journal.cut);
+  cut_ = std::move(journal.Cut);
   {
     UniqueFd out(
         open(journal_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -304,16 +304,16 @@ void AppendingFile::Begin(uint64_t cut) {
       throw;
     }
   }
-  u.fd = fd_.Get();
-  u.kept = journal.kept;
-  u.cut = cut_.data();
-  u.cut_size = cut_.size();
-  u.created = created_;
+  u.Fd = fd_.Get();
+  u.Kept = journal.Kept;
+  u.Cut = cut_.data();
+  u.CutSize = cut_.size();
+  u.Created = created_;
   begun_ = true;
   SetSignalUndo(UndoAppendFromSignal);
-  if (ftruncate(fd_.Get(), static_cast<off_t>(journal.kept)) != 0)
+  if (ftruncate(fd_.Get(), static_cast<off_t>(journal.Kept)) != 0)
     ThrowErrno(errno, IoOp::kWrite, path_);
-  if (lseek(fd_.Get(), static_cast<off_t>(journal.kept), SEEK_SET) < 0)
+  if (lseek(fd_.Get(), static_cast<off_t>(journal.Kept), SEEK_SET) < 0)
     ThrowErrno(errno, IoOp::kWrite, path_);
 }
 
@@ -362,21 +362,21 @@ RecoveryResult RecoverAppend(const std::string& journal_path) {
   }
   Journal journal;
   if (ParseJournal(bytes, &journal)) {
-    result.path = journal.path;
-    result.outcome = Recovery::kChanged;
-    UniqueFd fd(open(journal.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.IsOpen() && errno != ENOENT) ThrowErrno(errno, IoOp::kOpen, journal.path);
+    result.Path = journal.Path;
+    result.Outcome = Recovery::kChanged;
+    UniqueFd fd(open(journal.Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen() && errno != ENOENT) ThrowErrno(errno, IoOp::kOpen, journal.Path);
     struct stat file_st, path_st;
     if (fd.IsOpen() && fstat(fd.Get(), &file_st) == 0 && S_ISREG(file_st.st_mode)) {
-      LockExclusively(fd.Get(), journal.path);
-      if (fstat(fd.Get(), &file_st) == 0 && stat(journal.path.c_str(), &path_st) == 0 &&
-          SameFile(file_st, path_st) && static_cast<uint64_t>(file_st.st_dev) == journal.device &&
-          static_cast<uint64_t>(file_st.st_ino) == journal.inode &&
-          static_cast<uint64_t>(file_st.st_size) >= journal.kept) {
-        if (!PutBack(fd.Get(), journal.kept, journal.cut.data(), journal.cut.size(),
-                     journal.created, journal.path.c_str()))
-          ThrowErrno(errno, IoOp::kWrite, journal.path);
-        result.outcome = Recovery::kPutBack;
+      LockExclusively(fd.Get(), journal.Path);
+      if (fstat(fd.Get(), &file_st) == 0 && stat(journal.Path.c_str(), &path_st) == 0 &&
+          SameFile(file_st, path_st) && static_cast<uint64_t>(file_st.st_dev) == journal.Device &&
+          static_cast<uint64_t>(file_st.st_ino) == journal.Inode &&
+          static_cast<uint64_t>(file_st.st_size) >= journal.Kept) {
+        if (!PutBack(fd.Get(), journal.Kept, journal.Cut.data(), journal.Cut.size(),
+                     journal.Created, journal.Path.c_str()))
+          ThrowErrno(errno, IoOp::kWrite, journal.Path);
+        result.Outcome = Recovery::kPutBack;
       }
     }
   }

@@ -89,8 +89,8 @@ enum class Recovery {
   kChanged,  // the file is no longer the journal's (another inode, or shorter): left alone
 };
 struct RecoveryResult {
-  Recovery outcome = Recovery::kNone;
-  std::string path;  // the file the journal named
+  Recovery Outcome = Recovery::kNone;
+  std::string Path;  // the file the journal named
 };
 // Puts back the file that an interrupted pass left, as the journal `journal_path` records, waiting
 // for the file's lock, and removes the journal. A file that cannot be put back (an I/O error)

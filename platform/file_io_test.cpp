@@ -323,11 +323,11 @@ TEST(AppendingFileTest, AnInterruptedPassIsPutBack) {
   EXPECT_EQ("before" + Pattern(200'000), ReadFileBytes(path));
   ASSERT_TRUE(d.JournalLeft());
   RecoveryResult recovery = RecoverAppend(d.journal);
-  EXPECT_EQ(Recovery::kPutBack, recovery.outcome);
-  EXPECT_EQ(path, recovery.path);
+  EXPECT_EQ(Recovery::kPutBack, recovery.Outcome);
+  EXPECT_EQ(path, recovery.Path);
   EXPECT_EQ(old, ReadFileBytes(path));
   EXPECT_FALSE(d.JournalLeft());
-  EXPECT_EQ(Recovery::kNone, RecoverAppend(d.journal).outcome);
+  EXPECT_EQ(Recovery::kNone, RecoverAppend(d.journal).Outcome);
 
   for (int signal : {SIGTERM, SIGHUP}) {
     status = killed_pass(path, signal);
@@ -338,7 +338,7 @@ TEST(AppendingFileTest, AnInterruptedPassIsPutBack) {
 
   // A file the killed pass created is removed.
   killed_pass(d.Out("new"), SIGKILL);
-  EXPECT_EQ(Recovery::kPutBack, RecoverAppend(d.journal).outcome);
+  EXPECT_EQ(Recovery::kPutBack, RecoverAppend(d.journal).Outcome);
   EXPECT_EQ(std::set<std::string>{"out"}, Names(d.out));
 
   // A file replaced or cut since is left alone, and so is one whose journal was never complete.
@@ -352,7 +352,7 @@ TEST(AppendingFileTest, AnInterruptedPassIsPutBack) {
     killed_pass(path, SIGKILL);
     change();
     std::string now = ReadFileBytes(path);
-    EXPECT_EQ(Recovery::kChanged, RecoverAppend(d.journal).outcome);
+    EXPECT_EQ(Recovery::kChanged, RecoverAppend(d.journal).Outcome);
     EXPECT_EQ(now, ReadFileBytes(path));
     EXPECT_FALSE(d.JournalLeft());
   }
@@ -361,7 +361,7 @@ TEST(AppendingFileTest, AnInterruptedPassIsPutBack) {
   std::string journal = ReadFileBytes(d.journal);
   WriteFileBytes(d.journal, journal.substr(0, journal.size() - 5));
   std::string now = ReadFileBytes(path);
-  EXPECT_EQ(Recovery::kNone, RecoverAppend(d.journal).outcome);
+  EXPECT_EQ(Recovery::kNone, RecoverAppend(d.journal).Outcome);
   EXPECT_EQ(now, ReadFileBytes(path));
   EXPECT_FALSE(d.JournalLeft());
 }

@@ -16,20 +16,20 @@
 
 // Who may write what, read once per search so that each entry costs one stat and no access call.
 struct WriteCheck {
-  uid_t uid = 0;
-  std::vector<gid_t> groups;  // the effective group and the supplementary ones
-  dev_t dir_device = 0;
-  bool dir_device_read_only = false;
+  uid_t Uid = 0;
+  std::vector<gid_t> Groups;  // the effective group and the supplementary ones
+  dev_t DirDevice = 0;
+  bool DirDeviceReadOnly = false;
 };
 
 struct FindSearch::Impl {
-  DIR* dir = nullptr;
-  std::string mask;
-  uint8_t search_attr = 0;
-  bool at_root = false;
-  WriteCheck write_check;
+  DIR* Dir = nullptr;
+  std::string Mask;
+  uint8_t SearchAttr = 0;
+  bool AtRoot = false;
+  WriteCheck Writability;
   ~Impl() {
-    if (dir) closedir(dir);
+    if (Dir) closedir(Dir);
   }
 };
 
@@ -50,17 +50,17 @@ DosError DosErrorOfOpendir(int err) {
 
 WriteCheck WriteCheckOf(int dir_fd, const struct stat& dir_st) {
   WriteCheck check;
-  check.uid = geteuid();
-  check.groups.push_back(getegid());
+  check.Uid = geteuid();
+  check.Groups.push_back(getegid());
   int count = getgroups(0, nullptr);
   if (count > 0) {
     std::vector<gid_t> more(static_cast<size_t>(count));
     count = getgroups(count, more.data());
-    if (count > 0) check.groups.insert(check.groups.end(), more.begin(), more.begin() + count);
+    if (count > 0) check.Groups.insert(check.Groups.end(), more.begin(), more.begin() + count);
   }
-  check.dir_device = dir_st.st_dev;
+  check.DirDevice = dir_st.st_dev;
   struct statvfs fs;
-  check.dir_device_read_only = fstatvfs(dir_fd, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+  check.DirDeviceReadOnly = fstatvfs(dir_fd, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
   return check;
 }
 
@@ -69,11 +69,11 @@ WriteCheck WriteCheckOf(int dir_fd, const struct stat& dir_st) {
 // device (a mount point, a link out of the directory) is asked the system itself. ACLs are not
 // read: their mask shows in the group bits, their named entries do not.
 bool MayWrite(const WriteCheck& check, DIR* dir, const char* name, const struct stat& st) {
-  if (st.st_dev != check.dir_device) return faccessat(dirfd(dir), name, W_OK, AT_EACCESS) == 0;
-  if (check.dir_device_read_only) return false;
-  if (check.uid == 0) return true;
-  if (st.st_uid == check.uid) return (st.st_mode & S_IWUSR) != 0;
-  for (gid_t group : check.groups)
+  if (st.st_dev != check.DirDevice) return faccessat(dirfd(dir), name, W_OK, AT_EACCESS) == 0;
+  if (check.DirDeviceReadOnly) return false;
+  if (check.Uid == 0) return true;
+  if (st.st_uid == check.Uid) return (st.st_mode & S_IWUSR) != 0;
+  for (gid_t group : check.Groups)
     if (st.st_gid == group) return (st.st_mode & S_IWGRP) != 0;
   return (st.st_mode & S_IWOTH) != 0;
 }
@@ -88,7 +88,7 @@ uint8_t AttributeOf(const FindSearch::Impl& s, const char* name, const struct st
     attr = kAttrSystem;
   // Directories too: the Directory Menu shows "R" for one the user cannot write into, and its
   // directory pass admits 10h with or without 01h.
-  if (!MayWrite(s.write_check, s.dir, name, st)) attr |= kAttrReadOnly;
+  if (!MayWrite(s.Writability, s.Dir, name, st)) attr |= kAttrReadOnly;
   std::string_view n(name);
   if (n.size() > 0 && n[0] == '.' && n != "." && n != "..") attr |= kAttrHidden;
   return attr;
@@ -102,20 +102,20 @@ bool Admitted(uint8_t attr, uint8_t search_attr) {
 }
 
 DosError ReadMatching(FindSearch::Impl* s, DirEntry* entry) {
-  if (!s || !s->dir) return kDosNoMoreFiles;
-  while (dirent* d = readdir(s->dir)) {
+  if (!s || !s->Dir) return kDosNoMoreFiles;
+  while (dirent* d = readdir(s->Dir)) {
     std::string_view name(d->d_name);
     // The root lists neither "." nor "..", as a DOS root directory.
-    if (s->at_root && (name == "." || name == "..")) continue;
-    if (!DosMaskMatch(name, s->mask)) continue;
+    if (s->AtRoot && (name == "." || name == "..")) continue;
+    if (!DosMaskMatch(name, s->Mask)) continue;
     struct stat st;
-    if (fstatat(dirfd(s->dir), d->d_name, &st, 0) != 0) continue;  // dangling link, or gone
+    if (fstatat(dirfd(s->Dir), d->d_name, &st, 0) != 0) continue;  // dangling link, or gone
     uint8_t attr = AttributeOf(*s, d->d_name, st);
-    if (!Admitted(attr, s->search_attr)) continue;
-    entry->name = std::string(name);
-    entry->attr = attr;
-    entry->size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    PackDosTime(st.st_mtime, &entry->date, &entry->time);
+    if (!Admitted(attr, s->SearchAttr)) continue;
+    entry->Name = std::string(name);
+    entry->Attr = attr;
+    entry->Size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    PackDosTime(st.st_mtime, &entry->Date, &entry->Time);
     return kDosOk;
   }
   return kDosNoMoreFiles;
@@ -124,25 +124,25 @@ DosError ReadMatching(FindSearch::Impl* s, DirEntry* entry) {
 }  // namespace
 
 DosError FindFirst(const std::string& spec, uint8_t search_attr, FindSearch* search, DirEntry* entry) {
-  search->impl.reset();
+  search->State.reset();
   if (HasDrivePart(spec)) return kDosInvalidDrive;
   size_t slash = spec.rfind('/');
   std::string dir_path = slash == std::string::npos ? "." : spec.substr(0, slash + 1);
   auto impl = std::make_unique<FindSearch::Impl>();
-  impl->mask = slash == std::string::npos ? spec : spec.substr(slash + 1);
-  impl->search_attr = search_attr;
-  impl->dir = opendir(dir_path.c_str());
-  if (!impl->dir) return DosErrorOfOpendir(errno);
+  impl->Mask = slash == std::string::npos ? spec : spec.substr(slash + 1);
+  impl->SearchAttr = search_attr;
+  impl->Dir = opendir(dir_path.c_str());
+  if (!impl->Dir) return DosErrorOfOpendir(errno);
   struct stat dir_st, root_st;
-  const bool dir_known = fstat(dirfd(impl->dir), &dir_st) == 0;
-  impl->at_root = dir_known && stat("/", &root_st) == 0 && dir_st.st_dev == root_st.st_dev &&
+  const bool dir_known = fstat(dirfd(impl->Dir), &dir_st) == 0;
+  impl->AtRoot = dir_known && stat("/", &root_st) == 0 && dir_st.st_dev == root_st.st_dev &&
                   dir_st.st_ino == root_st.st_ino;
-  if (dir_known) impl->write_check = WriteCheckOf(dirfd(impl->dir), dir_st);
-  search->impl = std::move(impl);
-  return ReadMatching(search->impl.get(), entry);
+  if (dir_known) impl->Writability = WriteCheckOf(dirfd(impl->Dir), dir_st);
+  search->State = std::move(impl);
+  return ReadMatching(search->State.get(), entry);
 }
 
-DosError FindNext(FindSearch* search, DirEntry* entry) { return ReadMatching(search->impl.get(), entry); }
+DosError FindNext(FindSearch* search, DirEntry* entry) { return ReadMatching(search->State.get(), entry); }
 
 namespace {
 

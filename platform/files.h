@@ -30,11 +30,11 @@ enum class DosError {
 using enum DosError;
 
 struct DirEntry {
-  std::string name;   // as on disk
-  uint8_t attr = 0;
-  uint16_t time = 0;  // DOS packed: hours << 11 | minutes << 5 | seconds / 2
-  uint16_t date = 0;  // DOS packed: (year - 1980) << 9 | month << 5 | day
-  uint64_t size = 0;
+  std::string Name;   // as on disk
+  uint8_t Attr = 0;
+  uint16_t Time = 0;  // DOS packed: hours << 11 | minutes << 5 | seconds / 2
+  uint16_t Date = 0;  // DOS packed: (year - 1980) << 9 | month << 5 | day
+  uint64_t Size = 0;
 };
 
 // The state of one find-first/find-next search; owns the open directory.
@@ -44,7 +44,7 @@ struct FindSearch {
   FindSearch(const FindSearch&) = delete;
   FindSearch& operator=(const FindSearch&) = delete;
   struct Impl;
-  std::unique_ptr<Impl> impl;
+  std::unique_ptr<Impl> State;
 };
 
 // `spec` is a directory part (up to its last "/") and a DOS mask (platform/dos_names.h). Entries are admitted as DOS

@@ -21,7 +21,7 @@ std::map<std::string, int> Search(const std::string& spec, uint8_t attr) {
   FindSearch search;
   DirEntry entry;
   for (DosError rc = FindFirst(spec, attr, &search, &entry); rc == kDosOk; rc = FindNext(&search, &entry))
-    EXPECT_TRUE(found.emplace(entry.name, entry.attr).second) << "twice: " << entry.name;
+    EXPECT_TRUE(found.emplace(entry.Name, entry.Attr).second) << "twice: " << entry.Name;
   return found;
 }
 
@@ -114,7 +114,7 @@ TEST_F(FindTest, MasksAndEntryFields) {
   FindSearch search;
   DirEntry entry;
   ASSERT_EQ(kDosOk, FindFirst(dir_.File("link.dat"), 0, &search, &entry));
-  EXPECT_EQ(300u, entry.size);  // the size of what the link points to
+  EXPECT_EQ(300u, entry.Size);  // the size of what the link points to
   EXPECT_EQ(kDosNoMoreFiles, FindNext(&search, &entry));
   EXPECT_EQ(kDosNoMoreFiles, FindNext(&search, &entry));  // stays at the end
 }
@@ -126,7 +126,7 @@ TEST_F(FindTest, SizesAreSixtyFourBit) {
   FindSearch search;
   DirEntry entry;
   ASSERT_EQ(kDosOk, FindFirst(big, 0, &search, &entry));
-  EXPECT_EQ(5'000'000'000u, entry.size);
+  EXPECT_EQ(5'000'000'000u, entry.Size);
 }
 
 TEST_F(FindTest, ErrorCodes) {
@@ -154,9 +154,9 @@ TEST_F(FindTest, ImplicitCurrentDirectoryAndSearchRestart) {
   FindSearch search;
   DirEntry entry;
   ASSERT_EQ(kDosOk, FindFirst("*.C", 0, &search, &entry));
-  EXPECT_EQ("a.b.c", entry.name);
+  EXPECT_EQ("a.b.c", entry.Name);
   ASSERT_EQ(kDosOk, FindFirst("X.QWK", 0, &search, &entry));  // the same state, started again
-  EXPECT_EQ("X.QWK", entry.name);
+  EXPECT_EQ("X.QWK", entry.Name);
   ASSERT_EQ(0, chdir(old_cwd));
   EXPECT_EQ(1u, found.count("X.QWK"));
 }
@@ -233,8 +233,8 @@ TEST(PackDosTimeTest, EntryCarriesTheModificationTime) {
   FindSearch search;
   DirEntry entry;
   ASSERT_EQ(kDosOk, FindFirst(file, 0, &search, &entry));
-  EXPECT_EQ((21 << 9) | (9 << 5) | 9, entry.date);
-  EXPECT_EQ((7 << 11) | (6 << 5) | 2, entry.time);
+  EXPECT_EQ((21 << 9) | (9 << 5) | 9, entry.Date);
+  EXPECT_EQ((7 << 11) | (6 << 5) | 2, entry.Time);
 }
 
 TEST(CurrentDirectoryTest, NoTrailingSlashExceptAtRoot) {
@@ -276,8 +276,8 @@ int DeleteError(const std::string& path) {
   try {
     DeleteFile(path);
   } catch (const RunTimeError& e) {
-    EXPECT_EQ(path, e.file);
-    return e.code;
+    EXPECT_EQ(path, e.File);
+    return e.Code;
   }
   return 0;
 }

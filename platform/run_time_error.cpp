@@ -69,7 +69,7 @@ std::string RunTimeErrorReason(int code) {
 
 std::string FormatRunTimeError(const RunTimeError& error) {
   std::string line =
-      "qwkx: run-time error " + std::to_string(error.code) + ": " + RunTimeErrorReason(error.code);
-  if (!error.file.empty()) line += ": " + EscapedText(error.file);
+      "qwkx: run-time error " + std::to_string(error.Code) + ": " + RunTimeErrorReason(error.Code);
+  if (!error.File.empty()) line += ": " + EscapedText(error.File);
   return line;
 }

@@ -14,15 +14,15 @@ constexpr int kErrWriteFault = 101;
 constexpr int kErrBadNumber = 106;
 
 struct RunTimeError {
-  int code;
-  std::string file;
+  int Code;
+  std::string File;
 };
 
-// The program's own ends that are not errors of the run-time: main unwinds and exits with `code`.
-// A `message` is printed on stderr as one line once the terminal is restored.
+// The program's own ends that are not errors of the run-time: main unwinds and exits with `Code`.
+// A `Message` is printed on stderr as one line once the terminal is restored.
 struct ProgramExit {
-  int code;
-  std::string message = {};
+  int Code;
+  std::string Message = {};
 };
 
 enum class IoOp { kOpen, kRead, kWrite, kClose, kDelete };

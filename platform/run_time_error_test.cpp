@@ -30,8 +30,8 @@ TEST(RunTimeErrorTest, MissingDirectoryIsPathNotFound) {
     try {
       ThrowErrno(ENOENT, IoOp::kOpen, file);
     } catch (const RunTimeError& e) {
-      EXPECT_EQ(file, e.file);
-      return e.code;
+      EXPECT_EQ(file, e.File);
+      return e.Code;
     }
     return 0;
   };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstring>
 
@@ -15,11 +16,11 @@ std::atomic<bool> restore_ready{false};
 termios original_modes;
 termios program_modes;
 struct Bytes {
-  char text[256];
-  size_t length = 0;
+  char Text[256];
+  size_t Length = 0;
   void Set(std::string_view bytes) {
-    length = std::min(bytes.size(), sizeof text);
-    std::memcpy(text, bytes.data(), length);
+    Length = std::min(bytes.size(), sizeof Text);
+    std::memcpy(Text, bytes.data(), Length);
   }
 };
 Bytes reset_bytes, resume_bytes;
@@ -34,6 +35,19 @@ void WriteOut(int fd, const char* bytes, size_t length) {
     length -= static_cast<size_t>(n);
   }
 }
+
+// tcsetattr, again when a signal interrupted it. A terminal that is gone (EIO, after a hangup)
+// has no modes left to put back, so that counts as done.
+bool SetModes(int when, const termios* modes) {
+  while (tcsetattr(STDIN_FILENO, when, modes) != 0) {
+    if (errno == EIO) return true;
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+constexpr char kModesNotRestored[] = "qwkx: cannot restore the terminal's modes; `stty sane` puts them back\n";
+constexpr char kModesNotSet[] = "qwkx: cannot set the terminal's modes again\n";
 
 }  // namespace
 
@@ -66,21 +80,25 @@ void ReleaseCapturedStderr() {
 }
 
 void RestoreTerminalFromSignal() {
+  bool restored = true;
   if (restore_ready.exchange(false)) {
-    WriteOut(STDOUT_FILENO, reset_bytes.text, reset_bytes.length);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &original_modes);
+    WriteOut(STDOUT_FILENO, reset_bytes.Text, reset_bytes.Length);
+    restored = SetModes(TCSAFLUSH, &original_modes);
   }
   ReleaseCapturedStderr();
+  if (!restored) WriteOut(STDERR_FILENO, kModesNotRestored, sizeof kModesNotRestored - 1);
 }
 
 void SuspendTerminalFromSignal() {
   if (!restore_ready) return;
-  WriteOut(STDOUT_FILENO, reset_bytes.text, reset_bytes.length);
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &original_modes);
+  WriteOut(STDOUT_FILENO, reset_bytes.Text, reset_bytes.Length);
+  if (!SetModes(TCSADRAIN, &original_modes)) {
+    WriteOut(STDERR_FILENO, kModesNotRestored, sizeof kModesNotRestored - 1);
+  }
 }
 
 void ResumeTerminalFromSignal() {
   if (!restore_ready) return;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &program_modes);
-  WriteOut(STDOUT_FILENO, resume_bytes.text, resume_bytes.length);
+  if (!SetModes(TCSADRAIN, &program_modes)) WriteOut(STDERR_FILENO, kModesNotSet, sizeof kModesNotSet - 1);
+  WriteOut(STDOUT_FILENO, resume_bytes.Text, resume_bytes.Length);
 }

@@ -22,7 +22,8 @@ void SetSignalStderrCapture(int saved_stderr, int capture);
 // owner to close.
 void ReleaseCapturedStderr();
 // For an end: restores the terminal from the prepared state, if any, and clears it; then
-// ReleaseCapturedStderr.
+// ReleaseCapturedStderr. Modes that cannot be put back are reported in one line on stderr, here
+// and in the two below; a terminal that is gone (a hangup) has none to put back.
 void RestoreTerminalFromSignal();
 // For a stop: the terminal's original modes and screen, the prepared state kept for the resume.
 void SuspendTerminalFromSignal();

@@ -33,8 +33,8 @@ constexpr int kExitSignals[] = {SIGTERM, SIGHUP,   SIGQUIT, SIGUSR1, SIGUSR2, SI
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 struct SavedAction {
-  int signal;
-  struct sigaction action;
+  int Signal;
+  struct sigaction Action;
 };
 // Sized at install, before any handler can read it.
 std::vector<SavedAction> saved;
@@ -68,7 +68,7 @@ void OnCrash(int sig) {
   // Re-raise with the old action, but never an ignoring one: the fault would only come back.
   signal(sig, SIG_DFL);
   for (const SavedAction& old : saved)
-    if (old.signal == sig && old.action.sa_handler != SIG_IGN) sigaction(sig, &old.action, nullptr);
+    if (old.Signal == sig && old.Action.sa_handler != SIG_IGN) sigaction(sig, &old.Action, nullptr);
   raise(sig);
 }
 
@@ -107,7 +107,7 @@ void Install(int sig, void (*handler)(int), int flags) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
   SavedAction old{sig, {}};
-  if (sigaction(sig, &action, &old.action) == 0) saved.push_back(old);
+  if (sigaction(sig, &action, &old.Action) == 0) saved.push_back(old);
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ SignalGuard::SignalGuard() {
 }
 
 SignalGuard::~SignalGuard() {
-  for (auto old = saved.rbegin(); old != saved.rend(); ++old) sigaction(old->signal, &old->action, nullptr);
+  for (auto old = saved.rbegin(); old != saved.rend(); ++old) sigaction(old->Signal, &old->Action, nullptr);
   saved.clear();
   wake_write.Reset();
   wake_read.Reset();

@@ -78,6 +78,18 @@ TEST(SignalGuardDeathTest, CrashRestoresTheTerminalThenDiesOfTheSignal) {
   EXPECT_EQ("\x1b[?1003l-reset-", ReadFileBytes(dir.File("out")));
 }
 
+// Modes that cannot be put back (here stdin is no terminal) are said on stderr, with the fix.
+TEST(SignalGuardDeathTest, ModesThatCannotBePutBackAreReported) {
+  TempDir dir;
+  auto raise_without_terminal = [&] {
+    dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+    RaiseWithRestore(SIGTERM, dir.File("out"));
+  };
+  EXPECT_EXIT(raise_without_terminal(), ::testing::ExitedWithCode(128 + SIGTERM),
+              "qwkx: cannot restore the terminal's modes; `stty sane` puts them back");
+  EXPECT_EQ("\x1b[?1003l-reset-", ReadFileBytes(dir.File("out")));
+}
+
 TEST(SignalGuardDeathTest, ClearedRestoreWritesNothing) {
   TempDir dir;
   auto raise_cleared = [&] {

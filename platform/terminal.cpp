@@ -115,20 +115,20 @@ const cchar_t* LineDrawingOf(uint8_t byte) {
 }  // namespace
 
 struct TerminalSession::State {
-  SCREEN* screen = nullptr;
-  termios original{};
-  int rows = 25;
-  bool monochrome = false;
-  bool bright_colours = false;  // 16 colours and pairs for every foreground
-  bool mouse = false;
-  std::bitset<256> pair_ready;
-  cchar_t glyphs[256];
-  UniqueFd saved_stderr, stderr_capture;
-  CursorShape shape = CursorShape::kLine;
-  bool shape_shown = false;  // false: the terminal's cursor may differ from `shape`
-  std::string set_style;    // terminfo Ss, empty where the terminal has none
-  bool alternate_screen = false;  // terminfo rmcup: the shell's screen comes back at the end
-  int cursor_column = 1, cursor_row = 1;
+  SCREEN* Screen = nullptr;
+  termios Original{};
+  int Rows = 25;
+  bool Monochrome = false;
+  bool BrightColours = false;  // 16 colours and pairs for every foreground
+  bool Mouse = false;
+  std::bitset<256> PairReady;
+  cchar_t Glyphs[256];
+  UniqueFd SavedStderr, StderrCapture;
+  CursorShape Shape = CursorShape::kLine;
+  bool ShapeShown = false;  // false: the terminal's cursor may differ from `Shape`
+  std::string SetStyle;  // terminfo Ss, empty where the terminal has none
+  bool AlternateScreen = false;  // terminfo rmcup: the shell's screen comes back at the end
+  int CursorColumn = 1, CursorRow = 1;
 
   void PrepareGlyphs(bool unicode);
   short PairOf(uint8_t attr);
@@ -146,27 +146,27 @@ void TerminalSession::State::PrepareGlyphs(bool unicode) {
     const bool shown = unicode || std::wcrtomb(multibyte, text[0], &state) != static_cast<size_t>(-1);
     if (!shown) {
       if (const cchar_t* line = LineDrawingOf(static_cast<uint8_t>(b))) {
-        glyphs[b] = *line;
+        Glyphs[b] = *line;
         continue;
       }
       text[0] = L'?';
     }
-    setcchar(&glyphs[b], text, A_NORMAL, 0, nullptr);
+    setcchar(&Glyphs[b], text, A_NORMAL, 0, nullptr);
   }
 }
 
 // Colour pairs are made when first used. Pair 0 is the terminal's fixed pair, set to light grey
 // on black, which is the PC's 07h; the pair of 07h's slot takes black on black instead.
 short TerminalSession::State::PairOf(uint8_t attr) {
-  const int foreground = bright_colours ? (attr & 0x0F) : (attr & 0x07);
+  const int foreground = BrightColours ? (attr & 0x0F) : (attr & 0x07);
   const int background = (attr >> 4) & 0x07;
-  int slot = background * (bright_colours ? 16 : 8) + foreground;
+  int slot = background * (BrightColours ? 16 : 8) + foreground;
   if (slot == 7) return 0;
   if (slot == 0) slot = 7;
-  if (!pair_ready[slot]) {
+  if (!PairReady[slot]) {
     auto curses_colour = [&](int pc) { return static_cast<short>(kPcToCurses[pc & 7] + ((pc & 8) ? 8 : 0)); };
     init_pair(static_cast<short>(slot), curses_colour(foreground), curses_colour(background));
-    pair_ready[slot] = true;
+    PairReady[slot] = true;
   }
   return static_cast<short>(slot);
 }
@@ -175,7 +175,7 @@ attr_t TerminalSession::State::AttributesOf(uint8_t attr, short* pair, bool* inv
   attr_t out = (attr & 0x80) ? A_BLINK : A_NORMAL;
   *pair = 0;
   *invisible = false;
-  if (monochrome) {
+  if (Monochrome) {
     // As a monochrome adapter shows them: a background gives reverse video, foreground 1
     // underlines, bit 3 is bright, black on black is not seen.
     const int foreground = attr & 0x07, background = (attr >> 4) & 0x07;
@@ -188,26 +188,26 @@ attr_t TerminalSession::State::AttributesOf(uint8_t attr, short* pair, bool* inv
     return out;
   }
   *pair = PairOf(attr);
-  if (!bright_colours && (attr & 0x08)) out |= A_BOLD;
+  if (!BrightColours && (attr & 0x08)) out |= A_BOLD;
   return out;
 }
 
-// The cursor's visibility and style for `shape`. ncurses skips a visibility it believes set, and
+// The cursor's visibility and style for `Shape`. ncurses skips a visibility it believes set, and
 // after a stop the terminal was given its own back: visible first, then the wanted one.
 void TerminalSession::State::ShowShape() {
-  if (shape_shown) return;
-  curs_set(shape == CursorShape::kHidden ? 1 : 0);
-  curs_set(shape == CursorShape::kHidden ? 0 : shape == CursorShape::kLine ? 1 : 2);
-  if (shape != CursorShape::kHidden)
-    WriteAll(CursorStyleBytes(set_style, shape == CursorShape::kLine ? kStyleUnderline : kStyleBlock));
-  shape_shown = true;
+  if (ShapeShown) return;
+  curs_set(Shape == CursorShape::kHidden ? 1 : 0);
+  curs_set(Shape == CursorShape::kHidden ? 0 : Shape == CursorShape::kLine ? 1 : 2);
+  if (Shape != CursorShape::kHidden)
+    WriteAll(CursorStyleBytes(SetStyle, Shape == CursorShape::kLine ? kStyleUnderline : kStyleBlock));
+  ShapeShown = true;
 }
 
 // The process was stopped and continued: the signal handler set the terminal up again, but what
 // ncurses believes is on it is gone.
 void TerminalSession::State::PrepareRepaintAfterContinue() {
   clearok(curscr, TRUE);
-  shape_shown = false;
+  ShapeShown = false;
 }
 
 // True once after the terminal was resized or the process continued, with the screen taken to
@@ -244,26 +244,27 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
                              ", the screen needs at least " + std::to_string(kMinTerminalColumns) + " x " +
                              std::to_string(kMinTerminalRows)};
   }
-  if (tcgetattr(STDIN_FILENO, &s.original) != 0) {
+  if (tcgetattr(STDIN_FILENO, &s.Original) != 0) {
     throw ProgramExit{1, std::string("qwkx: cannot read the terminal's modes: ") + std::strerror(errno)};
   }
   auto give_up = [&](const char* what) {
     const int error = errno;
     endwin();
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original);
-    delscreen(s.screen);
-    throw ProgramExit{1, std::string("qwkx: cannot ") + what + ": " + std::strerror(error)};
+    const bool restored = tcsetattr(STDIN_FILENO, TCSADRAIN, &s.Original) == 0;
+    delscreen(s.Screen);
+    throw ProgramExit{1, std::string("qwkx: cannot ") + what + ": " + std::strerror(error) +
+                             (restored ? "" : "; `stty sane` puts the terminal's modes back")};
   };
   std::setlocale(LC_CTYPE, "");
   const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-  s.screen = newterm(nullptr, stdout, stdin);
-  if (!s.screen) {
+  s.Screen = newterm(nullptr, stdout, stdin);
+  if (!s.Screen) {
     const char* term = std::getenv("TERM");
     throw ProgramExit{1, std::string("qwkx: cannot use the terminal (TERM=") + (term ? term : "") +
                              "); give a packet and a conference to run without the screen"};
   }
-  s.rows = std::min(LINES, 255);
+  s.Rows = std::min(LINES, 255);
   cbreak();
   noecho();
   nonl();
@@ -286,69 +287,69 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   def_prog_mode();
 
   const char* no_color = std::getenv("NO_COLOR");
-  s.monochrome = (no_color && *no_color) || !has_colors();
-  if (!s.monochrome) {
+  s.Monochrome = (no_color && *no_color) || !has_colors();
+  if (!s.Monochrome) {
     start_color();
-    s.monochrome = COLORS < 8;
+    s.Monochrome = COLORS < 8;
   }
-  if (!s.monochrome) {
-    s.bright_colours = COLORS >= 16 && COLOR_PAIRS >= 128;
+  if (!s.Monochrome) {
+    s.BrightColours = COLORS >= 16 && COLOR_PAIRS >= 128;
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   }
   s.PrepareGlyphs(unicode);
   const std::string mouse_key = CapabilityText("kmous");
-  s.mouse = !mouse_key.empty();
-  s.set_style = CapabilityText("Ss");
+  s.Mouse = !mouse_key.empty();
+  s.SetStyle = CapabilityText("Ss");
   std::string reset_style = CapabilityText("Se");
-  if (reset_style.empty()) reset_style = CursorStyleBytes(s.set_style, 0);
+  if (reset_style.empty()) reset_style = CursorStyleBytes(s.SetStyle, 0);
   erase();
   refresh();
-  if (s.mouse) WriteAll(kMouseOn);
+  if (s.Mouse) WriteAll(kMouseOn);
 
   // Without an alternate screen to leave, the program's screen is cleared instead of being left
   // under the shell's next lines.
-  s.alternate_screen = !CapabilityText("rmcup").empty();
-  const std::string reset = std::string(s.mouse ? kMouseOff : "") + CapabilityText("sgr0") + reset_style +
+  s.AlternateScreen = !CapabilityText("rmcup").empty();
+  const std::string reset = std::string(s.Mouse ? kMouseOff : "") + CapabilityText("sgr0") + reset_style +
                             CapabilityText("cnorm") +
-                            CapabilityText(s.alternate_screen ? "rmcup" : "clear");
-  const std::string resume = CapabilityText("smcup") + (s.mouse ? kMouseOn : "");
-  SetSignalRestore(&s.original, reset, &modes, resume);
+                            CapabilityText(s.AlternateScreen ? "rmcup" : "clear");
+  const std::string resume = CapabilityText("smcup") + (s.Mouse ? kMouseOn : "");
+  SetSignalRestore(&s.Original, reset, &modes, resume);
 
   // Lines on stderr would land in the middle of the screen and be lost with it: they are kept
   // and shown once the terminal is back.
-  s.stderr_capture.Reset(memfd_create("qwkx-stderr", MFD_CLOEXEC));
-  if (s.stderr_capture.IsOpen()) s.saved_stderr.Reset(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
-  if (s.saved_stderr.IsOpen() && dup2(s.stderr_capture.Get(), STDERR_FILENO) >= 0) {
-    SetSignalStderrCapture(s.saved_stderr.Get(), s.stderr_capture.Get());
+  s.StderrCapture.Reset(memfd_create("qwkx-stderr", MFD_CLOEXEC));
+  if (s.StderrCapture.IsOpen()) s.SavedStderr.Reset(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+  if (s.SavedStderr.IsOpen() && dup2(s.StderrCapture.Get(), STDERR_FILENO) >= 0) {
+    SetSignalStderrCapture(s.SavedStderr.Get(), s.StderrCapture.Get());
   } else {
-    s.saved_stderr.Reset();
-    s.stderr_capture.Reset();
+    s.SavedStderr.Reset();
+    s.StderrCapture.Reset();
   }
 }
 
 TerminalSession::~TerminalSession() {
   State& s = *state_;
-  if (s.mouse) WriteAll(kMouseOff);
+  if (s.Mouse) WriteAll(kMouseOff);
   curs_set(1);
-  if (!s.set_style.empty()) {
+  if (!s.SetStyle.empty()) {
     const std::string reset_style = CapabilityText("Se");
-    WriteAll(reset_style.empty() ? CursorStyleBytes(s.set_style, 0) : reset_style);
+    WriteAll(reset_style.empty() ? CursorStyleBytes(s.SetStyle, 0) : reset_style);
   }
   endwin();
-  if (!s.alternate_screen) WriteAll(CapabilityText("clear"));
-  const bool restored = tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original) == 0;
+  if (!s.AlternateScreen) WriteAll(CapabilityText("clear"));
+  const bool restored = tcsetattr(STDIN_FILENO, TCSADRAIN, &s.Original) == 0;
   const int error = errno;
   SetSignalRestore(nullptr, {}, nullptr, {});
-  delscreen(s.screen);
+  delscreen(s.Screen);
   ReleaseCapturedStderr();
   SetSignalStderrCapture(-1, -1);
   // Nothing more can be done than to say so: `stty sane` puts the modes back by hand.
   if (!restored) std::fprintf(stderr, "qwkx: cannot restore the terminal's modes: %s\n", std::strerror(error));
 }
 
-int TerminalSession::Rows() const { return state_->rows; }
-bool TerminalSession::Monochrome() const { return state_->monochrome; }
-bool TerminalSession::MouseAvailable() const { return state_->mouse; }
+int TerminalSession::Rows() const { return state_->Rows; }
+bool TerminalSession::Monochrome() const { return state_->Monochrome; }
+bool TerminalSession::MouseAvailable() const { return state_->Mouse; }
 
 int64_t TerminalSession::NowMs() const {
   using namespace std::chrono;
@@ -360,7 +361,7 @@ void TerminalSession::WriteCell(int column, int row, uint8_t ch, uint8_t attr) {
   short pair;
   bool invisible;
   const attr_t attributes = state_->AttributesOf(attr, &pair, &invisible);
-  cchar_t cell = state_->glyphs[invisible ? ' ' : ch];
+  cchar_t cell = state_->Glyphs[invisible ? ' ' : ch];
   wchar_t text[CCHARW_MAX + 1];
   attr_t ignored_attributes;
   short ignored_pair;
@@ -373,18 +374,18 @@ void TerminalSession::WriteCell(int column, int row, uint8_t ch, uint8_t attr) {
 
 void TerminalSession::PlaceCursor(int column, int row, CursorShape shape) {
   State& s = *state_;
-  if (shape != s.shape) {
-    s.shape = shape;
-    s.shape_shown = false;
+  if (shape != s.Shape) {
+    s.Shape = shape;
+    s.ShapeShown = false;
   }
-  s.cursor_column = std::clamp(column, 1, COLS);
-  s.cursor_row = std::clamp(row, 1, LINES);
+  s.CursorColumn = std::clamp(column, 1, COLS);
+  s.CursorRow = std::clamp(row, 1, LINES);
 }
 
 void TerminalSession::Flush() {
   State& s = *state_;
   if (TakeContinueRequest()) s.PrepareRepaintAfterContinue();
-  move(s.cursor_row - 1, s.cursor_column - 1);
+  move(s.CursorRow - 1, s.CursorColumn - 1);
   refresh();
   s.ShowShape();
 }

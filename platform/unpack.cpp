@@ -56,7 +56,7 @@ class Utf8NamesLocale {
 // Thrown inside the unpacker when the packet cannot be read, or a Ctrl-C stops it; caught by
 // UnpackPacket.
 struct Unreadable {
-  std::string reason;
+  std::string Reason;
 };
 struct Interrupted {};
 
@@ -68,41 +68,41 @@ void RemoveMemberFromSignal() { unlink(member_path); }
 // The packet as libarchive reads it: in blocks, each read first looking for a Ctrl-C, so that
 // even a member skipped by decompressing it stops within a block.
 struct PacketInput {
-  int fd = -1;
-  std::string block;
-  bool interrupted = false;
+  int Fd = -1;
+  std::string Block;
+  bool Interrupted = false;
 };
 
 la_ssize_t ReadPacket(archive* a, void* data, const void** buffer) {
   auto* input = static_cast<PacketInput*>(data);
   if (BreakPending()) {
-    input->interrupted = true;
+    input->Interrupted = true;
     archive_set_error(a, EINTR, "interrupted");
     return -1;
   }
   for (;;) {
-    ssize_t n = read(input->fd, input->block.data(), input->block.size());
+    ssize_t n = read(input->Fd, input->Block.data(), input->Block.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) archive_set_error(a, errno, "%s", std::strerror(errno));
-    *buffer = input->block.data();
+    *buffer = input->Block.data();
     return n;
   }
 }
 
 la_int64_t SeekPacket(archive*, void* data, la_int64_t offset, int whence) {
-  off_t at = lseek(static_cast<PacketInput*>(data)->fd, static_cast<off_t>(offset), whence);
+  off_t at = lseek(static_cast<PacketInput*>(data)->Fd, static_cast<off_t>(offset), whence);
   return at < 0 ? ARCHIVE_FATAL : at;
 }
 
 la_int64_t SkipPacket(archive*, void* data, la_int64_t count) {
   auto* input = static_cast<PacketInput*>(data);
-  return lseek(input->fd, static_cast<off_t>(count), SEEK_CUR) < 0 ? 0 : count;
+  return lseek(input->Fd, static_cast<off_t>(count), SEEK_CUR) < 0 ? 0 : count;
 }
 
 // `member`: the member being read, named in the reason; "" between members.
 [[noreturn]] void ThrowArchiveError(archive* a, const PacketInput& input,
                                     const std::string& member) {
-  if (input.interrupted) throw Interrupted{};
+  if (input.Interrupted) throw Interrupted{};
   if (archive_errno(a) == ENOMEM) throw std::bad_alloc();
   const char* text = archive_error_string(a);
   // libarchive's texts may quote the packet's member names.
@@ -222,8 +222,8 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackR
   if (!a) throw std::bad_alloc();
   SupportSafeFormats(a.get());
   PacketInput input;
-  input.fd = packet.Get();
-  input.block.resize(kPacketBlockSize);
+  input.Fd = packet.Get();
+  input.Block.resize(kPacketBlockSize);
   archive_read_set_callback_data(a.get(), &input);
   archive_read_set_read_callback(a.get(), ReadPacket);
   archive_read_set_seek_callback(a.get(), SeekPacket);
@@ -241,7 +241,7 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackR
     const char* member_name = MemberName(entry);
     if (!member_name) {
       // It may be the member the run needs: the line tells why that one is missing.
-      result->skipped.push_back("qwkx: member " + std::to_string(entries) + " skipped: its name cannot be read");
+      result->Skipped.push_back("qwkx: member " + std::to_string(entries) + " skipped: its name cannot be read");
       continue;
     }
     std::string name = WorkName(member_name);
@@ -249,9 +249,9 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackR
     if (archive_entry_is_data_encrypted(entry))
       throw Unreadable{"encrypted member " + EscapedText(name)};
     if (WriteMember(a.get(), input, dir.Get(), name, prefix + name, &block)) {
-      ++result->members_written;
+      ++result->MembersWritten;
     } else {
-      result->skipped.push_back("qwkx: member " + EscapedText(name) +
+      result->Skipped.push_back("qwkx: member " + EscapedText(name) +
                                 " skipped: its name is too long for the file system");
     }
   }
@@ -266,12 +266,12 @@ UnpackResult UnpackPacket(const std::string& packet_path, const std::string& wor
   try {
     Unpack(packet_path, work_dir, &result);
   } catch (const Unreadable& e) {
-    result.status = UnpackStatus::kUnreadable;
-    result.message = "qwkx: cannot unpack " + EscapedText(packet_path) + ": " + e.reason;
+    result.Status = UnpackStatus::kUnreadable;
+    result.Message = "qwkx: cannot unpack " + EscapedText(packet_path) + ": " + e.Reason;
   } catch (const Interrupted&) {
-    result.status = UnpackStatus::kInterrupted;
+    result.Status = UnpackStatus::kInterrupted;
   } catch (const std::bad_alloc&) {
-    result.status = UnpackStatus::kOutOfMemory;
+    result.Status = UnpackStatus::kOutOfMemory;
   }
   return result;
 }

@@ -16,15 +16,15 @@ enum class UnpackStatus {
 };
 
 struct UnpackResult {
-  UnpackStatus status = UnpackStatus::kDone;
+  UnpackStatus Status = UnpackStatus::kDone;
   // For kUnreadable: one line naming the packet and the reason, without a line end, e.g.
   // "qwkx: cannot unpack qwk/DEMO.QWK: Unrecognized archive format".
-  std::string message;
+  std::string Message;
   // One line each for the members that could not be written, e.g. "qwkx: member NAME skipped:
   // its name is too long for the file system", or "qwkx: member 3 skipped: its name cannot be
   // read" for a name that libarchive cannot convert.
-  std::vector<std::string> skipped;
-  int members_written = 0;
+  std::vector<std::string> Skipped;
+  int MembersWritten = 0;
 };
 
 // Writes each member whose name matches "*.dat" or "*.ndx" (any case), directory part ("/" or "\")
@@ -32,7 +32,7 @@ struct UnpackResult {
 // removed first and the file is created anew (O_EXCL, O_NOFOLLOW, mode 0666 less the umask); a
 // later member of the same name replaces an earlier one. Links, devices, directories, other names
 // and names that are empty or begin with "." once the directory is dropped are skipped, and so,
-// with a line in `skipped`, is a name too long for the file system. Member names in the messages
+// with a line in `Skipped`, is a name too long for the file system. Member names in the messages
 // have their control bytes escaped (platform/escaped_text.h). On a read failure or a Ctrl-C (looked
 // for at every block read or written) the members written before it stay and the one being written
 // is removed, as it is on SIGTERM and SIGHUP (SetSignalUndo). Errors writing

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     UnpackPacket(packet, work);
   } catch (const RunTimeError& error) {
-    if (error.code != kErrWriteFault) std::abort();
+    if (error.Code != kErrWriteFault) std::abort();
   }
   for (const fs::directory_entry& e : fs::directory_iterator(base.path)) {
     std::string name = e.path().filename();

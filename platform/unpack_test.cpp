@@ -84,8 +84,8 @@ TEST_F(UnpackTest, EveryFormatGivesTheDatAndNdxMembersFlattenedAndLowerCased) {
     std::filesystem::remove_all(work);
     mkdir(work.c_str(), 0755);
     UnpackResult result = Unpack(kPacket, {format, ""});
-    EXPECT_EQ(UnpackStatus::kDone, result.status) << static_cast<int>(format) << result.message;
-    EXPECT_EQ(5, result.members_written);
+    EXPECT_EQ(UnpackStatus::kDone, result.Status) << static_cast<int>(format) << result.Message;
+    EXPECT_EQ(5, result.MembersWritten);
     EXPECT_EQ(kPacketFiles, Work()) << static_cast<int>(format);
   }
 }
@@ -96,7 +96,7 @@ TEST_F(UnpackTest, RealPacketFixture) {
   std::string fixture = source + "/tests/fixtures/door-news.qwk";
   ASSERT_TRUE(std::filesystem::exists(fixture)) << fixture;
   UnpackResult result = UnpackPacket(fixture, work);
-  ASSERT_EQ(UnpackStatus::kDone, result.status) << result.message;
+  ASSERT_EQ(UnpackStatus::kDone, result.Status) << result.Message;
   std::map<std::string, size_t> sizes;
   for (auto& [name, bytes] : Work()) sizes[name] = bytes.size();
   // 124 blocks of messages; 5-byte index records for 3, 4, 2 and 13 messages.
@@ -104,14 +104,14 @@ TEST_F(UnpackTest, RealPacketFixture) {
                                            {"000.ndx", 15}, {"001.ndx", 20}, {"003.ndx", 10},
                                            {"personal.ndx", 65}}),
             sizes);
-  EXPECT_EQ(6, result.members_written);
+  EXPECT_EQ(6, result.MembersWritten);
 }
 
 TEST_F(UnpackTest, ReplacesWhatIsThereAndLaterMembersWin) {
   WriteFileBytes(work + "/control.dat", std::string(1000, 'o'));
   WriteFileBytes(work + "/keep.txt", "other");
   UnpackResult result = Unpack({FileMember("control.dat", "first"), FileMember("CONTROL.DAT", "second")});
-  EXPECT_EQ(UnpackStatus::kDone, result.status);
+  EXPECT_EQ(UnpackStatus::kDone, result.Status);
   EXPECT_EQ((Files{{"control.dat", "second"}, {"keep.txt", "other"}}), Work());
 }
 
@@ -131,7 +131,7 @@ TEST_F(UnpackTest, HostileNamesNeverLeaveTheWorkDirectory) {
       FileMember("\x8e\x99\xe4.DAT", "9"),  // code page 437 bytes stay as they are
       FileMember("x.dat/../../../y.dat", "10"),
   });
-  EXPECT_EQ(UnpackStatus::kDone, result.status) << result.message;
+  EXPECT_EQ(UnpackStatus::kDone, result.Status) << result.Message;
   EXPECT_EQ((Files{{"x.dat", "1"}, {escape, "2"}, {"b.dat", "3"}, {"c.dat", "4"},
                    {"\x8e\x99\xe4.dat", "9"}, {"y.dat", "10"}}),
             Work());
@@ -149,7 +149,7 @@ TEST_F(UnpackTest, LinksAreNeverFollowedNorWritten) {
       SymlinkMember("evil.ndx", "/etc/passwd"),
       FileMember("dir.dat/x.dat", "into the link?"),
   });
-  EXPECT_EQ(UnpackStatus::kDone, result.status) << result.message;
+  EXPECT_EQ(UnpackStatus::kDone, result.Status) << result.Message;
   EXPECT_EQ("secret", ReadFileBytes(root.File("outside")));
   EXPECT_EQ((Files{{"messages.dat", "member"}, {"x.dat", "into the link?"},
                    {"dir.dat", "-> " + root.path}}),
@@ -161,7 +161,7 @@ TEST_F(UnpackTest, LinksAreNeverFollowedNorWritten) {
   result = Unpack({FileMember("control.dat", "c"), HardlinkMember("hard.dat", "control.dat"),
                    HardlinkMember("out.dat", "../outside")},
                   {ArchiveFormat::kTar, ""});
-  EXPECT_EQ(UnpackStatus::kDone, result.status) << result.message;
+  EXPECT_EQ(UnpackStatus::kDone, result.Status) << result.Message;
   EXPECT_EQ((Files{{"control.dat", "c"}}), Work());
 }
 
@@ -194,18 +194,18 @@ TEST_F(UnpackTest, UnreadablePacketsFailWithAReason) {
     mkdir(work.c_str(), 0755);
     WriteFileBytes(packet, c.bytes);
     UnpackResult result = UnpackPacket(packet, work);
-    EXPECT_EQ(UnpackStatus::kUnreadable, result.status) << c.what;
-    EXPECT_TRUE(result.message.starts_with("qwkx: cannot unpack " + packet + ": "))
-        << c.what << ": " << result.message;
-    EXPECT_GT(result.message.size(), ("qwkx: cannot unpack " + packet + ": ").size()) << c.what;
-    EXPECT_EQ(std::string::npos, result.message.find('\n')) << c.what;
-    EXPECT_EQ(c.left, Work()) << c.what << ": " << result.message;
+    EXPECT_EQ(UnpackStatus::kUnreadable, result.Status) << c.what;
+    EXPECT_TRUE(result.Message.starts_with("qwkx: cannot unpack " + packet + ": "))
+        << c.what << ": " << result.Message;
+    EXPECT_GT(result.Message.size(), ("qwkx: cannot unpack " + packet + ": ").size()) << c.what;
+    EXPECT_EQ(std::string::npos, result.Message.find('\n')) << c.what;
+    EXPECT_EQ(c.left, Work()) << c.what << ": " << result.Message;
   }
   UnpackResult missing = UnpackPacket(root.File("NONE.QWK"), work);
-  EXPECT_EQ(UnpackStatus::kUnreadable, missing.status);
+  EXPECT_EQ(UnpackStatus::kUnreadable, missing.Status);
   EXPECT_EQ("qwkx: cannot unpack " + root.File("NONE.QWK") + ": No such file or directory",
-            missing.message);
-  EXPECT_EQ(UnpackStatus::kUnreadable, UnpackPacket(root.path, work).status);  // a directory
+            missing.Message);
+  EXPECT_EQ(UnpackStatus::kUnreadable, UnpackPacket(root.path, work).Status);  // a directory
 }
 
 TEST_F(UnpackTest, AMemberPastTheFileSizeLimitIsAWriteError) {
@@ -237,14 +237,14 @@ TEST_F(UnpackTest, HostileNamesInTheReport) {
   std::string long_name(300, 'n');
   UnpackResult result = Unpack({FileMember(long_name + ".DAT", "1"), FileMember("control.dat", "2"),
                                 FileMember("\x1b[2J\nqwkx: x.dat", "3")});
-  EXPECT_EQ(UnpackStatus::kDone, result.status) << result.message;
+  EXPECT_EQ(UnpackStatus::kDone, result.Status) << result.Message;
   EXPECT_EQ(std::vector<std::string>{"qwkx: member " + long_name + ".dat skipped: its name is too long for the file system"},
-            result.skipped);
+            result.Skipped);
   EXPECT_EQ((Files{{"control.dat", "2"}, {"\x1b[2j\nqwkx: x.dat", "3"}}), Work());
-  EXPECT_EQ(2, result.members_written);
+  EXPECT_EQ(2, result.MembersWritten);
 
   result = Unpack({FileMember("\x1b[2J.dat", "c")}, {ArchiveFormat::kZipDeflate, "pw"});
-  EXPECT_EQ("qwkx: cannot unpack " + packet + ": encrypted member \\x1b[2j.dat", result.message);
+  EXPECT_EQ("qwkx: cannot unpack " + packet + ": encrypted member \\x1b[2j.dat", result.Message);
 }
 
 // `members` as a ZIP archive whose names are marked as UTF-8, as Info-ZIP on Linux marks them (bit
@@ -286,9 +286,9 @@ TEST_F(UnpackTest, Utf8NamesUnderTheCLocale) {
     std::setlocale(LC_ALL, "C");
     UnpackResult result = UnpackPacket(packet, work);
     std::setlocale(LC_ALL, locale.c_str());
-    EXPECT_EQ(UnpackStatus::kDone, result.status) << c.what << result.message;
+    EXPECT_EQ(UnpackStatus::kDone, result.Status) << c.what << result.Message;
     EXPECT_EQ(c.work, Work()) << c.what;
-    EXPECT_EQ(c.skipped, result.skipped) << c.what;
+    EXPECT_EQ(c.skipped, result.Skipped) << c.what;
   }
 }
 
@@ -296,7 +296,7 @@ TEST_F(UnpackTest, ACtrlCStopsIt) {
   SignalGuard signals;
   raise(SIGINT);
   UnpackResult result = Unpack(kPacket);
-  EXPECT_EQ(UnpackStatus::kInterrupted, result.status);
+  EXPECT_EQ(UnpackStatus::kInterrupted, result.Status);
   EXPECT_TRUE(Work().empty());
   EXPECT_TRUE(TakeBreakRequest());  // left for the caller to take
 }

@@ -11,7 +11,7 @@ failures=0
 make_tree() {
   local top=$1
   rm -rf "$top"
-  mkdir -p "$top"/{platform,toolkit,picklist,dirmenu,extract,tests/support,scripts}
+  mkdir -p "$top"/{platform,toolkit,picklist,dirmenu,extract,tests/support}
   echo 'qwkx_library(qwkx_platform)' >"$top/platform/CMakeLists.txt"
   echo 'qwkx_library(qwkx_toolkit qwkx_platform)' >"$top/toolkit/CMakeLists.txt"
   echo 'qwkx_library(qwkx_picklist qwkx_toolkit)' >"$top/picklist/CMakeLists.txt"
@@ -26,7 +26,6 @@ make_tree() {
     >"$top/extract/driver.cpp"
   # A test may include what its library reaches through its links, and the test support.
   printf '#include "platform/files.h"\n#include "tests/support/temp_dir.h"\n' >"$top/picklist/pick_list_test.cpp"
-  printf 'extract/a -> extract/b -> extract/a\n' >"$top/scripts/include-cycles.allow"
 }
 
 # expect NAME WANT: WANT is "pass", or a text the failing check must print.
@@ -46,7 +45,6 @@ expect() {
 }
 
 make_tree "$work/tree"; expect "a tree that holds" pass
-rm "$work/tree/scripts/include-cycles.allow"; expect "no list of known cycles" pass
 
 make_tree "$work/tree"; echo '#include "extract/driver.h"' >>"$work/tree/toolkit/text.h"
 : >"$work/tree/extract/driver.h"
@@ -80,10 +78,8 @@ make_tree "$work/tree"
 printf '#include "extract/b.h"\n' >"$work/tree/extract/a.cpp"
 printf '#include "extract/a.h"\n' >"$work/tree/extract/b.cpp"
 : >"$work/tree/extract/a.h"; : >"$work/tree/extract/b.h"
-expect "an allowed cycle" pass
-printf '#include "extract/c.h"\n' >"$work/tree/extract/b.h"
-printf '#include "extract/a.h"\n' >"$work/tree/extract/c.h"
-expect "a cycle beside an allowed one" "include cycle: extract/a -> extract/b -> extract/c -> extract/a"
+expect "two units that include each other" "include cycle: extract/a -> extract/b -> extract/a"
+expect "the two includes named" "extract/b.cpp includes extract/a.h"
 
 [ $failures -eq 0 ] && echo "check_includes_test: all cases hold"
 exit $((failures > 0))

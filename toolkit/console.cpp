@@ -22,6 +22,8 @@ ConsoleBackend* console_backend = &plain_console;
 
 void ConsoleWrite(std::string_view text) { console_backend->Write(text); }
 
+void ConsoleWriteFileName(std::string_view name) { console_backend->WriteFileName(name); }
+
 // One write for the line and its end: each write of the screen console shows the screen.
 void ConsoleWriteLine(std::string_view text) {
   std::string line(text);

@@ -8,10 +8,16 @@
 struct ConsoleBackend {
   virtual ~ConsoleBackend() = default;
   virtual void Write(std::string_view text) = 0;
+  // A file name's bytes as they are on disk; by default written as they are.
+  virtual void WriteFileName(std::string_view name) { Write(name); }
   virtual void Clear() = 0;
 };
 
 void ConsoleWrite(std::string_view text);
+// A file name as it is on disk (UTF-8 as a rule). On the screen it shows as the Directory Menu
+// shows names: each character code page 437 has as that character, "?" for the rest; in plain
+// mode its bytes go to stdout as they are.
+void ConsoleWriteFileName(std::string_view name);
 void ConsoleWriteLine(std::string_view text = {});
 void ConsoleClear();
 // Installs a backend; null restores the plain one. The backend must outlive its use.

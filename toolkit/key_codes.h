@@ -46,6 +46,6 @@ constexpr KeyCode kKeyCtrlHome = 247;
 
 // A text cell (1-based; 0, 0: none).
 struct ClickCell {
-  int column = 0;
-  int row = 0;
+  int Column = 0;
+  int Row = 0;
 };

@@ -6,7 +6,7 @@
 
 namespace {
 
-using Kind = DecodedInput::Kind;
+using Kind = DecodedInput::InputKind;
 
 constexpr char kEsc = '\x1b';
 // Longer parameter runs are garbage, not keys: they are dropped instead of waited for.
@@ -14,17 +14,17 @@ constexpr size_t kMaxSequence = 32;
 
 DecodedInput Char(size_t used, KeyCode code) {
   DecodedInput d;
-  d.kind = Kind::kChar;
-  d.used = used;
-  d.code = code;
+  d.Kind = Kind::kChar;
+  d.Used = used;
+  d.Code = code;
   return d;
 }
 
 DecodedInput Scan(size_t used, int scan) {
   DecodedInput d;
-  d.kind = scan ? Kind::kScan : Kind::kNothing;
-  d.used = used;
-  d.scan = scan;
+  d.Kind = scan ? Kind::kScan : Kind::kNothing;
+  d.Used = used;
+  d.Scan = scan;
   return d;
 }
 
@@ -34,7 +34,7 @@ DecodedInput NeedMore() { return DecodedInput{}; }
 
 // The modifiers of the xterm form "CSI 1 ; m X": m - 1 holds shift 1, alt 2, ctrl 4, meta 8.
 struct Modifiers {
-  bool shift = false, alt = false, ctrl = false;
+  bool Shift = false, Alt = false, Ctrl = false;
 };
 
 Modifiers ModifiersOf(int parameter) {
@@ -45,26 +45,26 @@ Modifiers ModifiersOf(int parameter) {
 // Scan codes of a key alone, with Ctrl and with Alt (0: the keyboard has none). Shift adds
 // nothing to these keys.
 struct NavScans {
-  int plain, ctrl, alt;
+  int Plain, Ctrl, Alt;
 };
 constexpr NavScans kUp{72, 141, 152}, kDown{80, 145, 160}, kRight{77, 116, 157}, kLeft{75, 115, 155},
     kHome{71, 119, 151}, kEnd{79, 117, 159}, kPgUp{73, 132, 153}, kPgDn{81, 118, 161}, kIns{82, 146, 162},
     kDel{83, 147, 163}, kCentre{76, 143, 0};
 
 int NavScan(const NavScans& key, Modifiers m) {
-  if (m.ctrl && m.alt) return 0;
-  if (m.ctrl) return key.ctrl;
-  if (m.alt) return key.alt;
-  return key.plain;
+  if (m.Ctrl && m.Alt) return 0;
+  if (m.Ctrl) return key.Ctrl;
+  if (m.Alt) return key.Alt;
+  return key.Plain;
 }
 
 // F1-F12. Ctrl and Alt with F11 and F12 give nothing: their codes would be those of Shift-Tab
 // and Alt-Q, Alt-W, Alt-E, which the dialogs act on.
 int FunctionScan(int n, Modifiers m) {
-  if (n < 1 || n > 12 || (m.ctrl && m.alt)) return 0;
-  if (n <= 10) return m.ctrl ? 93 + n : m.alt ? 103 + n : m.shift ? 83 + n : 58 + n;
-  if (m.ctrl || m.alt) return 0;
-  return (m.shift ? 135 : 133) + (n - 11);
+  if (n < 1 || n > 12 || (m.Ctrl && m.Alt)) return 0;
+  if (n <= 10) return m.Ctrl ? 93 + n : m.Alt ? 103 + n : m.Shift ? 83 + n : 58 + n;
+  if (m.Ctrl || m.Alt) return 0;
+  return (m.Shift ? 135 : 133) + (n - 11);
 }
 
 // The key of "CSI n ~" (also rxvt's "CSI n ^" etc., whose modifiers the caller sets).
@@ -94,7 +94,7 @@ int LetterScan(char final, Modifiers m) {
     case 'F': return NavScan(kEnd, m);
     case 'E': return NavScan(kCentre, m);
     case 'P': case 'Q': case 'R': case 'S': return FunctionScan(final - 'P' + 1, m);
-    case 'Z': return m.alt || m.ctrl ? 0 : 15;  // Shift-Tab
+    case 'Z': return m.Alt || m.Ctrl ? 0 : 15;  // Shift-Tab
     // rxvt: lower-case letters are the arrows with Shift (after CSI) or Ctrl (after SS3).
     case 'a': return NavScan(kUp, m);
     case 'b': return NavScan(kDown, m);
@@ -137,18 +137,18 @@ int AltScan(uint8_t c) {
 
 // Numbers of a parameter run "1;5"; missing ones are 0.
 struct Parameters {
-  int values[4] = {0, 0, 0, 0};
-  int count = 0;
+  int Values[4] = {0, 0, 0, 0};
+  int Count = 0;
 };
 
 Parameters ParametersOf(std::string_view run) {
   Parameters p;
-  p.count = 1;
+  p.Count = 1;
   for (char c : run) {
     if (c == ';') {
-      if (p.count < 4) ++p.count;
+      if (p.Count < 4) ++p.Count;
     } else if (c >= '0' && c <= '9') {
-      int& v = p.values[p.count - 1];
+      int& v = p.Values[p.Count - 1];
       if (v < 100000) v = v * 10 + (c - '0');
     }
   }
@@ -156,38 +156,38 @@ Parameters ParametersOf(std::string_view run) {
 }
 
 DecodedInput SgrMouse(const Parameters& p, char final, size_t used) {
-  if (p.count != 3) return Nothing(used);
+  if (p.Count != 3) return Nothing(used);
   DecodedInput d;
-  d.kind = Kind::kMouse;
-  d.used = used;
-  int b = p.values[0];
-  d.mouse.column = p.values[1];
-  d.mouse.row = p.values[2];
+  d.Kind = Kind::kMouse;
+  d.Used = used;
+  int b = p.Values[0];
+  d.Mouse.Column = p.Values[1];
+  d.Mouse.Row = p.Values[2];
   if (b & 128) return Nothing(used);  // buttons 8-11 (back, forward): no button of the PC mouse
   if (b & 64) {
     if ((b & 3) > 1) return Nothing(used);  // sideways wheel
-    d.mouse.action = (b & 1) ? MouseReport::Action::kWheelDown : MouseReport::Action::kWheelUp;
+    d.Mouse.Action = (b & 1) ? MouseReport::ActionKind::kWheelDown : MouseReport::ActionKind::kWheelUp;
     return d;
   }
-  d.mouse.button = (b & 3) == 3 ? -1 : (b & 3);
+  d.Mouse.Button = (b & 3) == 3 ? -1 : (b & 3);
   if (b & 32)
-    d.mouse.action = MouseReport::Action::kMotion;
+    d.Mouse.Action = MouseReport::ActionKind::kMotion;
   else
-    d.mouse.action = final == 'M' ? MouseReport::Action::kPress : MouseReport::Action::kRelease;
+    d.Mouse.Action = final == 'M' ? MouseReport::ActionKind::kPress : MouseReport::ActionKind::kRelease;
   return d;
 }
 
 // The old mouse form "CSI M b x y", each a byte of value + 32.
 DecodedInput LegacyMouse(std::string_view bytes) {
   Parameters p;
-  p.count = 3;
-  p.values[0] = static_cast<uint8_t>(bytes[3]) - 32;
-  p.values[1] = static_cast<uint8_t>(bytes[4]) - 32;
-  p.values[2] = static_cast<uint8_t>(bytes[5]) - 32;
+  p.Count = 3;
+  p.Values[0] = static_cast<uint8_t>(bytes[3]) - 32;
+  p.Values[1] = static_cast<uint8_t>(bytes[4]) - 32;
+  p.Values[2] = static_cast<uint8_t>(bytes[5]) - 32;
   DecodedInput d = SgrMouse(p, 'M', 6);
   // A release says no button: button number 3 without the motion bit.
-  if (d.kind == Kind::kMouse && d.mouse.action == MouseReport::Action::kPress && d.mouse.button == -1)
-    d.mouse.action = MouseReport::Action::kRelease;
+  if (d.Kind == Kind::kMouse && d.Mouse.Action == MouseReport::ActionKind::kPress && d.Mouse.Button == -1)
+    d.Mouse.Action = MouseReport::ActionKind::kRelease;
   return d;
 }
 
@@ -212,7 +212,7 @@ DecodedInput DecodeCsi(std::string_view bytes, bool timed_out, bool alt) {
   // rxvt ends a key with "$" (Shift), right after the numbers.
   if (i < bytes.size() && bytes[i] == '$') {
     Parameters p = ParametersOf(bytes.substr(2, run_end - 2));
-    return Scan(i + 1, TildeScan(p.values[0], {true, alt, false}));
+    return Scan(i + 1, TildeScan(p.Values[0], {true, alt, false}));
   }
   while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
   if (i >= bytes.size()) {
@@ -225,12 +225,12 @@ DecodedInput DecodeCsi(std::string_view bytes, bool timed_out, bool alt) {
   if (run_end != i || private_marker) return Nothing(used);  // no key of ours
   Parameters p = ParametersOf(bytes.substr(sgr_mouse ? 3 : 2, run_end - (sgr_mouse ? 3 : 2)));
   if (sgr_mouse) return (final == 'M' || final == 'm') ? SgrMouse(p, final, used) : Nothing(used);
-  Modifiers m = ModifiersOf(p.values[1]);
-  m.alt = m.alt || alt;
+  Modifiers m = ModifiersOf(p.Values[1]);
+  m.Alt = m.Alt || alt;
   switch (final) {
-    case '~': return Scan(used, TildeScan(p.values[0], m));
-    case '^': return Scan(used, TildeScan(p.values[0], {false, alt, true}));
-    case '@': return Scan(used, TildeScan(p.values[0], {true, alt, true}));
+    case '~': return Scan(used, TildeScan(p.Values[0], m));
+    case '^': return Scan(used, TildeScan(p.Values[0], {false, alt, true}));
+    case '@': return Scan(used, TildeScan(p.Values[0], {true, alt, true}));
     default: return Scan(used, LetterScan(final, m));
   }
 }
@@ -244,15 +244,15 @@ DecodedInput DecodeSs3(std::string_view bytes, bool timed_out, bool alt) {
   const char final = bytes[i];
   const size_t used = i + 1;
   Parameters p = ParametersOf(bytes.substr(2, i - 2));
-  Modifiers m = ModifiersOf(p.values[0]);
-  m.alt = m.alt || alt;
+  Modifiers m = ModifiersOf(p.Values[0]);
+  m.Alt = m.Alt || alt;
   if (final == 'M') return alt ? Scan(used, AltScan('\r')) : Char(used, 13);  // keypad Enter
   if (final >= 'j' && final <= 'y') {      // keypad characters in application mode
     static constexpr std::string_view kKeypad = "*+,-./0123456789";
     const char c = kKeypad[final - 'j'];
     return alt ? Scan(used, AltScan(static_cast<uint8_t>(c))) : Char(used, static_cast<KeyCode>(c));
   }
-  if (final >= 'a' && final <= 'd') m.ctrl = true;
+  if (final >= 'a' && final <= 'd') m.Ctrl = true;
   return Scan(used, LetterScan(final, m));
 }
 
@@ -266,10 +266,10 @@ DecodedInput DecodeAscii(uint8_t c) {
 
 DecodedInput DecodeUtf8(std::string_view bytes, bool timed_out) {
   const Utf8Char c = DecodeUtf8Char(bytes);
-  if (!c.complete) return timed_out ? Nothing(c.length) : NeedMore();
-  int byte = c.valid ? UnicodeToCp437High(c.code_point) : -1;
-  if (c.valid && c.code_point == U'\u2302') byte = 0x7F;  // ⌂, the character the screen shows for 7Fh
-  return byte < 0 ? Nothing(c.length) : Char(c.length, static_cast<KeyCode>(byte));
+  if (!c.Complete) return timed_out ? Nothing(c.Length) : NeedMore();
+  int byte = c.Valid ? UnicodeToCp437High(c.CodePoint) : -1;
+  if (c.Valid && c.CodePoint == U'\u2302') byte = 0x7F;  // ⌂, the character the screen shows for 7Fh
+  return byte < 0 ? Nothing(c.Length) : Char(c.Length, static_cast<KeyCode>(byte));
 }
 
 }  // namespace
@@ -293,17 +293,17 @@ DecodedInput DecodeInput(std::string_view bytes, bool esc_timed_out) {
     if (bytes[2] != '[' && bytes[2] != 'O') return Char(1, kKeyEsc);
     const std::string_view rest = bytes.substr(1);
     DecodedInput key = bytes[2] == '[' ? DecodeCsi(rest, esc_timed_out, true) : DecodeSs3(rest, esc_timed_out, true);
-    if (key.kind == Kind::kNeedMore) return key;
+    if (key.Kind == Kind::kNeedMore) return key;
     // Terminals send a mouse button's modifiers in the report: an Esc before one was typed alone.
-    if (key.kind == Kind::kMouse) return Char(1, kKeyEsc);
-    ++key.used;
+    if (key.Kind == Kind::kMouse) return Char(1, kKeyEsc);
+    ++key.Used;
     return key;
   }
   // Alt as an Esc prefix: the key after it, with Alt.
   DecodedInput rest = DecodeInput(bytes.substr(1), esc_timed_out);
-  if (rest.kind == Kind::kNeedMore) return rest;
-  if (rest.kind != Kind::kChar || second >= 0x80) return Nothing(1 + rest.used);
-  return Scan(1 + rest.used, AltScan(second));
+  if (rest.Kind == Kind::kNeedMore) return rest;
+  if (rest.Kind != Kind::kChar || second >= 0x80) return Nothing(1 + rest.Used);
+  return Scan(1 + rest.Used, AltScan(second));
 }
 
 std::optional<KeyCode> KeyCodeOfScanCode(int scan) {

@@ -13,26 +13,26 @@
 #include "toolkit/key_codes.h"
 
 struct MouseReport {
-  enum class Action { kPress, kRelease, kMotion, kWheelUp, kWheelDown };
-  Action action = Action::kMotion;
-  int button = -1;  // 0 left, 1 middle, 2 right; -1 none or not said (a motion, an old-style release)
-  int column = 1;   // 1-based text cell
-  int row = 1;
+  enum class ActionKind { kPress, kRelease, kMotion, kWheelUp, kWheelDown };
+  ActionKind Action = ActionKind::kMotion;
+  int Button = -1;  // 0 left, 1 middle, 2 right; -1 none or not said (a motion, an old-style release)
+  int Column = 1;   // 1-based text cell
+  int Row = 1;
 };
 
 struct DecodedInput {
-  enum class Kind {
+  enum class InputKind {
     kNeedMore,  // a sequence may still go on: wait for more bytes or the Esc delay
-    kChar,      // an ordinary character in `code`
-    kScan,      // an extended key: `scan` is its PC scan code
+    kChar,      // an ordinary character in `Code`
+    kScan,      // an extended key: `Scan` is its PC scan code
     kMouse,     // a mouse report
     kNothing,   // bytes with no key (an unknown sequence, a character outside code page 437)
   };
-  Kind kind = Kind::kNeedMore;
-  size_t used = 0;  // bytes taken from the front of the input
-  KeyCode code = 0;
-  int scan = 0;
-  MouseReport mouse;
+  InputKind Kind = InputKind::kNeedMore;
+  size_t Used = 0;  // bytes taken from the front of the input
+  KeyCode Code = 0;
+  int Scan = 0;
+  MouseReport Mouse;
 };
 
 DecodedInput DecodeInput(std::string_view bytes, bool esc_timed_out);

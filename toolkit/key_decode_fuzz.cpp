@@ -19,9 +19,9 @@ void Check(bool holds) {
 }
 
 bool Same(const DecodedInput& a, const DecodedInput& b) {
-  return a.kind == b.kind && a.used == b.used && a.code == b.code && a.scan == b.scan &&
-         a.mouse.action == b.mouse.action && a.mouse.button == b.mouse.button &&
-         a.mouse.column == b.mouse.column && a.mouse.row == b.mouse.row;
+  return a.Kind == b.Kind && a.Used == b.Used && a.Code == b.Code && a.Scan == b.Scan &&
+         a.Mouse.Action == b.Mouse.Action && a.Mouse.Button == b.Mouse.Button &&
+         a.Mouse.Column == b.Mouse.Column && a.Mouse.Row == b.Mouse.Row;
 }
 }  // namespace
 
@@ -32,30 +32,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t now_ms = 0;
   while (!bytes.empty()) {
     DecodedInput in = DecodeInput(bytes, false);
-    if (in.kind == DecodedInput::Kind::kNeedMore) {
-      Check(in.used == 0);
+    if (in.Kind == DecodedInput::InputKind::kNeedMore) {
+      Check(in.Used == 0);
       in = DecodeInput(bytes, true);
-      Check(in.kind != DecodedInput::Kind::kNeedMore);
+      Check(in.Kind != DecodedInput::InputKind::kNeedMore);
     }
     // A result given without the delay stands whatever bytes come after: every shorter start
     // of the input that the decoder already decides must be decided the same way.
     for (size_t k = 1; k < bytes.size() && k <= kLongestCheck; ++k) {
       DecodedInput early = DecodeInput(bytes.substr(0, k), false);
-      if (early.kind != DecodedInput::Kind::kNeedMore) Check(Same(early, DecodeInput(bytes, false)));
+      if (early.Kind != DecodedInput::InputKind::kNeedMore) Check(Same(early, DecodeInput(bytes, false)));
     }
-    Check(in.used >= 1 && in.used <= bytes.size());
-    if (in.kind == DecodedInput::Kind::kScan) {
-      if (auto code = KeyCodeOfScanCode(in.scan)) Check(*code >= 128);
-    } else if (in.kind == DecodedInput::Kind::kMouse) {
+    Check(in.Used >= 1 && in.Used <= bytes.size());
+    if (in.Kind == DecodedInput::InputKind::kScan) {
+      if (auto code = KeyCodeOfScanCode(in.Scan)) Check(*code >= 128);
+    } else if (in.Kind == DecodedInput::InputKind::kMouse) {
       MouseBeginRead(&mouse);
-      if (auto code = MouseOnReport(&mouse, in.mouse, 3, now_ms, &click)) Check(*code >= 128 && *code <= 133);
+      if (auto code = MouseOnReport(&mouse, in.Mouse, 3, now_ms, &click)) Check(*code >= 128 && *code <= 133);
       if (MouseRepeatDelay(mouse, now_ms + 250) == 0) {
         KeyCode code = MouseTakeRepeat(&mouse, now_ms + 250);
         Check(code == kMouseLeftButton || code == kMouseRightButton);
       }
     }
     now_ms += 100;
-    bytes.remove_prefix(in.used);
+    bytes.remove_prefix(in.Used);
   }
   return 0;
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-using Kind = DecodedInput::Kind;
-using Action = MouseReport::Action;
+using Kind = DecodedInput::InputKind;
+using Action = MouseReport::ActionKind;
 
 std::string Escaped(std::string_view bytes) {
   std::string out;
@@ -28,10 +28,10 @@ std::string Escaped(std::string_view bytes) {
 // The key code the whole input gives (0: no key), after the scan-code mapping.
 int CodeOf(std::string_view bytes, bool timed_out = false) {
   DecodedInput d = DecodeInput(bytes, timed_out);
-  EXPECT_EQ(bytes.size(), d.used) << Escaped(bytes);
-  if (d.kind == Kind::kChar) return d.code;
-  if (d.kind == Kind::kScan) return KeyCodeOfScanCode(d.scan).value_or(0);
-  EXPECT_EQ(Kind::kNothing, d.kind) << Escaped(bytes);
+  EXPECT_EQ(bytes.size(), d.Used) << Escaped(bytes);
+  if (d.Kind == Kind::kChar) return d.Code;
+  if (d.Kind == Kind::kScan) return KeyCodeOfScanCode(d.Scan).value_or(0);
+  EXPECT_EQ(Kind::kNothing, d.Kind) << Escaped(bytes);
   return 0;
 }
 
@@ -154,19 +154,19 @@ TEST(KeyDecode, SequencesGiveTheKeyCodesOfThePcKeyboard) {
 
 TEST(KeyDecode, EscWaitsForTheRestUntilTheDelay) {
   const std::string_view kPartial[] = {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[<0;10", "\x1b[M ", "\xe2\x95"};
-  for (auto in : kPartial) EXPECT_EQ(Kind::kNeedMore, DecodeInput(in, false).kind) << Escaped(in);
+  for (auto in : kPartial) EXPECT_EQ(Kind::kNeedMore, DecodeInput(in, false).Kind) << Escaped(in);
   EXPECT_EQ(kKeyEsc, CodeOf("\x1b", true));
   EXPECT_EQ(kKeyAltO, CodeOf("\x1bO", true));  // Alt-O and the start of SS3 look alike
   EXPECT_EQ(0, CodeOf("\x1b[1;5", true));
   EXPECT_EQ(0, CodeOf("\xe2\x95", true));
   // Esc typed twice or Alt with a key sequence: the second Esc waits too.
   for (std::string_view in : {"\x1b\x1b", "\x1b\x1b[", "\x1b\x1bO", "\x1b\x1b[1"})
-    EXPECT_EQ(Kind::kNeedMore, DecodeInput(in, false).kind) << Escaped(in);
+    EXPECT_EQ(Kind::kNeedMore, DecodeInput(in, false).Kind) << Escaped(in);
   for (std::string_view in : {"\x1b\x1b", "\x1b\x1b["}) {
     const DecodedInput d = DecodeInput(in, true);
-    EXPECT_EQ(Kind::kChar, d.kind) << Escaped(in);
-    EXPECT_EQ(kKeyEsc, d.code) << Escaped(in);
-    EXPECT_EQ(1u, d.used) << Escaped(in);
+    EXPECT_EQ(Kind::kChar, d.Kind) << Escaped(in);
+    EXPECT_EQ(kKeyEsc, d.Code) << Escaped(in);
+    EXPECT_EQ(1u, d.Used) << Escaped(in);
   }
 }
 
@@ -184,14 +184,14 @@ TEST(KeyDecode, TakesOnlyTheFirstKey) {
       {"\x1b[1\x1b[A", 3},  // a sequence broken off by a new one: both Esc starts stay apart
       {"\xc3(", 1},         // a bad UTF-8 continuation
   };
-  for (auto& c : kCases) EXPECT_EQ(c.used, DecodeInput(c.in, false).used) << Escaped(c.in);
+  for (auto& c : kCases) EXPECT_EQ(c.used, DecodeInput(c.in, false).Used) << Escaped(c.in);
 }
 
 TEST(KeyDecode, LongGarbageIsDroppedNotWaitedFor) {
   std::string in = "\x1b[" + std::string(40, '1');
   DecodedInput d = DecodeInput(in, false);
-  EXPECT_EQ(Kind::kNothing, d.kind);
-  EXPECT_EQ(in.size(), d.used);
+  EXPECT_EQ(Kind::kNothing, d.Kind);
+  EXPECT_EQ(in.size(), d.Used);
 }
 
 TEST(KeyDecode, MouseReports) {
@@ -213,17 +213,17 @@ TEST(KeyDecode, MouseReports) {
   };
   for (auto& c : kCases) {
     DecodedInput d = DecodeInput(c.in, false);
-    ASSERT_EQ(Kind::kMouse, d.kind) << Escaped(c.in);
-    EXPECT_EQ(c.in.size(), d.used) << Escaped(c.in);
-    EXPECT_EQ(c.action, d.mouse.action) << Escaped(c.in);
-    EXPECT_EQ(c.button, d.mouse.button) << Escaped(c.in);
-    EXPECT_EQ(c.column, d.mouse.column) << Escaped(c.in);
-    EXPECT_EQ(c.row, d.mouse.row) << Escaped(c.in);
+    ASSERT_EQ(Kind::kMouse, d.Kind) << Escaped(c.in);
+    EXPECT_EQ(c.in.size(), d.Used) << Escaped(c.in);
+    EXPECT_EQ(c.action, d.Mouse.Action) << Escaped(c.in);
+    EXPECT_EQ(c.button, d.Mouse.Button) << Escaped(c.in);
+    EXPECT_EQ(c.column, d.Mouse.Column) << Escaped(c.in);
+    EXPECT_EQ(c.row, d.Mouse.Row) << Escaped(c.in);
   }
-  EXPECT_EQ(Kind::kNothing, DecodeInput("\x1b[<66;3;4M", false).kind);  // sideways wheel
-  EXPECT_EQ(Kind::kNothing, DecodeInput("\x1b[<128;3;4M", false).kind);  // the back button, no left button
-  EXPECT_EQ(Kind::kNothing, DecodeInput("\x1b[<130;3;4m", false).kind);
-  EXPECT_EQ(Kind::kNothing, DecodeInput("\x1b[<0;3M", false).kind);
+  EXPECT_EQ(Kind::kNothing, DecodeInput("\x1b[<66;3;4M", false).Kind);  // sideways wheel
+  EXPECT_EQ(Kind::kNothing, DecodeInput("\x1b[<128;3;4M", false).Kind);  // the back button, no left button
+  EXPECT_EQ(Kind::kNothing, DecodeInput("\x1b[<130;3;4m", false).Kind);
+  EXPECT_EQ(Kind::kNothing, DecodeInput("\x1b[<0;3M", false).Kind);
 }
 
 TEST(ScanCodeMapping, RangeEdges) {

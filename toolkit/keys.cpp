@@ -23,14 +23,14 @@ constexpr int kEscDelayMs = 40;
 constexpr int kExitTerminalGone = 128 + 1;
 
 struct KeyState {
-  KeyInput* input = nullptr;
-  std::string pending;  // bytes read but not yet decoded
-  RelativeMouse mouse;
+  KeyInput* Input = nullptr;
+  std::string Pending;  // bytes read but not yet decoded
+  RelativeMouse Mouse;
 };
 
 KeyState keys;
 
-int64_t NowMs() { return keys.input->NowMs(); }
+int64_t NowMs() { return keys.Input->NowMs(); }
 
 // The click of a key read, when KeyClick asks for it: the terminal has only its bell.
 void KeyClickSound() {
@@ -40,23 +40,23 @@ void KeyClickSound() {
 
 // One pass over the decoded bytes: the first code they give, if any.
 std::optional<KeyCode> DecodePending(bool esc_timed_out) {
-  while (!keys.pending.empty()) {
-    DecodedInput in = DecodeInput(keys.pending, esc_timed_out);
-    if (in.kind == DecodedInput::Kind::kNeedMore) return std::nullopt;
-    keys.pending.erase(0, in.used);
-    switch (in.kind) {
-      case DecodedInput::Kind::kChar:
+  while (!keys.Pending.empty()) {
+    DecodedInput in = DecodeInput(keys.Pending, esc_timed_out);
+    if (in.Kind == DecodedInput::InputKind::kNeedMore) return std::nullopt;
+    keys.Pending.erase(0, in.Used);
+    switch (in.Kind) {
+      case DecodedInput::InputKind::kChar:
         KeyClickSound();
-        return in.code;
-      case DecodedInput::Kind::kScan:
-        if (auto code = KeyCodeOfScanCode(in.scan)) {
+        return in.Code;
+      case DecodedInput::InputKind::kScan:
+        if (auto code = KeyCodeOfScanCode(in.Scan)) {
           KeyClickSound();
           return code;
         }
         break;
-      case DecodedInput::Kind::kMouse:
+      case DecodedInput::InputKind::kMouse:
         if (!KeySettings.MousePresent) break;
-        if (auto code = MouseOnReport(&keys.mouse, in.mouse, KeySettings.MouseColumnThreshold, NowMs(),
+        if (auto code = MouseOnReport(&keys.Mouse, in.Mouse, KeySettings.MouseColumnThreshold, NowMs(),
                                       &KeyLastClick))
           return code;
         break;
@@ -70,40 +70,40 @@ std::optional<KeyCode> DecodePending(bool esc_timed_out) {
 // each read, so they only set where the pointer and the buttons are. Keys and wheel turns stay.
 void NoteEarlierMouseReports() {
   std::string kept;
-  std::string_view rest = keys.pending;
+  std::string_view rest = keys.Pending;
   const int64_t now = NowMs();
   while (!rest.empty()) {
     const DecodedInput in = DecodeInput(rest, false);
-    if (in.kind == DecodedInput::Kind::kNeedMore) break;
-    const bool wheel = in.mouse.action == MouseReport::Action::kWheelUp ||
-                       in.mouse.action == MouseReport::Action::kWheelDown;
-    if (in.kind == DecodedInput::Kind::kMouse && !wheel)
-      MouseNoteEarlierReport(&keys.mouse, in.mouse, now, &KeyLastClick);
+    if (in.Kind == DecodedInput::InputKind::kNeedMore) break;
+    const bool wheel = in.Mouse.Action == MouseReport::ActionKind::kWheelUp ||
+                       in.Mouse.Action == MouseReport::ActionKind::kWheelDown;
+    if (in.Kind == DecodedInput::InputKind::kMouse && !wheel)
+      MouseNoteEarlierReport(&keys.Mouse, in.Mouse, now, &KeyLastClick);
     else
-      kept.append(rest.substr(0, in.used));
-    rest.remove_prefix(in.used);
+      kept.append(rest.substr(0, in.Used));
+    rest.remove_prefix(in.Used);
   }
   kept.append(rest);
-  keys.pending = std::move(kept);
+  keys.Pending = std::move(kept);
 }
 
 KeyCode ReadFromTerminal() {
   // Before the screen shows what this read answers: what comes after it is the operator's reply.
-  keys.input->TakeWaitingBytes(&keys.pending);
+  keys.Input->TakeWaitingBytes(&keys.Pending);
   if (KeySettings.MousePresent) NoteEarlierMouseReports();
   ScreenFlush();
-  MouseBeginRead(&keys.mouse);
+  MouseBeginRead(&keys.Mouse);
   bool esc_timed_out = false;
   for (;;) {
     KeySettings.KeyIdleHook();
     if (auto code = DecodePending(esc_timed_out)) return *code;
     esc_timed_out = false;
     const int64_t now = NowMs();
-    int timeout = KeySettings.MousePresent ? MouseRepeatDelay(keys.mouse, now) : -1;
-    if (timeout == 0) return MouseTakeRepeat(&keys.mouse, now);
-    const bool partial = !keys.pending.empty();
+    int timeout = KeySettings.MousePresent ? MouseRepeatDelay(keys.Mouse, now) : -1;
+    if (timeout == 0) return MouseTakeRepeat(&keys.Mouse, now);
+    const bool partial = !keys.Pending.empty();
     if (partial) timeout = timeout < 0 ? kEscDelayMs : std::min(timeout, kEscDelayMs);
-    switch (keys.input->WaitForInput(timeout, &keys.pending)) {
+    switch (keys.Input->WaitForInput(timeout, &keys.Pending)) {
       case KeyInput::Wake::kTimeout: esc_timed_out = partial; break;
       case KeyInput::Wake::kResized: ScreenFlush(true); break;
       case KeyInput::Wake::kClosed: throw ProgramExit{kExitTerminalGone};
@@ -119,7 +119,7 @@ KeyCode UpperKey(KeyCode key) { return static_cast<KeyCode>(UpperChar(static_cas
 
 void KeyStart(KeyInput* input) {
   keys = KeyState{};
-  keys.input = input;
+  keys.Input = input;
   KeySettings = KeySettingsRecord{};
   KeySettings.MousePresent = input && input->MouseAvailable();
   KeySettings.MouseColumnThreshold = KeySettings.MousePresent ? 1 : 0;
@@ -134,7 +134,7 @@ void CheckBreak() {
 
 KeyCode ReadKeyCode() {
   CheckBreak();
-  if (!keys.input) throw ProgramExit{kExitTerminalGone};
+  if (!keys.Input) throw ProgramExit{kExitTerminalGone};
   KeyCode code = ReadFromTerminal();
   KeySettings.KeyResultHook(code);
   return code;

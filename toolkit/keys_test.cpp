@@ -33,12 +33,12 @@ TEST(ScriptedKeys, StartSetsTheDefaults) {
   EXPECT_FALSE(KeySettings.MousePresent);
   EXPECT_EQ(0, KeySettings.MouseColumnThreshold);
   EXPECT_FALSE(KeySettings.KeyClick);
-  EXPECT_EQ(0, KeyLastClick.column);
+  EXPECT_EQ(0, KeyLastClick.Column);
   try {  // no keyboard in plain mode: the read ends the program as a terminal gone would
     ReadKeyCode();
     ADD_FAILURE() << "a key was read without a keyboard";
   } catch (const ProgramExit& end) {
-    EXPECT_EQ(129, end.code);
+    EXPECT_EQ(129, end.Code);
   }
 }
 
@@ -123,8 +123,8 @@ TEST_F(TerminalKeysTest, MouseMoveComesBeforeAWaitingKey) {
   EXPECT_EQ(kMouseDown, ReadKeyCode());
   EXPECT_EQ('x', ReadKeyCode());
   EXPECT_EQ(kMouseLeftButton, ReadKeyCode());
-  EXPECT_EQ(40, KeyLastClick.column);
-  EXPECT_EQ(15, KeyLastClick.row);
+  EXPECT_EQ(40, KeyLastClick.Column);
+  EXPECT_EQ(15, KeyLastClick.Row);
 }
 
 TEST_F(TerminalKeysTest, HeldButtonWaitsForItsRepeat) {
@@ -168,7 +168,7 @@ TEST_F(TerminalKeysTest, WithoutAMouseReportsAreIgnored) {
   Start();
   input.Add("\x1b[<0;40;13M\x1b[<64;40;13Mz");
   EXPECT_EQ('z', ReadKeyCode());
-  EXPECT_EQ(0, KeyLastClick.column);
+  EXPECT_EQ(0, KeyLastClick.Column);
 }
 
 }  // namespace

@@ -35,31 +35,31 @@ bool IsNumeric(FieldType field_type) {
 }
 
 // One input in progress. Positions are 1-based places in the text; the field shows the text from
-// `first_shown` on, so a text longer than the field scrolls to keep the cursor in view.
+// `FirstShown` on, so a text longer than the field scrolls to keep the cursor in view.
 struct FieldState {
-  int column = 1, row = 1, length = 1;
-  ScreenAttr attr = 0;
-  FieldType field_type = FieldType::kAsTyped;
-  bool hidden = false;
-  int limit = 1;  // the most characters the text may hold; at least `length`
-  std::string text;
-  int cursor = 1;  // 1..limit, at most one past the text's end
-  int first_shown = 1;
-  bool insert = false;
-  bool first_key = true;
+  int Column = 1, Row = 1, Length = 1;
+  ScreenAttr Attr = 0;
+  FieldType Type = FieldType::kAsTyped;
+  bool Hidden = false;
+  int Limit = 1;  // the most characters the text may hold; at least `Length`
+  std::string Text;
+  int Cursor = 1;  // 1..Limit, at most one past the text's end
+  int FirstShown = 1;
+  bool Insert = false;
+  bool FirstKey = true;
 };
 
 bool Accepts(const FieldState& f, KeyCode key) {
   CharClass c = ClassOf(key);
-  switch (f.field_type) {
+  switch (f.Type) {
     case FieldType::kAsTyped: case FieldType::kUpperCase: return c != CharClass::kNone;
     case FieldType::kYesNo: return c == CharClass::kYesNo;
     case FieldType::kLetters: return c == CharClass::kLetter || c == CharClass::kYesNo;
     case FieldType::kSigned: case FieldType::kSignedToo:
-      return c == CharClass::kDigit || (c == CharClass::kSign && f.cursor == 1);
+      return c == CharClass::kDigit || (c == CharClass::kSign && f.Cursor == 1);
     case FieldType::kSignedDecimal:
-      return c == CharClass::kDigit || (c == CharClass::kSign && f.cursor == 1) ||
-             (c == CharClass::kPoint && f.text.find('.') == std::string::npos);
+      return c == CharClass::kDigit || (c == CharClass::kSign && f.Cursor == 1) ||
+             (c == CharClass::kPoint && f.Text.find('.') == std::string::npos);
     case FieldType::kDigits: return c == CharClass::kDigit;
     default: return false;  // kHidden is edited as kAsTyped
   }
@@ -80,18 +80,18 @@ void ShowInsertMode(bool insert) {
 
 // Shows as much of the text as fits, with the cursor inside the field.
 void ScrollToCursor(FieldState& f) {
-  int last_place = std::min(static_cast<int>(f.text.size()) + 1, f.limit);
-  f.first_shown = std::min(f.first_shown, std::max(1, last_place - f.length + 1));
-  if (f.cursor < f.first_shown) f.first_shown = f.cursor;
-  if (f.cursor >= f.first_shown + f.length) f.first_shown = f.cursor - f.length + 1;
+  int last_place = std::min(static_cast<int>(f.Text.size()) + 1, f.Limit);
+  f.FirstShown = std::min(f.FirstShown, std::max(1, last_place - f.Length + 1));
+  if (f.Cursor < f.FirstShown) f.FirstShown = f.Cursor;
+  if (f.Cursor >= f.FirstShown + f.Length) f.FirstShown = f.Cursor - f.Length + 1;
 }
 
 void Redraw(FieldState& f) {
   ScrollToCursor(f);
-  std::string_view text = f.text;
-  std::string_view shown = text.substr(std::min(text.size(), static_cast<size_t>(f.first_shown - 1)), f.length);
-  PutAttrText(f.column, f.row, f.attr, FieldDisplay(shown, f.hidden, f.length));
-  WinCursorGoto(f.column + f.cursor - f.first_shown, f.row);
+  std::string_view text = f.Text;
+  std::string_view shown = text.substr(std::min(text.size(), static_cast<size_t>(f.FirstShown - 1)), f.Length);
+  PutAttrText(f.Column, f.Row, f.Attr, FieldDisplay(shown, f.Hidden, f.Length));
+  WinCursorGoto(f.Column + f.Cursor - f.FirstShown, f.Row);
 }
 
 void Refuse() {
@@ -100,20 +100,20 @@ void Refuse() {
 
 void Put(FieldState& f, char c) {
   // The yes/no type keeps its text: its N or Y is the answer, not a new text.
-  if (LineSettings.LineClearOnType && f.first_key && f.field_type != FieldType::kYesNo) {
-    f.text.clear();
-    f.cursor = 1;
+  if (LineSettings.LineClearOnType && f.FirstKey && f.Type != FieldType::kYesNo) {
+    f.Text.clear();
+    f.Cursor = 1;
   }
-  const int size = static_cast<int>(f.text.size());
-  if (f.insert) {
-    if (size >= f.limit) return;  // full: dropped without a sound
-    f.text.insert(f.text.begin() + (f.cursor - 1), c);
-  } else if (f.cursor <= size) {
-    f.text[f.cursor - 1] = c;
+  const int size = static_cast<int>(f.Text.size());
+  if (f.Insert) {
+    if (size >= f.Limit) return;  // full: dropped without a sound
+    f.Text.insert(f.Text.begin() + (f.Cursor - 1), c);
+  } else if (f.Cursor <= size) {
+    f.Text[f.Cursor - 1] = c;
   } else {
-    f.text.push_back(c);
+    f.Text.push_back(c);
   }
-  if (f.cursor < f.limit) ++f.cursor;
+  if (f.Cursor < f.Limit) ++f.Cursor;
   Redraw(f);
 }
 
@@ -121,44 +121,44 @@ enum class Outcome { kGoOn, kStore, kCancel };
 
 Outcome HandleKey(FieldState& f, KeyCode key) {
   if (LineSettings.LineEndKeys.test(key)) return key == kKeyEsc ? Outcome::kCancel : Outcome::kStore;
-  const int size = static_cast<int>(f.text.size());
+  const int size = static_cast<int>(f.Text.size());
   switch (key) {
     case kKeyRight: case kMouseRight:
-      if (f.cursor < f.limit && f.cursor <= size) ++f.cursor;
+      if (f.Cursor < f.Limit && f.Cursor <= size) ++f.Cursor;
       Redraw(f);
       return Outcome::kGoOn;
     case kKeyLeft: case kMouseLeft:
-      if (f.cursor > 1) --f.cursor;
+      if (f.Cursor > 1) --f.Cursor;
       Redraw(f);
       return Outcome::kGoOn;
     case kKeyHome:
-      f.cursor = 1;
+      f.Cursor = 1;
       Redraw(f);
       return Outcome::kGoOn;
     case kKeyEnd:
-      if (f.cursor < f.limit) f.cursor = size < f.limit ? size + 1 : f.limit;
+      if (f.Cursor < f.Limit) f.Cursor = size < f.Limit ? size + 1 : f.Limit;
       Redraw(f);
       return Outcome::kGoOn;
     case kKeyIns:
-      if (f.field_type != FieldType::kYesNo) {
-        f.insert = !f.insert;
-        ShowInsertMode(f.insert);
+      if (f.Type != FieldType::kYesNo) {
+        f.Insert = !f.Insert;
+        ShowInsertMode(f.Insert);
       }
       return Outcome::kGoOn;
     case kKeyDel:
-      if (f.cursor <= size) f.text.erase(f.cursor - 1, 1);
+      if (f.Cursor <= size) f.Text.erase(f.Cursor - 1, 1);
       Redraw(f);
       return Outcome::kGoOn;
     case kKeyBackspace:
-      if (f.cursor > 1) {
-        --f.cursor;
-        f.text.erase(f.cursor - 1, 1);
+      if (f.Cursor > 1) {
+        --f.Cursor;
+        f.Text.erase(f.Cursor - 1, 1);
       }
       Redraw(f);
       return Outcome::kGoOn;
     case kKeyAltD:
-      f.text.clear();
-      f.cursor = 1;
+      f.Text.clear();
+      f.Cursor = 1;
       Redraw(f);
       return Outcome::kGoOn;
     case kKeyEsc:
@@ -175,17 +175,17 @@ Outcome HandleKey(FieldState& f, KeyCode key) {
         return Outcome::kGoOn;
       }
       Put(f, static_cast<char>(key));
-      return f.field_type == FieldType::kYesNo ? Outcome::kStore : Outcome::kGoOn;
+      return f.Type == FieldType::kYesNo ? Outcome::kStore : Outcome::kGoOn;
   }
 }
 
 // Puts the cursor back where and as it was when the input began, however the input ends.
 struct CursorKeeper {
-  int column = 1, row = 1, top = 0, bottom = 0;
-  CursorKeeper() { WinCursorRead(&column, &row, &top, &bottom); }
+  int Column = 1, Row = 1, Top = 0, Bottom = 0;
+  CursorKeeper() { WinCursorRead(&Column, &Row, &Top, &Bottom); }
   ~CursorKeeper() {
-    WinCursorGoto(column, row);
-    WinCursorShape(top, bottom);
+    WinCursorGoto(Column, Row);
+    WinCursorShape(Top, Bottom);
   }
   CursorKeeper(const CursorKeeper&) = delete;
   CursorKeeper& operator=(const CursorKeeper&) = delete;
@@ -237,43 +237,43 @@ void PlaceLinePrompt(int* column, int* row, int style, std::string_view prompt, 
 void EditField(int column, int row, int length, int foreground, int background, FieldType field_type,
                std::string* text) {
   FieldState f;
-  f.length = std::clamp(length, 1, kMaxFieldLength);
+  f.Length = std::clamp(length, 1, kMaxFieldLength);
   if (column < 1 || column > kScreenColumns) column = 1;
-  if (column + f.length - 1 > kScreenColumns) column = kScreenColumns + 1 - f.length;
+  if (column + f.Length - 1 > kScreenColumns) column = kScreenColumns + 1 - f.Length;
   if (row < 1 || row > WinScreenRows) row = 1;
-  f.column = column;
-  f.row = row;
-  f.attr = ScreenAttrOf(foreground, background);
-  f.hidden = field_type == FieldType::kHidden;
-  f.field_type = f.hidden ? FieldType::kAsTyped : field_type;
+  f.Column = column;
+  f.Row = row;
+  f.Attr = ScreenAttrOf(foreground, background);
+  f.Hidden = field_type == FieldType::kHidden;
+  f.Type = f.Hidden ? FieldType::kAsTyped : field_type;
   // Numbers and yes/no answers keep to their field; texts may run on and scroll.
-  const bool fixed = f.field_type == FieldType::kYesNo || IsNumeric(f.field_type);
-  f.limit = fixed ? f.length : std::max(f.length, LineSettings.LineTextLimit);
-  f.text = text->substr(0, static_cast<size_t>(f.limit));
-  const int size = static_cast<int>(f.text.size());
-  f.cursor = LineSettings.LineCursorAtStart ? 1 : (size < f.limit ? size + 1 : f.limit);
-  f.insert = LineSettings.LineInsertFirst;
+  const bool fixed = f.Type == FieldType::kYesNo || IsNumeric(f.Type);
+  f.Limit = fixed ? f.Length : std::max(f.Length, LineSettings.LineTextLimit);
+  f.Text = text->substr(0, static_cast<size_t>(f.Limit));
+  const int size = static_cast<int>(f.Text.size());
+  f.Cursor = LineSettings.LineCursorAtStart ? 1 : (size < f.Limit ? size + 1 : f.Limit);
+  f.Insert = LineSettings.LineInsertFirst;
 
   CursorKeeper kept_cursor;
-  ShowInsertMode(f.insert);
+  ShowInsertMode(f.Insert);
   Redraw(f);
 
   KeyCode key = 0;
   Outcome outcome = Outcome::kGoOn;
   while (outcome == Outcome::kGoOn) {
     key = ReadKeyCode();
-    if (f.field_type == FieldType::kUpperCase || f.field_type == FieldType::kYesNo) key = UpperKey(key);
+    if (f.Type == FieldType::kUpperCase || f.Type == FieldType::kYesNo) key = UpperKey(key);
     outcome = HandleKey(f, key);
-    f.first_key = false;
+    f.FirstKey = false;
   }
-  if (outcome == Outcome::kStore) *text = f.text;
+  if (outcome == Outcome::kStore) *text = f.Text;
   LineLastKey = key;
 
   const int stored_size = static_cast<int>(text->size());
-  if (LineSettings.LineRightAlign && IsNumeric(f.field_type) && stored_size <= f.length) {
-    PutAttrText(column, row, f.attr, RepeatChar(f.length, static_cast<char>(LineSettings.LineFillChar)));
-    PutAttrText(column + f.length - stored_size, row, f.attr, *text);
+  if (LineSettings.LineRightAlign && IsNumeric(f.Type) && stored_size <= f.Length) {
+    PutAttrText(column, row, f.Attr, RepeatChar(f.Length, static_cast<char>(LineSettings.LineFillChar)));
+    PutAttrText(column + f.Length - stored_size, row, f.Attr, *text);
   } else {
-    PutAttrText(column, row, f.attr, FieldDisplay(std::string_view(*text).substr(0, f.length), f.hidden, f.length));
+    PutAttrText(column, row, f.Attr, FieldDisplay(std::string_view(*text).substr(0, f.Length), f.Hidden, f.Length));
   }
 }

@@ -132,7 +132,7 @@ TEST_F(LineInputTest, EditLineShowsTheTextInTheFieldWithTheLineCursor) {
   ASSERT_EQ(5u, seen.size());
   // Before the first key: ABC and 50 dots in black on light grey, the underline cursor after the text.
   EXPECT_EQ("    ABC" + Dots(50) + " ", seen[0].row_text.substr(0, 58));
-  for (int column = 5; column < 5 + 53; ++column) EXPECT_EQ(kFieldAttr, ScreenCellAt(column, 3).attr) << column;
+  for (int column = 5; column < 5 + 53; ++column) EXPECT_EQ(kFieldAttr, ScreenCellAt(column, 3).Attr) << column;
   EXPECT_EQ(8, seen[0].column);
   EXPECT_EQ(3, seen[0].row);
   EXPECT_EQ(6, seen[0].top);
@@ -337,11 +337,11 @@ TEST_F(LineInputTest, PromptBeforeTheFieldInABox) {
   EXPECT_EQ("\xDA" + std::string(13, '\xC4') + "\xBF", Cells(10, 4, 15));
   EXPECT_EQ("\xB3Name:ab" + Dots(6) + "\xB3", Cells(10, 5, 15));
   EXPECT_EQ("\xC0" + std::string(13, '\xC4') + "\xD9", Cells(10, 6, 15));
-  EXPECT_EQ(' ', ScreenCellAt(25, 5).ch);
+  EXPECT_EQ(' ', ScreenCellAt(25, 5).Char);
   for (int column = 10; column <= 24; ++column) {
-    EXPECT_EQ(kPromptAttr, ScreenCellAt(column, 4).attr) << column;
-    EXPECT_EQ(kPromptAttr, ScreenCellAt(column, 6).attr) << column;
-    EXPECT_EQ(column >= 16 && column <= 23 ? kFieldAttr : kPromptAttr, ScreenCellAt(column, 5).attr) << column;
+    EXPECT_EQ(kPromptAttr, ScreenCellAt(column, 4).Attr) << column;
+    EXPECT_EQ(kPromptAttr, ScreenCellAt(column, 6).Attr) << column;
+    EXPECT_EQ(column >= 16 && column <= 23 ? kFieldAttr : kPromptAttr, ScreenCellAt(column, 5).Attr) << column;
   }
 }
 
@@ -360,9 +360,9 @@ TEST_F(LineInputTest, PromptOnABorder) {
   // A prompt longer than the field sets the width (6 + 1); it ends next to the right border.
   EXPECT_EQ("\xC0Hint12\xD9", Cells(10, 6, 8));
   EXPECT_EQ("\xB3" + Dots(4) + "  \xB3", Cells(10, 5, 8));
-  EXPECT_EQ(kPromptAttr, ScreenCellAt(11, 6).attr);
-  EXPECT_EQ(kFieldAttr, ScreenCellAt(11, 5).attr);
-  EXPECT_EQ(kPromptAttr, ScreenCellAt(15, 5).attr);
+  EXPECT_EQ(kPromptAttr, ScreenCellAt(11, 6).Attr);
+  EXPECT_EQ(kFieldAttr, ScreenCellAt(11, 5).Attr);
+  EXPECT_EQ(kPromptAttr, ScreenCellAt(15, 5).Attr);
 }
 
 TEST_F(LineInputTest, PlacementIsCorrected) {
@@ -389,7 +389,7 @@ TEST_F(LineInputTest, PlacementIsCorrected) {
   // The box moved left of the right edge: its border on column 80.
   int column = 70, row = 3;
   PlaceLinePrompt(&column, &row, 2, "", 20);
-  EXPECT_EQ('\xBB', static_cast<char>(ScreenCellAt(80, 2).ch));
+  EXPECT_EQ('\xBB', static_cast<char>(ScreenCellAt(80, 2).Char));
 
   // EditField on its own moves a field that would pass column 80 to end there.
   std::string text = "abc";

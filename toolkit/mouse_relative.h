@@ -18,13 +18,13 @@
 constexpr int kMouseRepeatMs = 200;
 
 struct RelativeMouse {
-  bool pointer_known = false;
-  int column = 0, row = 0;  // the last reported cell
-  bool centre_known = false;
-  int centre_column = 0, centre_row = 0;
-  bool left_down = false, right_down = false;
-  int64_t button_due_ms = 0;  // when a held button gives its code again
-  std::optional<int64_t> left_click_ms, right_click_ms;  // the last press that counted
+  bool PointerKnown = false;
+  int Column = 0, Row = 0;  // the last reported cell
+  bool CentreKnown = false;
+  int CentreColumn = 0, CentreRow = 0;
+  bool LeftDown = false, RightDown = false;
+  int64_t ButtonDueMs = 0;  // when a held button gives its code again
+  std::optional<int64_t> LeftClickMs, RightClickMs;  // the last press that counted
 };
 
 // A read begins: the last reported cell becomes the centre.

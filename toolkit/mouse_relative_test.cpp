@@ -4,14 +4,14 @@
 
 namespace {
 
-using Action = MouseReport::Action;
+using Action = MouseReport::ActionKind;
 
 MouseReport At(int column, int row, Action action = Action::kMotion, int button = -1) {
   MouseReport r;
-  r.action = action;
-  r.button = button;
-  r.column = column;
-  r.row = row;
+  r.Action = action;
+  r.Button = button;
+  r.Column = column;
+  r.Row = row;
   return r;
 }
 
@@ -70,11 +70,11 @@ TEST_F(RelativeMouseTest, EachReadMeasuresFromThePointersLastCell) {
 
 TEST_F(RelativeMouseTest, ButtonsAloneGiveTheirCodes) {
   EXPECT_EQ(kMouseLeftButton, Code(At(41, 13, Action::kPress, 0)));
-  EXPECT_EQ(41, click.column);
-  EXPECT_EQ(13, click.row);
+  EXPECT_EQ(41, click.Column);
+  EXPECT_EQ(13, click.Row);
   EXPECT_EQ(0, Code(At(41, 13, Action::kRelease, 0)));
   EXPECT_EQ(kMouseRightButton, Code(At(41, 13, Action::kPress, 2)));
-  EXPECT_EQ(41, click.column);  // only left clicks are kept
+  EXPECT_EQ(41, click.Column);  // only left clicks are kept
   EXPECT_EQ(0, Code(At(41, 13, Action::kPress, 1)));  // the middle button has no code
   EXPECT_EQ(0, Code(At(41, 13, Action::kRelease, 1)));
   EXPECT_EQ(0, MouseRepeatDelay(mouse, 1000)) << "letting go of the middle button lets go of no other";
@@ -94,8 +94,8 @@ TEST_F(RelativeMouseTest, BothButtonsGiveNoButtonCode) {
 // A click acts on the cell it is on, however far the pointer went since the read began.
 TEST_F(RelativeMouseTest, ClickWinsOverTheMoveItMade) {
   EXPECT_EQ(kMouseLeftButton, Code(At(40, 15, Action::kPress, 0), 500));
-  EXPECT_EQ(40, click.column);
-  EXPECT_EQ(15, click.row);
+  EXPECT_EQ(40, click.Column);
+  EXPECT_EQ(15, click.Row);
   MouseBeginRead(&mouse);
   EXPECT_EQ(0, Code(At(40, 15, Action::kRelease, 0), 550));
   EXPECT_EQ(kMouseRightButton, Code(At(10, 3, Action::kPress, 2), 1000));
@@ -137,7 +137,7 @@ TEST_F(RelativeMouseTest, SecondClickWithin200MsIsSwallowed) {
     }
     EXPECT_EQ(c.want, got) << c.second_ms << (c.before_the_read ? " before the read" : "");
     const bool counted = c.second_ms >= 1200;
-    EXPECT_EQ(counted ? 45 : 40, cell.column) << c.second_ms << ": a swallowed click leaves the last click";
+    EXPECT_EQ(counted ? 45 : 40, cell.Column) << c.second_ms << ": a swallowed click leaves the last click";
   }
   // A swallowed press held down repeats only 200 ms after it.
   EXPECT_EQ(kMouseLeftButton, Code(At(40, 13, Action::kPress, 0), 1000));

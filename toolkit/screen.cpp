@@ -8,37 +8,37 @@ bool SnowCheck = false;
 namespace {
 
 struct DirtyRange {
-  int begin = kScreenColumns;  // 0-based columns [begin, end)
-  int end = 0;
+  int Begin = kScreenColumns;  // 0-based columns [Begin, End)
+  int End = 0;
 };
 
 struct ScreenState {
-  Display* display = nullptr;
-  int rows = 25;
-  std::vector<Cell> cells;
-  std::vector<Cell> shown;  // what the display holds
-  std::vector<DirtyRange> dirty;
-  int cursor_column = 1, cursor_row = 1;
-  CursorShape cursor_shape = CursorShape::kLine;
+  Display* Device = nullptr;
+  int Rows = 25;
+  std::vector<Cell> Cells;
+  std::vector<Cell> Shown;  // what the display holds
+  std::vector<DirtyRange> Dirty;
+  int CursorColumn = 1, CursorRow = 1;
+  CursorShape CursorForm = CursorShape::kLine;
 };
 
 ScreenState screen;
 
-bool IsScreenOffset(int offset) { return offset >= 0 && offset < static_cast<int>(screen.cells.size()); }
+bool IsScreenOffset(int offset) { return offset >= 0 && offset < static_cast<int>(screen.Cells.size()); }
 
 void StoreCell(int offset, Cell cell) {
   if (!IsScreenOffset(offset)) return;
-  screen.cells[offset] = cell;
-  DirtyRange& d = screen.dirty[offset / kScreenColumns];
+  screen.Cells[offset] = cell;
+  DirtyRange& d = screen.Dirty[offset / kScreenColumns];
   int column = offset % kScreenColumns;
-  d.begin = std::min(d.begin, column);
-  d.end = std::max(d.end, column + 1);
+  d.Begin = std::min(d.Begin, column);
+  d.End = std::max(d.End, column + 1);
 }
 
 int OffsetOf(int column, int row) { return (row - 1) * kScreenColumns + (column - 1); }
 
 struct BoxChars {
-  uint8_t top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
+  uint8_t TopLeft, TopRight, BottomLeft, BottomRight, Horizontal, Vertical;
 };
 
 BoxChars BoxCharsOf(int style) {
@@ -70,17 +70,17 @@ void LineCharsOf(int style, uint8_t* horizontal, uint8_t* vertical) {
 
 void ScreenStart(Display* display) {
   screen = ScreenState{};
-  screen.display = display;
-  if (display) screen.rows = display->Rows();
+  screen.Device = display;
+  if (display) screen.Rows = display->Rows();
   VideoSegment = (display && display->Monochrome()) ? kMonoSegment : kColourSegment;
   SnowCheck = false;
-  screen.cells.assign(static_cast<size_t>(screen.rows) * kScreenColumns, Cell{});
-  screen.shown = screen.cells;
-  screen.dirty.assign(static_cast<size_t>(screen.rows), DirtyRange{});
+  screen.Cells.assign(static_cast<size_t>(screen.Rows) * kScreenColumns, Cell{});
+  screen.Shown = screen.Cells;
+  screen.Dirty.assign(static_cast<size_t>(screen.Rows), DirtyRange{});
 }
 
-int ScreenRows() { return screen.rows; }
-Display* ScreenDisplay() { return screen.display; }
+int ScreenRows() { return screen.Rows; }
+Display* ScreenDisplay() { return screen.Device; }
 
 ScreenAttr ScreenAttrOf(int foreground, int background) {
   return static_cast<ScreenAttr>((background * 16) | foreground);
@@ -118,18 +118,18 @@ void BlankArea(int left, int top, int right, int bottom, int foreground, int bac
 void DrawBox(int left, int top, int right, int bottom, int foreground, int background, int style) {
   BoxChars b = BoxCharsOf(style);
   ScreenAttr attr = ScreenAttrOf(foreground, background);
-  std::string run = RepeatChar(right - left - 1, static_cast<char>(b.horizontal));
+  std::string run = RepeatChar(right - left - 1, static_cast<char>(b.Horizontal));
   auto put = [&](int column, int row, uint8_t ch) { PutAttrText(column, row, attr, std::string(1, static_cast<char>(ch))); };
-  put(left, top, b.top_left);
+  put(left, top, b.TopLeft);
   PutAttrText(left + 1, top, attr, run);
-  put(right, top, b.top_right);
+  put(right, top, b.TopRight);
   for (int row = top + 1; row <= bottom - 1; ++row) {
-    put(left, row, b.vertical);
-    put(right, row, b.vertical);
+    put(left, row, b.Vertical);
+    put(right, row, b.Vertical);
   }
-  put(left, bottom, b.bottom_left);
+  put(left, bottom, b.BottomLeft);
   PutAttrText(left + 1, bottom, attr, run);
-  put(right, bottom, b.bottom_right);
+  put(right, bottom, b.BottomRight);
 }
 
 void DrawFilledBox(int left, int top, int right, int bottom, int foreground, int background, int style) {
@@ -155,7 +155,7 @@ void DrawColumnLine(int column, int first_row, int last_row, int foreground, int
 
 Cell ScreenCellAt(int column, int row) {
   int offset = OffsetOf(column, row);
-  return IsScreenOffset(offset) ? screen.cells[offset] : Cell{};
+  return IsScreenOffset(offset) ? screen.Cells[offset] : Cell{};
 }
 
 void SetScreenCell(int offset, Cell cell) { StoreCell(offset, cell); }
@@ -165,7 +165,7 @@ std::vector<Cell> CopyScreenCells(int first_offset, int count) {
   out.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) {
     int offset = first_offset + i;
-    out.push_back(IsScreenOffset(offset) ? screen.cells[offset] : Cell{});
+    out.push_back(IsScreenOffset(offset) ? screen.Cells[offset] : Cell{});
   }
   return out;
 }
@@ -176,39 +176,39 @@ void PasteScreenCells(int first_offset, const std::vector<Cell>& cells) {
 
 std::string ScreenRowText(int row) {
   std::string out;
-  for (int column = 1; column <= kScreenColumns; ++column) out += static_cast<char>(ScreenCellAt(column, row).ch);
+  for (int column = 1; column <= kScreenColumns; ++column) out += static_cast<char>(ScreenCellAt(column, row).Char);
   return out;
 }
 
 void SetScreenCursor(int column, int row, CursorShape shape) {
   MoveScreenCursor(column, row);
-  screen.cursor_shape = shape;
+  screen.CursorForm = shape;
 }
 
 void MoveScreenCursor(int column, int row) {
-  screen.cursor_column = column;
-  screen.cursor_row = row;
+  screen.CursorColumn = column;
+  screen.CursorRow = row;
 }
 
 void ScreenCursorAt(int* column, int* row) {
-  *column = screen.cursor_column;
-  *row = screen.cursor_row;
+  *column = screen.CursorColumn;
+  *row = screen.CursorRow;
 }
 
 void ScreenFlush(bool everything) {
-  if (!screen.display) return;
-  for (int r = 0; r < screen.rows; ++r) {
-    DirtyRange& d = screen.dirty[r];
-    int begin = everything ? 0 : d.begin, end = everything ? kScreenColumns : d.end;
+  if (!screen.Device) return;
+  for (int r = 0; r < screen.Rows; ++r) {
+    DirtyRange& d = screen.Dirty[r];
+    int begin = everything ? 0 : d.Begin, end = everything ? kScreenColumns : d.End;
     for (int c = begin; c < end; ++c) {
       size_t i = static_cast<size_t>(r) * kScreenColumns + c;
-      if (everything || !(screen.cells[i] == screen.shown[i])) {
-        screen.display->WriteCell(c + 1, r + 1, screen.cells[i].ch, screen.cells[i].attr);
-        screen.shown[i] = screen.cells[i];
+      if (everything || !(screen.Cells[i] == screen.Shown[i])) {
+        screen.Device->WriteCell(c + 1, r + 1, screen.Cells[i].Char, screen.Cells[i].Attr);
+        screen.Shown[i] = screen.Cells[i];
       }
     }
     d = DirtyRange{};
   }
-  screen.display->PlaceCursor(screen.cursor_column, screen.cursor_row, screen.cursor_shape);
-  screen.display->Flush();
+  screen.Device->PlaceCursor(screen.CursorColumn, screen.CursorRow, screen.CursorForm);
+  screen.Device->Flush();
 }

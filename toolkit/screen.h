@@ -18,8 +18,8 @@ constexpr uint16_t kColourSegment = 0xB800;
 constexpr uint16_t kMonoSegment = 0xB000;
 
 struct Cell {
-  uint8_t ch = ' ';
-  uint8_t attr = 0x07;
+  uint8_t Char = ' ';
+  uint8_t Attr = 0x07;
   bool operator==(const Cell&) const = default;
 };
 

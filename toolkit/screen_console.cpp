@@ -1,5 +1,7 @@
 #include "toolkit/screen_console.h"
 
+#include "platform/cp437.h"
+#include "platform/escaped_text.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -14,14 +16,18 @@ void ScrollUp() {
 
 }  // namespace
 
-void ScreenConsole::Put(int column, int row, char c) {
-  std::string& line = rows_[scrolled_ + row];
-  if (c == '\n') return;  // the row counts as written, with nothing in it
-  if (line.size() < static_cast<size_t>(column)) line.resize(static_cast<size_t>(column), ' ');
-  line[static_cast<size_t>(column - 1)] = c;
+void ScreenConsole::Put(int column, int row, std::string_view printed) {
+  std::vector<std::string>& cells = rows_[scrolled_ + row];
+  if (printed.empty()) return;  // the row counts as written, with nothing in it
+  if (cells.size() < static_cast<size_t>(column)) cells.resize(static_cast<size_t>(column), " ");
+  cells[static_cast<size_t>(column - 1)] = printed;
 }
 
-void ScreenConsole::Write(std::string_view text) {
+void ScreenConsole::Write(std::string_view text) { WriteCells(text, false); }
+
+void ScreenConsole::WriteFileName(std::string_view name) { WriteCells(name, true); }
+
+void ScreenConsole::WriteCells(std::string_view text, bool file_name) {
   int column, row;
   ScreenCursorAt(&column, &row);
   const int rows = ScreenRows();
@@ -33,21 +39,31 @@ void ScreenConsole::Write(std::string_view text) {
       ++scrolled_;
     }
   };
-  for (char c : text) {
+  auto put_cell = [&](char shown, std::string_view printed) {
+    PutAttrText(column, row, kConsoleAttr, std::string_view(&shown, 1));
+    Put(column, row, printed);
+    if (++column > kScreenColumns) {
+      column = 1;
+      next_row();
+    }
+  };
+  while (!text.empty()) {
+    if (file_name) {
+      const std::string_view character = text.substr(0, DecodeUtf8Char(text).Length);
+      put_cell(Utf8ToCp437(character)[0], EscapedText(character));
+      text.remove_prefix(character.size());
+      continue;
+    }
+    const char c = text.front();
+    text.remove_prefix(1);
     switch (c) {
-      case '\n': Put(column, row, c); column = 1; next_row(); break;
+      case '\n': Put(column, row, {}); column = 1; next_row(); break;
       case '\r': column = 1; break;
       case '\b': if (column > 1) --column; break;
       case '\a':
         if (Display* display = ScreenDisplay()) display->Bell();
         break;
-      default:
-        PutAttrText(column, row, kConsoleAttr, std::string_view(&c, 1));
-        Put(column, row, c);
-        if (++column > kScreenColumns) {
-          column = 1;
-          next_row();
-        }
+      default: put_cell(c, std::string_view(&c, 1));
     }
   }
   MoveScreenCursor(column, row);
@@ -66,10 +82,11 @@ std::string ScreenConsole::TextSinceClear() const {
   std::string text;
   if (rows_.empty()) return text;
   int next = rows_.begin()->first;
-  for (const auto& [row, line] : rows_) {
+  for (const auto& [row, cells] : rows_) {
     text.append(static_cast<size_t>(row - next), '\n');
-    const size_t end = line.find_last_not_of(' ');
-    if (end != std::string::npos) text.append(line, 0, end + 1);
+    size_t end = cells.size();
+    while (end > 0 && cells[end - 1] == " ") --end;
+    for (size_t i = 0; i < end; ++i) text += cells[i];
     text += '\n';
     next = row + 1;
   }

@@ -55,8 +55,8 @@ TEST_F(ScreenConsoleTest, LongLinesWrapAndTheLastRowScrolls) {
   EXPECT_EQ("56789", Row(18).substr(0, 5));
   EXPECT_EQ(Padded("Done."), Row(19));
   EXPECT_EQ(Padded(""), Row(20));
-  EXPECT_EQ(0x07, ScreenCellAt(40, 20).attr);  // the new row is blank in the console's colours
-  EXPECT_EQ(0x1F, ScreenCellAt(40, 1).attr);   // the old rows moved up with their colours
+  EXPECT_EQ(0x07, ScreenCellAt(40, 20).Attr);  // the new row is blank in the console's colours
+  EXPECT_EQ(0x1F, ScreenCellAt(40, 1).Attr);   // the old rows moved up with their colours
 }
 
 TEST_F(ScreenConsoleTest, ClearBlanksAndForgetsWhatWasWritten) {
@@ -64,7 +64,7 @@ TEST_F(ScreenConsoleTest, ClearBlanksAndForgetsWhatWasWritten) {
   PutText(10, 10, 14, 4, "box");
   ConsoleClear();
   for (int row = 1; row <= 20; ++row) EXPECT_EQ(Padded(""), Row(row)) << row;
-  EXPECT_EQ(0x07, ScreenCellAt(10, 10).attr);
+  EXPECT_EQ(0x07, ScreenCellAt(10, 10).Attr);
   ConsoleWriteLine("Working!!!");
   ConsoleWrite("You escaped!");
   EXPECT_EQ(Padded("Working!!!"), Row(1));
@@ -99,6 +99,27 @@ TEST_F(ScreenConsoleTest, TextSinceClearIsWhatTheConsoleShows) {
 TEST_F(ScreenConsoleTest, CarriageReturnAndBackspaceMoveTheCursor) {
   ConsoleWrite("abc\rX\bY");
   EXPECT_EQ(Padded("Ybc"), Row(1));
+}
+
+// A file name shows as the Directory Menu shows names: one cell per UTF-8 character, in code page
+// 437 ("?" where it has none, and for bytes that are no UTF-8); its control bytes are characters,
+// not line ends. The normal terminal gets the name's bytes, control bytes escaped.
+TEST_F(ScreenConsoleTest, AFileNameShowsItsCharactersInCodePage437) {
+  ConsoleWrite("You selected file ");
+  ConsoleWriteFileName("qwk/gr\xc3\xbc\xc3\x9f" "e\xe2\x82\xac\xff\n.qwk");
+  ConsoleWriteLine();
+  EXPECT_EQ(Padded("You selected file qwk/gr\x81\xe1" "e??\n.qwk"), Row(1));
+  EXPECT_EQ(Padded(""), Row(2));
+  EXPECT_EQ("You selected file qwk/gr\xc3\xbc\xc3\x9f" "e\xe2\x82\xac\xff\\x0a.qwk\n", console.TextSinceClear());
+}
+
+TEST(PlainConsoleTest, AFileNameGoesToStdoutAsItIs) {
+  SetConsoleBackend(nullptr);
+  ASSERT_FALSE(ConsoleHasScreen());
+  testing::internal::CaptureStdout();
+  ConsoleWrite("You selected file ");
+  ConsoleWriteFileName("gr\xc3\xbc\xff\x1b.qwk");
+  EXPECT_EQ("You selected file gr\xc3\xbc\xff\x1b.qwk", testing::internal::GetCapturedStdout());
 }
 
 }  // namespace

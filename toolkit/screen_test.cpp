@@ -13,7 +13,7 @@ class ScreenTest : public ::testing::Test {
   static std::string Chars(int row, int first = 1, int last = 80) {
     return ScreenRowText(row).substr(first - 1, last - first + 1);
   }
-  static ScreenAttr AttrAt(int column, int row) { return ScreenCellAt(column, row).attr; }
+  static ScreenAttr AttrAt(int column, int row) { return ScreenCellAt(column, row).Attr; }
 };
 
 TEST_F(ScreenTest, AttributeBytes) {
@@ -49,9 +49,9 @@ TEST_F(ScreenTest, PutTextCutsAt80AndPutAttrTextWraps) {
 TEST_F(ScreenTest, CellsPastTheLastRowAreDropped) {
   PutAttrText(79, 25, 0x70, "abcd");
   EXPECT_EQ("ab", Chars(25, 79, 80));
-  EXPECT_EQ(' ', ScreenCellAt(1, 26).ch);
+  EXPECT_EQ(' ', ScreenCellAt(1, 26).Char);
   PutAttrText(80, 0, 0x70, "xy");  // row 0 lies before the screen; its last cell's successor is row 1
-  EXPECT_EQ('y', ScreenCellAt(1, 1).ch);
+  EXPECT_EQ('y', ScreenCellAt(1, 1).Char);
 }
 
 TEST_F(ScreenTest, PutTextCentredPositions) {
@@ -71,24 +71,24 @@ TEST_F(ScreenTest, PutTextCentredPositions) {
     EXPECT_EQ(std::string(c.text), Chars(row, c.want_start, c.want_start + static_cast<int>(c.text.size()) - 1))
         << c.text;
     if (c.want_start > 1) {
-      EXPECT_EQ(' ', ScreenCellAt(c.want_start - 1, row).ch) << c.text;
+      EXPECT_EQ(' ', ScreenCellAt(c.want_start - 1, row).Char) << c.text;
     }
     EXPECT_EQ(0x1E, AttrAt(c.want_start, row));
     ++row;
   }
   PutTextCentred(1, 80, 10, 7, 0, std::string(90, 'z'));
   EXPECT_EQ(std::string(80, 'z'), Chars(10));
-  EXPECT_EQ(' ', ScreenCellAt(1, 11).ch);  // cut to 80 first
+  EXPECT_EQ(' ', ScreenCellAt(1, 11).Char);  // cut to 80 first
 }
 
 TEST_F(ScreenTest, BlankAreaClipsTheRightEdgeOnly) {
   PutAttrText(1, 1, 0x07, std::string(25 * 80, '#'));
   BlankArea(75, 2, 90, 3, 0, 7);
   EXPECT_EQ("#     ", Chars(2, 74, 79).substr(0, 6));
-  EXPECT_EQ(' ', ScreenCellAt(80, 2).ch);
+  EXPECT_EQ(' ', ScreenCellAt(80, 2).Char);
   EXPECT_EQ(0x70, AttrAt(80, 3));
-  EXPECT_EQ('#', ScreenCellAt(1, 3).ch);  // did not run on into row 3's start
-  EXPECT_EQ('#', ScreenCellAt(1, 4).ch);
+  EXPECT_EQ('#', ScreenCellAt(1, 3).Char);  // did not run on into row 3's start
+  EXPECT_EQ('#', ScreenCellAt(1, 4).Char);
   BlankArea(1, 10, 80, 9, 0, 7);  // bottom above top: nothing
   EXPECT_EQ(std::string(80, '#'), Chars(9));
   EXPECT_EQ(std::string(80, '#'), Chars(10));
@@ -135,7 +135,7 @@ TEST_F(ScreenTest, SmallBoxesAndFilledBoxes) {
   DrawFilledBox(10, 4, 14, 7, 14, 4, 2);
   EXPECT_EQ("\xBA   \xBA", Chars(5, 10, 14));
   EXPECT_EQ(0x4E, AttrAt(12, 6));
-  EXPECT_EQ('#', ScreenCellAt(15, 5).ch);
+  EXPECT_EQ('#', ScreenCellAt(15, 5).Char);
 }
 
 TEST_F(ScreenTest, LinesTakeEitherOrderAndSwapStylesThreeAndFour) {
@@ -157,8 +157,8 @@ TEST_F(ScreenTest, LinesTakeEitherOrderAndSwapStylesThreeAndFour) {
   for (auto& c : kCases) {
     DrawRowLine(40, 41, 20, 7, 0, c.style);
     DrawColumnLine(50, 20, 20, 7, 0, c.style);
-    EXPECT_EQ(static_cast<uint8_t>(c.horizontal), ScreenCellAt(41, 20).ch) << "style " << c.style;
-    EXPECT_EQ(static_cast<uint8_t>(c.vertical), ScreenCellAt(50, 20).ch) << "style " << c.style;
+    EXPECT_EQ(static_cast<uint8_t>(c.horizontal), ScreenCellAt(41, 20).Char) << "style " << c.style;
+    EXPECT_EQ(static_cast<uint8_t>(c.vertical), ScreenCellAt(50, 20).Char) << "style " << c.style;
   }
 }
 

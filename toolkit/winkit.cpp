@@ -10,7 +10,7 @@ namespace {
 
 // The cursor's shape; where it stands is the screen's text cursor, which the console moves too.
 struct CursorShapeLines {
-  int top = 6, bottom = 7;  // the underline cursor of a colour text mode
+  int Top = 6, Bottom = 7;  // the underline cursor of a colour text mode
 };
 
 CursorShapeLines cursor;
@@ -25,7 +25,7 @@ CursorShape ShapeOf(int top) {
   return CursorShape::kBlock;
 }
 
-void ShowCursorAt(int column, int row) { SetScreenCursor(column, row, ShapeOf(cursor.top)); }
+void ShowCursorAt(int column, int row) { SetScreenCursor(column, row, ShapeOf(cursor.Top)); }
 
 }  // namespace
 
@@ -40,14 +40,14 @@ void WinCursorGoto(int column, int row) { ShowCursorAt(column, row); }
 
 void WinCursorRead(int* column, int* row, int* top, int* bottom) {
   ScreenCursorAt(column, row);
-  *top = cursor.top;
-  *bottom = cursor.bottom;
+  *top = cursor.Top;
+  *bottom = cursor.Bottom;
 }
 
 
 void WinCursorShape(int top, int bottom) {
-  cursor.top = top;
-  cursor.bottom = bottom;
+  cursor.Top = top;
+  cursor.Bottom = bottom;
   int column, row;
   ScreenCursorAt(&column, &row);
   ShowCursorAt(column, row);
@@ -55,7 +55,7 @@ void WinCursorShape(int top, int bottom) {
 
 void WinCursorHalf() { WinCursorShape(4, 7); }
 void WinCursorLine() { WinCursorShape(6, 7); }
-void WinCursorOff() { WinCursorShape(kHiddenBit | cursor.top, cursor.bottom); }
+void WinCursorOff() { WinCursorShape(kHiddenBit | cursor.Top, cursor.Bottom); }
 
 void WinCopyFromScreen(int first, int count, std::vector<Cell>* buffer) {
   *buffer = CopyScreenCells(first, count);

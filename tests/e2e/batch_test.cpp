@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "extract/version.h"
 #include "tests/support/packet_builder.h"
@@ -449,14 +447,7 @@ QwkPacket SlowPacket() {
 ProgramResult StopInTheMiddle(const std::string& bbs_dir, const std::string& output, uintmax_t old_size,
                               int signal) {
   RunningProgram program({QWKX_BINARY, "TEST.QWK", "1"}, bbs_dir);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool writing = false;
-  while (!writing && std::chrono::steady_clock::now() < deadline) {
-    std::error_code ec;
-    writing = fs::file_size(output, ec) > old_size && !ec;
-    if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  EXPECT_TRUE(writing);
+  EXPECT_TRUE(WaitForFileLargerThan(output, old_size)) << "never written: " << output;
   program.Signal(signal);
   return program.Wait();
 }

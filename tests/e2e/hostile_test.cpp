@@ -170,13 +170,7 @@ class HostileTest : public ::testing::Test {
 
   // Waits until `path` has grown past `size` bytes: the run is writing it.
   static void WaitForFileBeyond(const std::string& path, uint64_t size) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::error_code ec;
-      if (fs::file_size(path, ec) > size && !ec) return;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    ADD_FAILURE() << "never written: " << path;
+    EXPECT_TRUE(WaitForFileLargerThan(path, size)) << "never written: " << path;
   }
 
   void RunAndCheck(const Row& row, const std::map<std::string, std::string>& before) const {

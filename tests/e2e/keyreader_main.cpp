@@ -52,13 +52,13 @@ int main(int argc, char** argv) {
       const KeyCode code = ReadKeyCode();
       std::string line = "key " + std::to_string(code);
       if (code == kMouseLeftButton)
-        line += " at " + std::to_string(KeyLastClick.column) + "," + std::to_string(KeyLastClick.row);
+        line += " at " + std::to_string(KeyLastClick.Column) + "," + std::to_string(KeyLastClick.Row);
       ConsoleWriteLine(line);
     }
     ConsoleWriteLine("done");
   } catch (const ProgramExit& end) {
-    if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
-    return end.code;
+    if (!end.Message.empty()) std::fprintf(stderr, "%s\n", end.Message.c_str());
+    return end.Code;
   }
   return 0;
 }

@@ -163,9 +163,9 @@ for term in xterm-256color screen-256color tmux-256color linux vt100 rxvt-unicod
     [ -n "$target" ] || fail "$term: grüße.qwk is not listed"
     for ((row = 6; row < target; row++)); do tmux_keys Down; done
     tmux_keys Enter
-    # The driver's console writes the path's bytes as code page 437; that the packet's
-    # conferences follow shows the menu handed back the name's real bytes.
-    tmux_wait_for "^You selected file qwk/gr"
+    # The driver's console shows the name as the menu does; that the packet's conferences follow
+    # shows the menu handed back the name's real bytes.
+    tmux_wait_for "^You selected file qwk/grüße\.qwk"
     tmux_wait_for "comp\.os\.linu"
     tmux_keys C-c
     tmux_wait_exit >/dev/null

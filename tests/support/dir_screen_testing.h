@@ -170,12 +170,12 @@ inline void ExpectScreen(const Picture& want) {
     std::string want_chars, got_chars, want_attrs, got_attrs;
     for (int column = 1; column <= 80; ++column) {
       Cell w = want.At(column, row), g = ScreenCellAt(column, row);
-      want_chars += static_cast<char>(w.ch);
-      got_chars += static_cast<char>(g.ch);
+      want_chars += static_cast<char>(w.Char);
+      got_chars += static_cast<char>(g.Char);
       char hex[4];
-      std::snprintf(hex, sizeof hex, "%02X ", w.attr);
+      std::snprintf(hex, sizeof hex, "%02X ", w.Attr);
       want_attrs += hex;
-      std::snprintf(hex, sizeof hex, "%02X ", g.attr);
+      std::snprintf(hex, sizeof hex, "%02X ", g.Attr);
       got_attrs += hex;
     }
     EXPECT_EQ(Readable(want_chars), Readable(got_chars)) << "characters of row " << row;

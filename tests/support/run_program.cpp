@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 RunningProgram::RunningProgram(const std::vector<std::string>& argv, const std::string& cwd) {
   std::string out_path = capture_dir.File("out"), err_path = capture_dir.File("err");
@@ -59,4 +62,14 @@ ProgramResult RunningProgram::Wait() {
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
   RunningProgram program(argv, cwd);
   return program.Wait();
+}
+
+bool WaitForFileLargerThan(const std::string& path, uintmax_t size) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) > size && !ec) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
 }

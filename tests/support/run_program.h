@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,3 +32,7 @@ struct RunningProgram {
 };
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd);
+
+// Waits until the file `path` holds more than `size` bytes (a running program is writing it);
+// false when it did not within 60 seconds.
+bool WaitForFileLargerThan(const std::string& path, uintmax_t size);

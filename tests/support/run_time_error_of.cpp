@@ -6,8 +6,8 @@ int RunTimeErrorOf(const std::function<void()>& action, std::string* file) {
   try {
     action();
   } catch (const RunTimeError& e) {
-    if (file) *file = e.file;
-    return e.code;
+    if (file) *file = e.File;
+    return e.Code;
   }
   return 0;
 }
