@@ -208,6 +208,17 @@ std::string WorkDirShown(const DriverState& state) {
   return EscapedText(below ? state.WorkDir.substr(start.size()) : state.WorkDir);
 }
 
+// One line on stderr for a pass that an earlier run left half done and that was dealt with.
+void ReportRecovery(const RecoveryResult& recovery) {
+  std::string shown = EscapedText(recovery.Path);
+  if (recovery.Outcome == Recovery::kPutBack)
+    std::fprintf(stderr, "qwkx: %s put back as it was before an interrupted run\n", shown.c_str());
+  if (recovery.Outcome == Recovery::kChanged)
+    std::fprintf(stderr,
+                 "qwkx: %s not put back after an interrupted run: it was replaced or cut since\n",
+                 shown.c_str());
+}
+
 // Where the work directory is first used: one run at a time holds it, and a pass that an earlier
 // run left half done (killed, or the machine down) is put back before anything else.
 void TakeWorkDir(DriverState* state) {
@@ -216,14 +227,7 @@ void TakeWorkDir(DriverState* state) {
   if (busy)
     throw ProgramExit{1, "qwkx: " + WorkDirShown(*state) + " is in use by another qwkx run"};
   if (!state->WorkDirLock.IsOpen()) return;  // missing: the emptying says so
-  RecoveryResult recovery = RecoverAppend(state->WorkDir + kJournalName);
-  std::string shown = EscapedText(recovery.Path);
-  if (recovery.Outcome == Recovery::kPutBack)
-    std::fprintf(stderr, "qwkx: %s put back as it was before an interrupted run\n", shown.c_str());
-  if (recovery.Outcome == Recovery::kChanged)
-    std::fprintf(stderr,
-                 "qwkx: %s not put back after an interrupted run: it was replaced or cut since\n",
-                 shown.c_str());
+  ReportRecovery(RecoverAppend(state->WorkDir + kJournalName));
 }
 
 // Sets StartDir, WorkDir, PacketDir and OutputDir from the options and, unless both directory
@@ -319,6 +323,7 @@ void RunConferencePass(DriverState* state) {
   if (!state->SkipExtraction) {
     // Appended in place; put back as it was if the pass fails, however it fails.
     AppendingFile output(output_path, state->WorkDir + kJournalName);
+    ReportRecovery(output.RecoveredBefore());  // a pass killed on this file in another work directory
     std::string messages_path = state->WorkDir + "messages.dat";
     std::unique_ptr<InputFile> index;
     if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,23 @@ namespace {
 constexpr size_t kBlockSize = 64 * 1024;
 constexpr std::string_view kJournalMagic = "qwkx append journal 1\n";
 constexpr size_t kJournalMax = 1 << 20;  // far above any journal qwkx writes
+// While a pass appends, the output file carries the absolute path of the pass's journal in this
+// extended attribute. Whichever run takes the file next, from any work directory, so finds a pass
+// that was killed and puts it back before it appends; and a journal whose file no longer names it
+// was dealt with already. File systems without user attributes keep only the journal.
+constexpr char kPassMark[] = "user.qwkx.journal";
+
+enum class PassMark { kUnsupported, kAbsent, kPresent };
+
+PassMark ReadPassMark(int fd, std::string* journal_path) {
+  char value[PATH_MAX];
+  ssize_t n = fgetxattr(fd, kPassMark, value, sizeof value);
+  if (n >= 0) {
+    journal_path->assign(value, static_cast<size_t>(n));
+    return PassMark::kPresent;
+  }
+  return errno == ENODATA ? PassMark::kAbsent : PassMark::kUnsupported;
+}
 
 // Reads into `buffer` until `count` bytes or the end of the file; returns the bytes read.
 size_t ReadFully(int fd, uint64_t offset, char* buffer, size_t count, const std::string& name) {
@@ -75,6 +93,7 @@ bool PutBack(int fd, uint64_t kept, const char* cut, size_t cut_size, bool creat
     done += static_cast<size_t>(n);
   }
   if (fsync(fd) != 0) return false;
+  fremovexattr(fd, kPassMark);  // a mark left behind is found stale by the next pass
   if (created) {
     struct stat file_st, path_st;
     if (fstat(fd, &file_st) == 0 && stat(path, &path_st) == 0 && SameFile(file_st, path_st) &&
@@ -169,6 +188,41 @@ std::string AbsolutePath(const std::string& path) {
   return std::string(cwd) + "/" + path;
 }
 
+// Reads the journal at `journal_path`: false when there is none. *complete is false for one whose
+// writing was cut short (the file was never touched then) or that is not a journal.
+bool ReadJournal(const std::string& journal_path, Journal* journal, bool* complete) {
+  UniqueFd in(open(journal_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!in.IsOpen()) {
+    if (errno == ENOENT) return false;
+    ThrowErrno(errno, IoOp::kOpen, journal_path);
+  }
+  std::string bytes(kJournalMax + 1, '\0');
+  bytes.resize(ReadFully(in.Get(), 0, bytes.data(), bytes.size(), journal_path));
+  *complete = ParseJournal(bytes, journal);
+  return true;
+}
+
+// Puts back the pass that `journal` (at the absolute `journal_path`) records on the file open as
+// `fd`, whose lock the caller holds: when it is still the journal's file, at least as long as the
+// pass found it, and, where the file system keeps the pass mark, still marked by that pass (no
+// mark, or another pass's: another run has put it back already).
+Recovery PutBackLocked(int fd, const Journal& journal, const std::string& journal_path) {
+  struct stat file_st, path_st;
+  if (fstat(fd, &file_st) != 0 || stat(journal.Path.c_str(), &path_st) != 0 ||
+      !SameFile(file_st, path_st) || static_cast<uint64_t>(file_st.st_dev) != journal.Device ||
+      static_cast<uint64_t>(file_st.st_ino) != journal.Inode ||
+      static_cast<uint64_t>(file_st.st_size) < journal.Kept)
+    return Recovery::kChanged;
+  std::string marked;
+  PassMark mark = ReadPassMark(fd, &marked);
+  if (mark == PassMark::kAbsent || (mark == PassMark::kPresent && marked != journal_path))
+    return Recovery::kNone;
+  if (!PutBack(fd, journal.Kept, journal.Cut.data(), journal.Cut.size(), journal.Created,
+               journal.Path.c_str()))
+    ThrowErrno(errno, IoOp::kWrite, journal.Path);
+  return Recovery::kPutBack;
+}
+
 }  // namespace
 
 InputFile::InputFile(const std::string& path)
@@ -226,6 +280,7 @@ AppendingFile::AppendingFile(const std::string& path, const std::string& journal
     : path_(path), journal_path_(journal_path) {
   // Until the lock is ours and `path` names the locked file: a run that held it may have removed
   // the file it had created, and another may have created it anew.
+  std::string marked_seen;
   for (;;) {
     fd_.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666));
     created_ = fd_.IsOpen();
@@ -246,13 +301,38 @@ AppendingFile::AppendingFile(const std::string& path, const std::string& journal
     if (fstat(fd_.Get(), &file_st) != 0 || !S_ISREG(file_st.st_mode))
       ThrowRunTimeError(kErrAccessDenied, path);
     LockExclusively(fd_.Get(), path);
-    if (stat(path.c_str(), &path_st) == 0 && SameFile(file_st, path_st) &&
-        fstat(fd_.Get(), &file_st) == 0) {
-      old_size_ = static_cast<uint64_t>(file_st.st_size);
-      break;
+    if (stat(path.c_str(), &path_st) != 0 || !SameFile(file_st, path_st) ||
+        fstat(fd_.Get(), &file_st) != 0)
+      continue;
+    std::string marked;
+    if (ReadPassMark(fd_.Get(), &marked) == PassMark::kPresent) {
+      // A pass that was killed while it appended, from this or another work directory: its lock
+      // is ours now, so it is put back before this pass begins. Then the file is taken anew, as
+      // the put back pass may have removed it.
+      if (marked_seen == marked) ThrowRunTimeError(kErrAccessDenied, path);  // the mark stays
+      marked_seen = marked;
+      PutBackMarkedPass(marked);
+      continue;
     }
+    old_size_ = static_cast<uint64_t>(file_st.st_size);
+    break;
   }
   buffer_.reserve(kBlockSize);
+}
+
+void AppendingFile::PutBackMarkedPass(const std::string& journal_path) {
+  Journal journal;
+  bool complete = false;
+  Recovery outcome = Recovery::kChanged;
+  if (ReadJournal(journal_path, &journal, &complete) && complete)
+    outcome = PutBackLocked(fd_.Get(), journal, journal_path);
+  if (outcome == Recovery::kPutBack) {
+    recovered_ = RecoveryResult{Recovery::kPutBack, journal.Path};
+    // Its own work directory's next run finds the mark gone and leaves the file alone.
+    if (unlink(journal_path.c_str()) == 0) SyncDirectory(DirectoryOf(journal_path));
+  } else {
+    fremovexattr(fd_.Get(), kPassMark);  // stale: its journal is gone or names another file
+  }
 }
 
 AppendingFile::~AppendingFile() {
@@ -299,6 +379,11 @@ void AppendingFile::Begin(uint64_t cut) {
       if (int err = out.Close()) ThrowErrno(err, IoOp::kClose, journal_path_);
       if (int err = SyncDirectory(DirectoryOf(journal_path_)))
         ThrowErrno(err, IoOp::kClose, journal_path_);
+      const std::string marked = AbsolutePath(journal_path_);
+      if (fsetxattr(fd_.Get(), kPassMark, marked.data(), marked.size(), 0) != 0 &&
+          errno != ENOTSUP && errno != EPERM)
+        ThrowErrno(errno, IoOp::kWrite, path_);
+      if (fsync(fd_.Get()) != 0) ThrowErrno(errno, IoOp::kWrite, path_);
     } catch (...) {
       unlink(journal_path_.c_str());  // the file is untouched: nothing to recover
       throw;
@@ -343,41 +428,27 @@ void AppendingFile::Commit() {
   if (fsync(fd_.Get()) != 0) ThrowErrno(errno, IoOp::kClose, path_);
   SetSignalUndo(nullptr);
   committed_ = true;
-  // Once the journal is gone the pass stands; a journal that a crash brought back would undo it,
-  // so its removal is made durable too (as far as the file system allows).
+  // Once the mark or the journal is gone the pass stands. The mark goes first: a journal that a
+  // crash brought back finds no mark and leaves the file alone, and a mark without its journal
+  // is stale. The journal's removal is made durable (as far as the file system allows).
+  fremovexattr(fd_.Get(), kPassMark);
   if (unlink(journal_path_.c_str()) == 0) SyncDirectory(DirectoryOf(journal_path_));
 }
 
 RecoveryResult RecoverAppend(const std::string& journal_path) {
   RecoveryResult result;
-  std::string bytes;
-  {
-    UniqueFd in(open(journal_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!in.IsOpen()) {
-      if (errno == ENOENT) return result;
-      ThrowErrno(errno, IoOp::kOpen, journal_path);
-    }
-    bytes.resize(kJournalMax + 1);
-    bytes.resize(ReadFully(in.Get(), 0, bytes.data(), bytes.size(), journal_path));
-  }
   Journal journal;
-  if (ParseJournal(bytes, &journal)) {
+  bool complete = false;
+  if (!ReadJournal(journal_path, &journal, &complete)) return result;
+  if (complete) {
     result.Path = journal.Path;
     result.Outcome = Recovery::kChanged;
     UniqueFd fd(open(journal.Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     if (!fd.IsOpen() && errno != ENOENT) ThrowErrno(errno, IoOp::kOpen, journal.Path);
-    struct stat file_st, path_st;
+    struct stat file_st;
     if (fd.IsOpen() && fstat(fd.Get(), &file_st) == 0 && S_ISREG(file_st.st_mode)) {
       LockExclusively(fd.Get(), journal.Path);
-      if (fstat(fd.Get(), &file_st) == 0 && stat(journal.Path.c_str(), &path_st) == 0 &&
-          SameFile(file_st, path_st) && static_cast<uint64_t>(file_st.st_dev) == journal.Device &&
-          static_cast<uint64_t>(file_st.st_ino) == journal.Inode &&
-          static_cast<uint64_t>(file_st.st_size) >= journal.Kept) {
-        if (!PutBack(fd.Get(), journal.Kept, journal.Cut.data(), journal.Cut.size(),
-                     journal.Created, journal.Path.c_str()))
-          ThrowErrno(errno, IoOp::kWrite, journal.Path);
-        result.Outcome = Recovery::kPutBack;
-      }
+      result.Outcome = PutBackLocked(fd.Get(), journal, AbsolutePath(journal_path));
     }
   }
   if (unlink(journal_path.c_str()) != 0) ThrowErrno(errno, IoOp::kDelete, journal_path);

@@ -40,6 +40,18 @@ class InputFile {
   size_t buffer_end_ = 0;
 };
 
+// What RecoverAppend found in the work directory.
+enum class Recovery {
+  kNone,     // no journal (or one that was never completed: the file was not touched), or
+             // one whose pass another run has put back already
+  kPutBack,  // the file was put back as it was before the interrupted pass (or removed)
+  kChanged,  // the file is no longer the journal's (another inode, or shorter): left alone
+};
+struct RecoveryResult {
+  Recovery Outcome = Recovery::kNone;
+  std::string Path;  // the file the journal named
+};
+
 // Appends to `path` in place (a symbolic link is followed), holding an exclusive flock on the file
 // from the constructor to the destructor, so that runs that write the same file take turns. The
 // constructor opens the file, or creates it (0666 less the umask), waits for the lock and checks
@@ -48,7 +60,10 @@ class InputFile {
 // durable before the file is touched. Destroyed without a successful Commit, and on SIGTERM and
 // SIGHUP, the file is put back exactly as it was (cut back, the cut bytes written back; removed
 // when this pass created it) and the journal removed; after a crash or SIGKILL the journal is
-// left for RecoverAppend. One at a time in a process.
+// left for RecoverAppend. While a pass appends, the file carries a mark naming its journal (an
+// extended attribute, where the file system has them): the next pass on the file, from any work
+// directory, puts a killed pass back before it begins, and RecoverAppend leaves alone a file
+// whose killed pass was put back so. One at a time in a process.
 // Errors: the file not writable, a directory or not a regular file 5, its directory missing 3,
 // writing 101 (short writes, ENOSPC, EDQUOT, EFBIG, sync errors), the journal as the errno says.
 class AppendingFile {
@@ -59,6 +74,9 @@ class AppendingFile {
   AppendingFile& operator=(const AppendingFile&) = delete;
 
   uint64_t Size() const { return old_size_; }  // when the lock was taken
+  // A pass that was killed on this file (in any work directory) and that the constructor put
+  // back before this one: kPutBack and the file's path; kNone when there was none.
+  const RecoveryResult& RecoveredBefore() const { return recovered_; }
   // The last `count` bytes of the file (all of it when shorter), before Begin.
   std::string ReadTail(size_t count);
   // Records the journal, then cuts `cut` bytes from the end. Call once, before Write.
@@ -70,6 +88,7 @@ class AppendingFile {
 
  private:
   void Flush();
+  void PutBackMarkedPass(const std::string& journal_path);
 
   std::string path_;  // as the caller named it, for error reports
   std::string journal_path_;
@@ -79,19 +98,10 @@ class AppendingFile {
   bool begun_ = false;
   bool committed_ = false;
   std::string cut_;  // the bytes Begin cut from the end, written back by a rollback
+  RecoveryResult recovered_;
   std::string buffer_;
 };
 
-// What RecoverAppend found in the work directory.
-enum class Recovery {
-  kNone,     // no journal (or one that was never completed: the file was not touched)
-  kPutBack,  // the file was put back as it was before the interrupted pass (or removed)
-  kChanged,  // the file is no longer the journal's (another inode, or shorter): left alone
-};
-struct RecoveryResult {
-  Recovery Outcome = Recovery::kNone;
-  std::string Path;  // the file the journal named
-};
 // Puts back the file that an interrupted pass left, as the journal `journal_path` records, waiting
 // for the file's lock, and removes the journal. A file that cannot be put back (an I/O error)
 // throws RunTimeError and leaves the journal for the next run.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -364,6 +365,52 @@ TEST(AppendingFileTest, AnInterruptedPassIsPutBack) {
   EXPECT_EQ(Recovery::kNone, RecoverAppend(d.journal).Outcome);
   EXPECT_EQ(now, ReadFileBytes(path));
   EXPECT_FALSE(d.JournalLeft());
+}
+
+// A pass killed in one work directory is put back by the next pass on the file, from whichever
+// work directory, before that one appends; the journal the killed pass left in its own directory
+// then finds its pass dealt with and leaves the file, with the other pass's text, alone.
+TEST(AppendingFileTest, AKilledPassIsPutBackByTheNextPassFromAnyWorkDirectory) {
+  AppendDirs d;
+  {
+    WriteFileBytes(d.Out("probe"), "");
+    if (setxattr(d.Out("probe").c_str(), "user.qwkx.probe", "1", 1, 0) != 0 && errno == ENOTSUP)
+      GTEST_SKIP() << "no extended attributes here: only the killed pass's directory recovers";
+  }
+  mkdir(d.dir.File("work2").c_str(), 0777);
+  const std::string path = d.Out("out");
+  for (bool created : {false, true}) {
+    SCOPED_TRACE(created ? "the killed pass created the file" : "the file was there");
+    std::filesystem::remove(path);
+    if (!created) WriteFileBytes(path, "before\x1a");
+    int status = InChild([&] {
+      AppendingFile out(path, d.journal);
+      out.Begin(created ? 0 : 1);
+      out.Write(Pattern(100'000));
+      raise(SIGKILL);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const std::string left_journal = ReadFileBytes(d.journal);
+    {
+      AppendingFile other(path, d.dir.File("work2/.journal"));
+      EXPECT_EQ(Recovery::kPutBack, other.RecoveredBefore().Outcome);
+      EXPECT_EQ(path, other.RecoveredBefore().Path);
+      EXPECT_EQ(created ? 0u : 7u, other.Size());
+      other.Begin(0);
+      other.Write("B");
+      other.Commit();
+    }
+    const std::string want = created ? "B" : "before\x1a" "B";
+    EXPECT_EQ(want, ReadFileBytes(path));
+    EXPECT_FALSE(d.JournalLeft()) << "the put back pass's journal is removed";
+    // Its own directory's run may still find it (a journal it could not remove, or one a crash
+    // brought back): the file is no longer marked by that pass (or, where the killed pass had
+    // created it, is another file now), so it stays as it is.
+    WriteFileBytes(d.journal, left_journal);
+    EXPECT_EQ(created ? Recovery::kChanged : Recovery::kNone, RecoverAppend(d.journal).Outcome);
+    EXPECT_EQ(want, ReadFileBytes(path));
+    EXPECT_FALSE(d.JournalLeft());
+  }
 }
 
 TEST(LockDirectoryTest, OneHolderAtATime) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -642,6 +643,9 @@ TEST_F(HostileTest, KilledAnywhereTheNextRunAppendsOnce) {
   auto duration = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(complete == ReadFileBytes(output));
 
+  // Where the file system keeps extended attributes, a pass marks the output file while it appends.
+  const bool marks = setxattr(output.c_str(), "user.qwkx.probe", "1", 1, 0) == 0;
+  if (marks) removexattr(output.c_str(), "user.qwkx.probe");
   std::mt19937 random(50);
   std::uniform_int_distribution<int64_t> delay_us(
       0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 6 / 5);
@@ -664,17 +668,24 @@ TEST_F(HostileTest, KilledAnywhereTheNextRunAppendsOnce) {
                            text.compare(0, left.size() - kOldKept.size(), left, kOldKept.size()) == 0;
     ASSERT_TRUE(left == kOld || old_then_prefix) << "the kill left an output of " << left.size() << " bytes";
     bool journal_left = fs::exists(WorkPath(".qwkx-append-journal"));
-    // A kill while the journal was being written leaves a torn one beside an untouched file,
-    // which the next run drops without a word; beside a touched file the journal is complete.
-    bool killed_in_pass = journal_left && left != kOld;
-    bool pass_finished = left == complete && !journal_left;  // killed on its way out
+    // The pass was in progress when the output file still carries its mark. Without extended
+    // attributes there is no mark: a kill while the journal was being written leaves a torn one
+    // beside an untouched file, which the next run drops without a word; beside a touched file
+    // the journal is complete.
+    bool marked = getxattr(output.c_str(), "user.qwkx.journal", nullptr, 0) >= 0;
+    bool killed_in_pass = journal_left && (marks ? marked : left != kOld);
+    bool pass_finished = left == complete && !(marks ? marked : journal_left);  // on its way out
     (left == kOld ? before : pass_finished ? done : in_the_middle) += 1;
 
     ProgramResult again = RunProgram(argv, bbs_);
     ASSERT_EQ(0, again.exit_code) << again.err;
     bool said_put_back = again.err.starts_with(put_back);
-    if (killed_in_pass) EXPECT_TRUE(said_put_back) << again.err;
-    if (!journal_left) EXPECT_FALSE(said_put_back) << again.err;
+    if (killed_in_pass) {
+      EXPECT_TRUE(said_put_back) << again.err;
+    }
+    if (!journal_left || (marks && !marked)) {
+      EXPECT_FALSE(said_put_back) << again.err;
+    }
     EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), said_put_back ? 1 : 0) << again.err;
     ASSERT_TRUE((pass_finished ? complete + text : complete) == ReadFileBytes(output))
         << "not appended exactly once";
@@ -683,6 +694,45 @@ TEST_F(HostileTest, KilledAnywhereTheNextRunAppendsOnce) {
   }
   std::printf("40 kills: %d before the pass, %d after it, %d in the middle\n", before, done, in_the_middle);
   EXPECT_GT(in_the_middle, 0) << "no kill hit a pass in the middle";
+}
+
+// A pass killed in one BBS directory is put back by the next run that writes the same file from
+// another one, before it appends; the killed run's directory, run again, appends once. Neither
+// run's text is lost.
+TEST_F(HostileTest, AKilledPassIsPutBackByARunFromAnotherBbsDirectory) {
+  packet_ = QwkPacket();
+  for (uint32_t i = 0; i < 12; ++i) {
+    QwkMessage m;
+    m.number = std::to_string(i + 1);
+    m.text = SampleText(200 + i, 256 * 1024);
+    packet_.messages.push_back(m);
+  }
+  packet_.conferences = {{1, "Long", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}};
+  Reset();
+  const std::string other_bbs = root_.File("bbs2");
+  fs::create_directories(other_bbs + "/q-work");
+  fs::create_directory_symlink(Bbs("qwk"), other_bbs + "/qwk");
+  WriteFileBytes(other_bbs + "/marbex2.cfg", HostConfigBytes("qwk/", "../bbs/msgs"));
+  const std::string text = Text();
+  const std::string output = Bbs("msgs/" + kOutput);
+  const std::vector<std::string> argv = {QWKX_BINARY, "TEST.QWK", "1"};
+
+  RunningProgram killed(argv, bbs_);
+  ASSERT_TRUE(WaitForFileLargerThan(output, kOldKept.size() + text.size() / 2));
+  killed.Signal(SIGKILL);
+  ASSERT_EQ(128 + SIGKILL, killed.Wait().exit_code);
+  ASSERT_TRUE(fs::exists(WorkPath(".qwkx-append-journal"))) << "the kill came after the pass";
+
+  ProgramResult other = RunProgram(argv, other_bbs);
+  EXPECT_EQ(0, other.exit_code) << other.err;
+  EXPECT_EQ("qwkx: " + fs::absolute(output).string() + " put back as it was before an interrupted run\n",
+            other.err);
+  ASSERT_TRUE(kOldKept + text == ReadFileBytes(output)) << "the other run's pass is not on the old text";
+
+  ProgramResult again = RunProgram(argv, bbs_);
+  EXPECT_EQ(0, again.exit_code) << again.err;
+  EXPECT_EQ("", again.err);
+  EXPECT_TRUE(kOldKept + text + text == ReadFileBytes(output)) << "a pass lost or appended twice";
 }
 
 }  // namespace
