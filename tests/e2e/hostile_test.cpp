@@ -121,6 +121,29 @@ class HostileTest : public ::testing::Test {
   std::string Text() const { return ExpectedConferenceText(packet_, packet_.conferences[0]); }
   std::string WorkPath(const std::string& name) const { return Bbs("q-work/" + name); }
 
+  // One conference of 12 messages of 256 KiB (text from `seed` on): a pass long enough to be
+  // killed in the middle of.
+  void UseLongPacket(uint32_t seed) {
+    packet_ = QwkPacket();
+    for (uint32_t i = 0; i < 12; ++i) {
+      QwkMessage m;
+      m.number = std::to_string(i + 1);
+      m.text = SampleText(seed + i, 256 * 1024);
+      packet_.messages.push_back(m);
+    }
+    packet_.conferences = {{1, "Long", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}};
+    Reset();
+  }
+
+  // A second BBS directory beside the test's, with the same packets, writing into its msgs/.
+  std::string MakeOtherBbs() const {
+    const std::string other_bbs = root_.File("bbs2");
+    fs::create_directories(other_bbs + "/q-work");
+    fs::create_directory_symlink(Bbs("qwk"), other_bbs + "/qwk");
+    WriteFileBytes(other_bbs + "/marbex2.cfg", HostConfigBytes("qwk/", "../bbs/msgs"));
+    return other_bbs;
+  }
+
   // Everything under the test's directory but the contents of the work and output directories:
   // path -> kind, mode and contents (or link target).
   std::map<std::string, std::string> Snapshot() const {
@@ -553,10 +576,7 @@ TEST_F(HostileTest, RunsStartedTogether) {
   for (QwkMessage& m : two.messages) m.text = SampleText(m.text.size() + 7, 900);
   WriteFileBytes(Bbs("qwk/ONE.QWK"), BuildPacket(packet_));
   WriteFileBytes(Bbs("qwk/TWO.QWK"), BuildPacket(two));
-  const std::string other_bbs = root_.File("bbs2");
-  fs::create_directories(other_bbs + "/q-work");
-  fs::create_directory_symlink(Bbs("qwk"), other_bbs + "/qwk");
-  WriteFileBytes(other_bbs + "/marbex2.cfg", HostConfigBytes("qwk/", "../bbs/msgs"));
+  const std::string other_bbs = MakeOtherBbs();
   auto text_of = [&](const std::string& packet, const std::string& conference) {
     const QwkPacket& p = packet == "ONE.QWK" ? packet_ : two;
     return ExpectedConferenceText(p, p.conferences[conference == "1" ? 0 : 1]);
@@ -623,15 +643,7 @@ TEST_F(HostileTest, RunsStartedTogether) {
 // back what the killed pass wrote (saying so) and appends the conference exactly once (once more,
 // when the kill came after the pass was complete).
 TEST_F(HostileTest, KilledAnywhereTheNextRunAppendsOnce) {
-  packet_ = QwkPacket();
-  for (uint32_t i = 0; i < 12; ++i) {
-    QwkMessage m;
-    m.number = std::to_string(i + 1);
-    m.text = SampleText(100 + i, 256 * 1024);
-    packet_.messages.push_back(m);
-  }
-  packet_.conferences = {{1, "Long", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}};
-  Reset();
+  UseLongPacket(100);
   const std::string text = Text();
   const std::string complete = kOldKept + text;
   const std::string output = Bbs("msgs/" + kOutput);
@@ -700,19 +712,8 @@ TEST_F(HostileTest, KilledAnywhereTheNextRunAppendsOnce) {
 // another one, before it appends; the killed run's directory, run again, appends once. Neither
 // run's text is lost.
 TEST_F(HostileTest, AKilledPassIsPutBackByARunFromAnotherBbsDirectory) {
-  packet_ = QwkPacket();
-  for (uint32_t i = 0; i < 12; ++i) {
-    QwkMessage m;
-    m.number = std::to_string(i + 1);
-    m.text = SampleText(200 + i, 256 * 1024);
-    packet_.messages.push_back(m);
-  }
-  packet_.conferences = {{1, "Long", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}};
-  Reset();
-  const std::string other_bbs = root_.File("bbs2");
-  fs::create_directories(other_bbs + "/q-work");
-  fs::create_directory_symlink(Bbs("qwk"), other_bbs + "/qwk");
-  WriteFileBytes(other_bbs + "/marbex2.cfg", HostConfigBytes("qwk/", "../bbs/msgs"));
+  UseLongPacket(200);
+  const std::string other_bbs = MakeOtherBbs();
   const std::string text = Text();
   const std::string output = Bbs("msgs/" + kOutput);
   const std::vector<std::string> argv = {QWKX_BINARY, "TEST.QWK", "1"};
