@@ -93,20 +93,26 @@ class Extraction {
     // Right after the last message the window reaches ahead. A message guessed to end where the
     // last one began is read with a window that ends there, for the messages before it; another
     // guessed end is read up to; otherwise the header and the text are read apart.
+    // After a wrong guess (the messages of other conferences lie between those listed) the read
+    // stops at twice the last message's length, which holds most messages whole without reading
+    // far past them.
     bool ahead = offset == last_end_;
     std::optional<Span> span;
-    if (!ahead && guessed_end && guess_holds_ && *guessed_end > offset) {
-      if (*guessed_end == last_start_) {
-        uint64_t length = std::min<uint64_t>(last_start_, kWindowSize);
-        span = Span{last_start_ - length, length};
-      } else if (*guessed_end - offset <= kWindowSize) {
-        span = Span{offset, *guessed_end - offset};
+    if (!ahead && guessed_end && *guessed_end > offset) {
+      uint64_t length = *guessed_end - offset;
+      if (!guess_holds_) length = std::min(length, 2 * last_length_);
+      if (guess_holds_ && *guessed_end == last_start_) {
+        uint64_t back = std::min<uint64_t>(last_start_, kWindowSize);
+        span = Span{last_start_ - back, back};
+      } else if (length <= kWindowSize) {
+        span = Span{offset, length};
       }
     }
     auto span_at = [&](uint64_t at) { return ahead ? std::optional<Span>(Span{at, kWindowSize}) : span; };
     int32_t blocks = AppendMessageHeader(messages_->Bytes(offset, kMessageBlockSize, span_at(offset)), &out_);
     uint64_t end = offset + static_cast<uint64_t>(std::max(blocks, 1)) * kMessageBlockSize;
     if (guessed_end) guess_holds_ = end == *guessed_end;
+    last_length_ = end - offset;
     last_start_ = offset;
     offset += kMessageBlockSize;
     uint64_t text_left = blocks > 1 ? static_cast<uint64_t>(blocks - 1) * kMessageBlockSize : 0;
@@ -134,6 +140,7 @@ class Extraction {
   std::string out_;
   uint64_t count_ = 0;
   uint64_t last_start_ = 0;
+  uint64_t last_length_ = 0;  // of the last message, in bytes
   uint64_t last_end_ = kMessageBlockSize;  // where the last message ended; block 2 at first
   bool guess_holds_ = true;
 };

@@ -82,12 +82,20 @@ TEST(ExtractConferenceTest, AnyOrderOfManyMessages) {
   shuffled.insert(shuffled.begin() + 100, shuffled.begin(), shuffled.begin() + 50);  // duplicates
   std::vector<int> pairs_backwards;  // 1 0 3 2 5 4 ...
   for (size_t i = 0; i + 1 < ascending.size(); i += 2) pairs_backwards.insert(pairs_backwards.end(), {ascending[i + 1], ascending[i]});
+  // A conference whose messages alternate with another's in messages.dat: where a message ends is
+  // guessed wrong every time, and the sizes vary enough that a message outgrows what is read for it.
+  std::vector<int> every_other;
+  for (size_t i = 0; i < ascending.size(); i += 2) every_other.push_back(ascending[i]);
+  std::vector<int> every_other_reversed(every_other.rbegin(), every_other.rend());
+  std::vector<int> every_other_shuffled = every_other;
+  std::shuffle(every_other_shuffled.begin(), every_other_shuffled.end(), random);
   std::string messages = MessagesDat(packet);
   const struct {
     const std::vector<int>& order;
     const char* note;
   } kOrders[] = {{ascending, "ascending"}, {reversed, "reversed"}, {shuffled, "shuffled with duplicates"},
-                 {pairs_backwards, "pairs backwards"}};
+                 {pairs_backwards, "pairs backwards"}, {every_other, "every other"},
+                 {every_other_reversed, "every other, reversed"}, {every_other_shuffled, "every other, shuffled"}};
   for (const auto& c : kOrders) {
     packet.conferences = {{1, "Main", c.order}};
     EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]),

@@ -1,6 +1,6 @@
 // qwkx-mkpacket: writes a QWK packet of generated messages, for the terminal tests, the benchmark
-// and trying qwkx by hand. Conferences are numbered from 1; each gets its messages in a row. The
-// same flags and seed give the same packet.
+// and trying qwkx by hand. Conferences are numbered from 1; each gets its messages in a row, or
+// with --interleave one message of each in turn. The same flags and seed give the same packet.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +23,7 @@ constexpr char kUsage[] =
     "  --no-index-conference  one more conference without an index file\n"
     "  --index-order O      ascending (default), reversed or shuffled: the order of the\n"
     "                       records in every index (messages.dat stays the same)\n"
+    "  --interleave         messages.dat holds one message of each conference in turn\n"
     "  --bbs-id ID          the BBS id of control.dat (default DEMO)\n"
     "  --seed X             (default 1)\n"
     "  --store              ZIP members stored instead of deflated\n"
@@ -45,6 +46,7 @@ struct Options {
   size_t large_message = 0;
   bool empty_conference = false;
   bool no_index_conference = false;
+  bool interleave = false;
   std::string index_order = "ascending";
   std::string bbs_id = "DEMO";
   uint32_t seed = 1;
@@ -80,6 +82,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (flag == "--large-message") o.large_message = number();
     else if (flag == "--empty-conference") o.empty_conference = true;
     else if (flag == "--no-index-conference") o.no_index_conference = true;
+    else if (flag == "--interleave") o.interleave = true;
     else if (flag == "--index-order") o.index_order = value();
     else if (flag == "--bbs-id") o.bbs_id = value();
     else if (flag == "--seed") o.seed = static_cast<uint32_t>(number());
@@ -128,25 +131,33 @@ int main(int argc, char** argv) {
   QwkPacket packet;
   packet.bbs_id = o.bbs_id;
   int number = 1;
+  auto add_message = [&](QwkConference* conference, size_t text_bytes, bool reply) {
+    conference->messages.push_back(static_cast<int>(packet.messages.size()));
+    packet.messages.push_back(Message(&random, number++, text_bytes, reply));
+    packet.messages.back().conference = static_cast<uint16_t>(conference->number);
+  };
   for (int c = 1; c <= o.conferences; ++c) {
     QwkConference conference;
     conference.number = c;
     conference.name = kConferenceNames[(c - 1) % std::size(kConferenceNames)];
-    for (int i = 0; i < o.messages; ++i) {
-      conference.messages.push_back(static_cast<int>(packet.messages.size()));
-      packet.messages.push_back(Message(&random, number++, o.text_bytes, i % 4 == 1));
-      packet.messages.back().conference = static_cast<uint16_t>(c);
+    packet.conferences.push_back(conference);
+  }
+  if (o.interleave) {
+    for (int i = 0; i < o.messages; ++i)
+      for (QwkConference& conference : packet.conferences) add_message(&conference, o.text_bytes, i % 4 == 1);
+    if (o.large_message > 0) add_message(&packet.conferences.front(), o.large_message, false);
+  } else {
+    for (QwkConference& conference : packet.conferences) {
+      for (int i = 0; i < o.messages; ++i) add_message(&conference, o.text_bytes, i % 4 == 1);
+      if (conference.number == 1 && o.large_message > 0) add_message(&conference, o.large_message, false);
     }
-    if (c == 1 && o.large_message > 0) {
-      conference.messages.push_back(static_cast<int>(packet.messages.size()));
-      packet.messages.push_back(Message(&random, number++, o.large_message, false));
-      packet.messages.back().conference = static_cast<uint16_t>(c);
-    }
+  }
+  for (QwkConference& conference : packet.conferences) {
     if (o.index_order == "reversed") std::reverse(conference.messages.begin(), conference.messages.end());
     // A random generator of its own, so that the messages do not depend on the order.
-    std::mt19937 shuffle_random(o.seed + static_cast<uint32_t>(c));
-    if (o.index_order == "shuffled") std::shuffle(conference.messages.begin(), conference.messages.end(), shuffle_random);
-    packet.conferences.push_back(conference);
+    std::mt19937 shuffle_random(o.seed + static_cast<uint32_t>(conference.number));
+    if (o.index_order == "shuffled")
+      std::shuffle(conference.messages.begin(), conference.messages.end(), shuffle_random);
   }
   if (o.empty_conference) packet.conferences.push_back({o.conferences + 1, "Quiet Corner"});
   if (o.no_index_conference)
