@@ -37,6 +37,7 @@ struct CodeScript : KeyInput {
 
   std::deque<KeyCode> codes;
   bool zero_next = false;
+  bool high_codes_typed = false;
   int64_t now_ms = 0;
 };
 
@@ -52,9 +53,11 @@ void ScriptKeyCodes(std::vector<KeyCode> codes, bool high_codes_typed) {
   KeySettings = settings;
   KeyLastClick = click;
   script.codes.assign(codes.begin(), codes.end());
-  KeySettings.KeyResultHook = [given = settings.KeyResultHook, high_codes_typed](KeyCode& code) {
+  script.high_codes_typed = high_codes_typed;
+  // A hook may already be this wrapper, from an earlier script: each reads the script's state.
+  KeySettings.KeyResultHook = [given = settings.KeyResultHook](KeyCode& code) {
     if (std::exchange(script.zero_next, false)) code = 0;
-    if (code >= 128) KeyLastTyped = high_codes_typed;  // each code comes typed as a character
+    if (code >= 128) KeyLastTyped = script.high_codes_typed;  // each code comes typed as a character
     given(code);
   };
 }
