@@ -13,6 +13,7 @@
 #include "dirmenu/file_list.h"
 #include "dirmenu/screen_copy.h"
 #include "dirmenu/sort.h"
+#include "platform/cp437.h"
 #include "toolkit/keys.h"
 #include "toolkit/line_input.h"
 #include "toolkit/screen.h"
@@ -52,8 +53,10 @@ class ScreenUnderBox {
   std::vector<Cell>* copy_;
 };
 
-// The one-line prompt box titled `title` over the menu's top rows, editing `text`. False after Esc
-// or when the box cannot be shown (`text` is then as it was).
+// The one-line prompt box titled `title` over the menu's top rows, editing `text`, a name or mask
+// as on disk (UTF-8 as a rule). The prompt shows and edits it in code page 437, as the menu shows
+// names; an edited text is the UTF-8 of what was typed, an unchanged one keeps its own bytes.
+// False after Esc or when the box cannot be shown (`text` is then as it was).
 bool EditInPromptBox(const DirMenuState& state, std::string_view title, std::string* text) {
   ScreenUnderBox screen;
   if (!screen.Taken()) return false;
@@ -61,8 +64,12 @@ bool EditInPromptBox(const DirMenuState& state, std::string_view title, std::str
   const int x = BoxColumn(state), y = state.BoxTop;
   DrawFilledBox(x, y, x + kBoxWidth - 1, y + 2, s.FrameFg, s.FrameBg, 2);
   PutTextCentred(x, x + kBoxWidth, y, s.KeyFg, s.FrameBg, title);
-  EditLine(x + 1, y + 1, kFieldLength, "", 0, text);
-  return LineLastKey != kKeyEsc;
+  const std::string shown = Utf8ToCp437(*text);
+  std::string typed = shown;
+  EditLine(x + 1, y + 1, kFieldLength, "", 0, &typed);
+  if (LineLastKey == kKeyEsc) return false;
+  if (typed != shown) *text = Cp437ToUtf8(typed);
+  return true;
 }
 
 bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }

@@ -5,7 +5,8 @@
 // The prompt and help boxes copy the whole screen onto DirMenuHeap before they draw and put it
 // back when they close; when the heap cannot hold the copy they are not shown. Commands read lists
 // through the model units and redraw the box through the view they are given. Typed names and
-// paths keep the case typed.
+// paths keep the case typed; the prompts edit in code page 437, as the menu shows names, and a
+// typed text is used on disk as its UTF-8.
 #pragma once
 
 #include <optional>
@@ -37,7 +38,7 @@ void BackUpToParent(DirMenuState& state, DirMenuView& view);
 // F1: the help box with the keys and the current sort, order and zoom, until any key.
 void ShowHelp(DirMenuState& state);
 
-// The file-name prompt box: the text typed, or "" after Esc or when the box cannot be shown. With
+// The file-name prompt box: the text typed (in UTF-8), or "" after Esc or when the box cannot be shown. With
 // `first` the text starts as that character and the title offers Esc; without it the title says
 // that the list is empty.
 std::string PromptFileName(DirMenuState& state, std::optional<char> first);

@@ -89,8 +89,9 @@ class DirCommandsTest : public ::testing::Test {
     return times;
   }
 
-  void Run(const std::string& spec, std::vector<KeyCode> keys) {
-    ScriptKeyCodes(std::move(keys));
+  // With `high_codes_typed`, codes 128-255 are characters typed on the keyboard, not keys.
+  void Run(const std::string& spec, std::vector<KeyCode> keys, bool high_codes_typed = false) {
+    ScriptKeyCodes(std::move(keys), high_codes_typed);
     chosen_ = "kept";
     code_ = DirMenuResult{-1};  // none yet
     RunDirectoryMenu(&chosen_, spec, &code_, view_);
@@ -155,6 +156,34 @@ TEST_F(DirCommandsTest, ATypedNameEndsTheMenuInDirOrAsTyped) {
   EXPECT_EQ(RowOf(seen_[1], 6, 14, 4), std::string("b") + std::string(3, '\xFA'));
   EXPECT_EQ(RowOf(seen_[1], 5, 13, 1), "\xC9");
   EXPECT_EQ(RowOf(seen_[1], 7, 67, 1), "\xBC");
+}
+
+// The prompts edit in code page 437, as the menu shows names; on disk a typed text is its UTF-8.
+TEST_F(DirCommandsTest, TypedCodePage437CharactersNameTheUtf8File) {
+  const std::string dir = tmp_.path + "/gr\xC3\xBC\xC3\x9F" "e/";  // grüße/
+  fs::create_directory(dir);
+  WriteFileBytes(dir + "gr\xC3\xBC\xC3\x9F" "e.qwk", "x");
+  WriteFileBytes(dir + "other.qwk", "x");
+  const struct {
+    std::string typed;
+    std::string want;
+  } kCases[] = {
+      {"gr\x81\xE1" "e.qwk\r", dir + "gr\xC3\xBC\xC3\x9F" "e.qwk"},      // a name
+      {"gr\x81*.*\r\r", dir + "gr\xC3\xBC\xC3\x9F" "e.qwk"},               // a mask, then the one it lists
+      {"x\xCB\x82\xFB.qwk\r", dir + "x\xE2\x95\xA6\xC3\xA9\xE2\x88\x9A.qwk"},  // ╦é√, not keys
+  };
+  CurrentDirGuard cwd(dir);  // where a bare mask is listed
+  for (const auto& c : kCases) {
+    Run(dir + "*.qwk", Keys(c.typed), true);
+    ExpectChosen(kDirMenuChosen, c.want);
+  }
+  // Change directory shows Dir + Mask in code page 437: kept, or edited, it names the same directory.
+  seen_.clear();
+  Run(dir + "*.qwk", {kKeyAltC, kKeyEnter, kKeyEnd, kKeyEnter});
+  ExpectChosen(kDirMenuChosen, dir + "other.qwk");
+  EXPECT_TRUE(SeenOnRow(6, "gr\x81\xE1" "e/*.qwk"));
+  Run(dir + "*.qwk", std::vector<KeyCode>{kKeyAltC, 8, 8, 8, 8, 8} + Keys("g*\r\r"));
+  ExpectChosen(kDirMenuChosen, dir + "gr\xC3\xBC\xC3\x9F" "e.qwk");
 }
 
 TEST_F(DirCommandsTest, EscOrNoRoomInTheTypedNamePromptGoesOn) {

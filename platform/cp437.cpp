@@ -92,3 +92,24 @@ std::string Utf8ToCp437(std::string_view text) {
   }
   return shown;
 }
+
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (const char byte : text) {
+    const uint8_t b = static_cast<uint8_t>(byte);
+    if (b < 128) {
+      utf8 += byte;
+      continue;
+    }
+    const char32_t cp = b == 251 ? U'\u221A' : Cp437ToUnicode(b);  // all below U+10000
+    if (cp < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (cp >> 6));
+    } else {
+      utf8 += static_cast<char>(0xE0 | (cp >> 12));
+      utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    }
+    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return utf8;
+}

@@ -27,3 +27,7 @@ Utf8Char DecodeUtf8Char(std::string_view bytes);
 // character as the byte that shows it, "?" for a character code page 437 lacks and for each
 // sequence that is not UTF-8.
 std::string Utf8ToCp437(std::string_view text);
+
+// A code page 437 text in UTF-8, the inverse of Utf8ToCp437 for what it gives: bytes below 128 as
+// they are, each other byte as the character the code page has there (251 the square root sign).
+std::string Cp437ToUtf8(std::string_view text);

@@ -26,6 +26,23 @@ TEST(Utf8ToCp437Test, CharactersTheCodePageHasAndQuestionMarksForTheRest) {
   for (const auto& c : kCases) EXPECT_EQ(Utf8ToCp437(c.in), c.want) << c.what;
 }
 
+TEST(Cp437ToUtf8Test, EachByteAsItsCharacterAndBackAgain) {
+  const struct {
+    const char* what;
+    std::string in, want;
+  } kCases[] = {
+      {"ASCII and control bytes as they are", "a\x01/b.qwk", "a\x01/b.qwk"},
+      {"umlauts and sharp s", "gr\x81\xE1" "e.qwk", "gr\xC3\xBC\xC3\x9F" "e.qwk"},
+      {"box lines, three bytes each", "\xC9\xCD\xBB", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},
+      {"251 is the square root sign", "\xFB", "\xE2\x88\x9A"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(Cp437ToUtf8(c.in), c.want) << c.what;
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    EXPECT_EQ(Utf8ToCp437(Cp437ToUtf8(byte)), byte) << "byte " << b;
+  }
+}
+
 TEST(DecodeUtf8CharTest, LengthsOfBrokenAndUnfinishedSequences) {
   const struct {
     std::string in;

@@ -121,6 +121,7 @@ struct TerminalSession::State {
   bool Monochrome = false;
   bool BrightColours = false;  // 16 colours and pairs for every foreground
   bool Mouse = false;
+  bool Unicode = false;  // the locale's character set is UTF-8
   std::bitset<256> PairReady;
   cchar_t Glyphs[256];
   UniqueFd SavedStderr, StderrCapture;
@@ -257,6 +258,7 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   };
   std::setlocale(LC_CTYPE, "");
   const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  s.Unicode = unicode;
 
   s.Screen = newterm(nullptr, stdout, stdin);
   if (!s.Screen) {
@@ -349,6 +351,7 @@ TerminalSession::~TerminalSession() {
 
 int TerminalSession::Rows() const { return state_->Rows; }
 bool TerminalSession::Monochrome() const { return state_->Monochrome; }
+bool TerminalSession::Utf8() const { return state_->Unicode; }
 bool TerminalSession::MouseAvailable() const { return state_->Mouse; }
 
 int64_t TerminalSession::NowMs() const {

@@ -36,6 +36,7 @@ class TerminalSession final : public Display, public KeyInput {
 
   int Rows() const override;  // the terminal's rows at start, at most 255
   bool Monochrome() const override;
+  bool Utf8() const;  // the locale's character set is UTF-8
   void WriteCell(int column, int row, uint8_t ch, uint8_t attr) override;
   void PlaceCursor(int column, int row, CursorShape shape) override;
   void Flush() override;

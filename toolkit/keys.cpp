@@ -14,6 +14,7 @@
 
 KeySettingsRecord KeySettings;
 ClickCell KeyLastClick;
+bool KeyLastTyped = false;
 
 namespace {
 
@@ -47,6 +48,7 @@ std::optional<KeyCode> DecodePending(bool esc_timed_out) {
     switch (in.Kind) {
       case DecodedInput::InputKind::kChar:
         KeyClickSound();
+        KeyLastTyped = true;
         return in.Code;
       case DecodedInput::InputKind::kScan:
         if (auto code = KeyCodeOfScanCode(in.Scan)) {
@@ -93,6 +95,7 @@ KeyCode ReadFromTerminal() {
   if (KeySettings.MousePresent) NoteEarlierMouseReports();
   ScreenFlush();
   MouseBeginRead(&keys.Mouse);
+  KeyLastTyped = false;
   bool esc_timed_out = false;
   for (;;) {
     KeySettings.KeyIdleHook();
@@ -124,6 +127,7 @@ void KeyStart(KeyInput* input) {
   KeySettings.MousePresent = input && input->MouseAvailable();
   KeySettings.MouseColumnThreshold = KeySettings.MousePresent ? 1 : 0;
   KeyLastClick = ClickCell{};
+  KeyLastTyped = false;
 }
 
 void CheckBreak() {

@@ -31,6 +31,12 @@ extern KeySettingsRecord KeySettings;
 // bar to a clicked entry.
 extern ClickCell KeyLastClick;
 
+// True when the last code ReadKeyCode gave is a character typed on the keyboard, false for an
+// extended key or a mouse event. A typed character 128-255 (ü is 129) has the code of an extended
+// key or a mouse event (129 is the mouse moving down); this tells them apart. Set before
+// KeyResultHook runs.
+extern bool KeyLastTyped;
+
 // The unit's start-up: `input` is the terminal, null in plain mode (no keyboard: a read then ends
 // the program as when the terminal goes away). Sets MousePresent from the input,
 // MouseColumnThreshold 1 with a mouse (else 0), both hooks to do nothing and KeyClick off; the

@@ -127,6 +127,21 @@ TEST_F(TerminalKeysTest, MouseMoveComesBeforeAWaitingKey) {
   EXPECT_EQ(15, KeyLastClick.Row);
 }
 
+// ü typed and the mouse moving down both give 129; ╚ typed and Up both give 200.
+TEST_F(TerminalKeysTest, KeyLastTypedTellsTypedCharactersFromKeysAndTheMouse) {
+  Start(/*mouse=*/true);
+  input.Add("\x1b[<35;40;13M");
+  input.Add("\x1b[<35;40;15M" "\xc3\xbc" "\xe2\x95\x9a" "\x1b[A" "a");  // moved down, ü, ╚, Up, a
+  const struct {
+    KeyCode code;
+    bool typed;
+  } kWant[] = {{kMouseDown, false}, {129, true}, {200, true}, {kKeyUp, false}, {'a', true}};
+  for (const auto& want : kWant) {
+    EXPECT_EQ(want.code, ReadKeyCode());
+    EXPECT_EQ(want.typed, KeyLastTyped) << int(want.code);
+  }
+}
+
 TEST_F(TerminalKeysTest, HeldButtonWaitsForItsRepeat) {
   Start(/*mouse=*/true);
   input.Add("\x1b[<2;40;13M");

@@ -19,7 +19,9 @@ constexpr int kRefuseMilliseconds = 50;
 
 enum class CharClass { kLetter, kYesNo, kDigit, kSign, kPoint, kOther, kNone };
 
-CharClass ClassOf(KeyCode key) {
+// A typed character 128-255 (ü, é, ß, as DOS names allow them) is one of the other characters.
+CharClass ClassOf(KeyCode key, bool typed) {
+  if (typed && key >= 128) return CharClass::kOther;
   if (key == 'N' || key == 'Y') return CharClass::kYesNo;
   if (key == ' ' || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) return CharClass::kLetter;
   if (key >= '0' && key <= '9') return CharClass::kDigit;
@@ -49,8 +51,8 @@ struct FieldState {
   bool FirstKey = true;
 };
 
-bool Accepts(const FieldState& f, KeyCode key) {
-  CharClass c = ClassOf(key);
+bool Accepts(const FieldState& f, KeyCode key, bool typed) {
+  CharClass c = ClassOf(key, typed);
   switch (f.Type) {
     case FieldType::kAsTyped: case FieldType::kUpperCase: return c != CharClass::kNone;
     case FieldType::kYesNo: return c == CharClass::kYesNo;
@@ -119,7 +121,19 @@ void Put(FieldState& f, char c) {
 
 enum class Outcome { kGoOn, kStore, kCancel };
 
-Outcome HandleKey(FieldState& f, KeyCode key) {
+Outcome PutCharacter(FieldState& f, KeyCode key, bool typed) {
+  if (!Accepts(f, key, typed)) {
+    Refuse();
+    return Outcome::kGoOn;
+  }
+  Put(f, static_cast<char>(key));
+  return f.Type == FieldType::kYesNo ? Outcome::kStore : Outcome::kGoOn;
+}
+
+// `typed`: the key is a character typed on the keyboard (KeyLastTyped), so a code 128-255 is that
+// character and not the extended key or mouse event of the same code.
+Outcome HandleKey(FieldState& f, KeyCode key, bool typed) {
+  if (typed && key >= 128) return PutCharacter(f, key, true);
   if (LineSettings.LineEndKeys.test(key)) return key == kKeyEsc ? Outcome::kCancel : Outcome::kStore;
   const int size = static_cast<int>(f.Text.size());
   switch (key) {
@@ -170,12 +184,7 @@ Outcome HandleKey(FieldState& f, KeyCode key) {
     case kMouseUp: case kMouseDown:
       return Outcome::kGoOn;
     default:
-      if (!Accepts(f, key)) {
-        Refuse();
-        return Outcome::kGoOn;
-      }
-      Put(f, static_cast<char>(key));
-      return f.Type == FieldType::kYesNo ? Outcome::kStore : Outcome::kGoOn;
+      return PutCharacter(f, key, false);
   }
 }
 
@@ -263,7 +272,7 @@ void EditField(int column, int row, int length, int foreground, int background, 
   while (outcome == Outcome::kGoOn) {
     key = ReadKeyCode();
     if (f.Type == FieldType::kUpperCase || f.Type == FieldType::kYesNo) key = UpperKey(key);
-    outcome = HandleKey(f, key);
+    outcome = HandleKey(f, key, KeyLastTyped);
     f.FirstKey = false;
   }
   if (outcome == Outcome::kStore) *text = f.Text;

@@ -38,7 +38,8 @@ extern KeyCode LineLastKey;
 
 // Field types: which characters EditField accepts. Letters are A-Z and a-z and the blank; the
 // capitals N and Y are a class of their own; "other" are the printable characters 33-126 that are
-// neither letters, digits, +, - nor the point. The numbers are those of the type table that
+// neither letters, digits, +, - nor the point, and the characters 128-255 typed on the keyboard
+// (KeyLastTyped: not the extended keys and mouse events that share their codes). The numbers are those of the type table that
 // callers know (EditLine uses 2 or 1); a number of no type accepts no characters. Types 5-8 are
 // numeric: with LineRightAlign they are shown right-aligned when the input ends.
 enum class FieldType {

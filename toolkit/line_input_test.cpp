@@ -51,8 +51,10 @@ class LineInputTest : public ::testing::Test {
   }
 
   // Edits `text` in a field of `length` at column 5, row 3, with the keys given; returns the text.
-  std::string Edit(FieldType field_type, std::string text, std::vector<KeyCode> keys, int length = 10) {
-    ScriptKeyCodes(std::move(keys));
+  // With `high_codes_typed`, codes 128-255 are characters typed on the keyboard, not keys.
+  std::string Edit(FieldType field_type, std::string text, std::vector<KeyCode> keys, int length = 10,
+                   bool high_codes_typed = false) {
+    ScriptKeyCodes(std::move(keys), high_codes_typed);
     EditField(5, 3, length, 0, 7, field_type, &text);
     return text;
   }
@@ -68,12 +70,16 @@ class LineInputTest : public ::testing::Test {
   std::vector<Seen> seen;
 };
 
+// A character 128-255 typed on the keyboard (`typed`) has the code of an extended key or a mouse
+// event (ü 129 is the mouse moving down, é 130 moving left, á 160 Alt-D, ╦ 203 Left, ╙ 211 Del, à
+// 133 the left button, here an end key): typed, it is a character of the text types, as it is.
 TEST_F(LineInputTest, FieldTypesAcceptTheirCharacters) {
   const struct {
     FieldType type;
     std::string keys;  // typed into an empty field
     std::string want;
     int beeps;
+    bool typed = false;
   } kCases[] = {
       {kAsTyped, "aZ ~{}!/\r", "aZ ~{}!/", 0},
       {kUpperCase, "abc.x-1\r", "ABC.X-1", 0},
@@ -89,10 +95,18 @@ TEST_F(LineInputTest, FieldTypesAcceptTheirCharacters) {
       {kDigits, "+7.9\r", "79", 2},
       {kHidden, "Pw d!\r", "Pw d!", 0},
       {static_cast<FieldType>(9), "a1\r", "", 2},        // no such type: nothing is accepted
+      {kAsTyped, "gr\x81\xE1" "e.qwk\r", "gr\x81\xE1" "e.qwk", 0, true},
+      {kAsTyped, "\x82\xA0\xCB\xD3\x85\xFF\r", "\x82\xA0\xCB\xD3\x85\xFF", 0, true},
+      {kUpperCase, "\x81x\x9A\r", "\x81X\x9A", 0, true},  // ü stays ü: only a-z are upper-cased
+      {kHidden, "\x81\r", "\x81", 0, true},
+      {kLetters, "a\x81\r", "a", 1, true},
+      {kDigits, "1\xE1\r", "1", 1, true},
+      {kYesNo, "\x81y", "Y", 1, true},
   };
+  LineSettings.LineEndKeys.set(kMouseLeftButton);
   for (const auto& c : kCases) {
     int before = SoundToneCount();
-    EXPECT_EQ(c.want, Edit(c.type, "", Keys(c.keys)))
+    EXPECT_EQ(c.want, Edit(c.type, "", Keys(c.keys), 10, c.typed))
         << "type " << static_cast<int>(c.type) << " keys " << c.keys;
     EXPECT_EQ(c.beeps, SoundToneCount() - before) << "type " << static_cast<int>(c.type) << " keys " << c.keys;
   }

@@ -63,7 +63,10 @@ void ScreenConsole::WriteCells(std::string_view text, bool file_name) {
       case '\a':
         if (Display* display = ScreenDisplay()) display->Bell();
         break;
-      default: put_cell(c, std::string_view(&c, 1));
+      default: {
+        const std::string_view byte(&c, 1);
+        put_cell(c, utf8_terminal_ ? Cp437ToUtf8(byte) : std::string(byte));
+      }
     }
   }
   MoveScreenCursor(column, row);

@@ -6,8 +6,9 @@
 // bytes are characters too, not line ends.
 // Clearing blanks the screen and puts the cursor home. The rows the console wrote since the last
 // clear are kept as the console shows them (later writes over earlier ones, wherever the cursor
-// was moved meanwhile), so they can be printed to the normal terminal once the screen is gone;
-// there a file name's characters are its bytes from disk, control bytes escaped as \xNN.
+// was moved meanwhile), so they can be printed to the normal terminal once the screen is gone,
+// as the screen showed them: in a UTF-8 terminal each character in UTF-8 (Cp437ToUtf8), in another
+// as its byte. A file name's characters are its bytes from disk, control bytes escaped as \xNN.
 #pragma once
 
 #include <map>
@@ -18,6 +19,7 @@
 #include "toolkit/console.h"
 
 struct ScreenConsole : ConsoleBackend {
+  explicit ScreenConsole(bool utf8_terminal = false) : utf8_terminal_(utf8_terminal) {}
   void Write(std::string_view text) override;
   void WriteFileName(std::string_view name) override;
   void Clear() override;
@@ -34,4 +36,5 @@ struct ScreenConsole : ConsoleBackend {
   // off the top stay in order; one text per cell, from column 1.
   std::map<int, std::vector<std::string>> rows_;
   int scrolled_ = 0;
+  bool utf8_terminal_;
 };

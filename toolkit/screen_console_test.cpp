@@ -113,6 +113,28 @@ TEST_F(ScreenConsoleTest, AFileNameShowsItsCharactersInCodePage437) {
   EXPECT_EQ("You selected file qwk/gr\xc3\xbc\xc3\x9f" "e\xe2\x82\xac\xff\\x0a.qwk\n", console.TextSinceClear());
 }
 
+// The normal terminal gets the console's code page 437 text as the screen showed it: UTF-8 in a
+// UTF-8 terminal, the bytes in another; file names keep their own bytes in both.
+TEST_F(ScreenConsoleTest, TextSinceClearInTheTerminalsCharacters) {
+  const struct {
+    bool utf8;
+    std::string want;
+  } kCases[] = {
+      {true, "\xE2\x95\x94\xE2\x95\x90 M\xC3\xBC" "ller gr\xC3\xBC\\x01.qwk\n"},
+      {false, "\xC9\xCD M\x81ller gr\xC3\xBC\\x01.qwk\n"},
+  };
+  for (const auto& c : kCases) {
+    ScreenConsole terminal_console(c.utf8);
+    SetConsoleBackend(&terminal_console);
+    ConsoleWrite("\xC9\xCD M\x81ller ");
+    ConsoleWriteFileName("gr\xC3\xBC\x01.qwk");
+    ConsoleWriteLine();
+    EXPECT_EQ(Padded("\xC9\xCD M\x81ller gr\x81\x01.qwk"), Row(1)) << c.utf8;
+    EXPECT_EQ(c.want, terminal_console.TextSinceClear()) << c.utf8;
+    ConsoleClear();
+  }
+}
+
 TEST(PlainConsoleTest, AFileNameGoesToStdoutAsItIs) {
   SetConsoleBackend(nullptr);
   ASSERT_FALSE(ConsoleHasScreen());

@@ -21,7 +21,7 @@ ScreenSession::ScreenSession() {
     unfit_terminal = "this terminal (TERM=" + term + ")";
   } else if (StdioAreTerminals()) {
     terminal_ = std::make_unique<TerminalSession>();
-    console_ = std::make_unique<ScreenConsole>();
+    console_ = std::make_unique<ScreenConsole>(terminal_->Utf8());
   }
   ScreenStart(terminal_.get());
   KeyStart(terminal_.get());

@@ -171,4 +171,30 @@ for term in xterm-256color screen-256color tmux-256color linux vt100 rxvt-unicod
     tmux_wait_exit >/dev/null
   done
 done
+
+# A UTF-8 name typed at the prompt finds its file: the prompt keeps code page 437 characters and
+# the name on disk is their UTF-8. The lines left at exit show the packet's code page 437 text
+# (its BBS id holds 81h, ü; --list prints it) as the screen showed it, in UTF-8.
+typed=$TMUX_WORK/typed
+mkdir -p "$typed/qwk" "$typed/q-work" "$typed/msgs"
+"$QWKX_MKPACKET" --conferences 2 --messages 2 --bbs-id $'M\x81LLER' --out "$typed/qwk/grüße.qwk" >/dev/null
+cp "$fixture" "$typed/qwk/other.qwk"
+(cd "$typed" && "$QWKX_SOURCE_DIR/scripts/make-host-config" qwk msgs >/dev/null)
+t kill-server 2>/dev/null || true
+tmux_start 80 25 "$typed" "$QWKX_BINARY"
+tmux_wait_for "Matching files: 2"
+tmux_text "grüße.qwk"
+tmux_wait_for "║grüße\.qwk·"
+tmux_keys Enter
+tmux_wait_for "│►  General"  # the packet was found and unpacked
+tmux_keys C-c
+code=$(tmux_wait_exit)
+[ "$code" = 255 ] || fail "exit code $code after Ctrl-C in the pick list"
+tmux_history | grep -q "^You selected file qwk/grüße\.qwk" || fail "the typed name's line is not left"
+t kill-server
+tmux_start 80 25 "$typed" "$QWKX_BINARY" --list grüße.qwk
+code=$(tmux_wait_exit)
+[ "$code" = 0 ] || fail "exit code $code after --list"
+expect_terminal_restored
+tmux_history | grep -q "^BBS id: MüLLER$" || fail "the BBS id is not left as the screen showed it"
 echo "PASS"

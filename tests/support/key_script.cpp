@@ -1,6 +1,5 @@
 #include "tests/support/key_script.h"
 
-#include <algorithm>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -16,16 +15,8 @@ std::string BytesOf(KeyCode code) {
   if (code == '\n') throw std::invalid_argument("no key sends code 10");
   if (code == 0) return "\x01";  // turned into 0 by the script's result hook
   if (code < 0x7F) return std::string(1, static_cast<char>(code));
-  const char32_t cp = code == 0x7F ? U'\u2302' : Cp437ToUnicode(code);
-  std::string utf8;
-  if (cp < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (cp >> 6));
-  } else {
-    utf8 += static_cast<char>(0xE0 | (cp >> 12));
-    utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  }
-  utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-  return utf8;
+  if (code == 0x7F) return "\u2302";  // ⌂, the character the screen shows for 7Fh
+  return Cp437ToUtf8(std::string(1, static_cast<char>(code)));
 }
 
 // One code's bytes at each read; every wait (only Esc waits, for its delay) times out at once.
@@ -46,6 +37,7 @@ struct CodeScript : KeyInput {
 
   std::deque<KeyCode> codes;
   bool zero_next = false;
+  bool high_codes_typed = false;
   int64_t now_ms = 0;
 };
 
@@ -53,7 +45,7 @@ CodeScript script;
 
 }  // namespace
 
-void ScriptKeyCodes(std::vector<KeyCode> codes) {
+void ScriptKeyCodes(std::vector<KeyCode> codes, bool high_codes_typed) {
   for (KeyCode code : codes) BytesOf(code);  // refuse a script that cannot be typed, before anything changes
   const KeySettingsRecord settings = KeySettings;
   const ClickCell click = KeyLastClick;
@@ -61,9 +53,11 @@ void ScriptKeyCodes(std::vector<KeyCode> codes) {
   KeySettings = settings;
   KeyLastClick = click;
   script.codes.assign(codes.begin(), codes.end());
-  if (std::find(codes.begin(), codes.end(), 0) == codes.end()) return;
+  script.high_codes_typed = high_codes_typed;
+  // A hook may already be this wrapper, from an earlier script: each reads the script's state.
   KeySettings.KeyResultHook = [given = settings.KeyResultHook](KeyCode& code) {
     if (std::exchange(script.zero_next, false)) code = 0;
+    if (code >= 128) KeyLastTyped = script.high_codes_typed;  // each code comes typed as a character
     given(code);
   };
 }
