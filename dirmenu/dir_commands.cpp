@@ -162,7 +162,8 @@ void LeaveMenu(DirMenuState& state) {
 }
 
 std::string PromptFileName(DirMenuState& state, std::optional<char> first) {
-  std::string text = first ? std::string(1, *first) : std::string();
+  // The first character is a code page 437 code, as typed; the prompt's text is UTF-8.
+  std::string text = first ? Cp437ToUtf8(std::string(1, *first)) : std::string();
   std::string_view title = first ? "  Enter filename (or Esc)  " : "  No files  - enter filename  ";
   if (!EditInPromptBox(state, title, &text)) return {};
   return text;

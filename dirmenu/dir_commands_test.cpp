@@ -164,6 +164,8 @@ TEST_F(DirCommandsTest, TypedCodePage437CharactersNameTheUtf8File) {
   fs::create_directory(dir);
   WriteFileBytes(dir + "gr\xC3\xBC\xC3\x9F" "e.qwk", "x");
   WriteFileBytes(dir + "other.qwk", "x");
+  const std::string uber = dir + "\xC3\xBC" "ber.qwk";  // über.qwk
+  WriteFileBytes(uber, "x");
   const struct {
     std::string typed;
     std::string want;
@@ -171,12 +173,14 @@ TEST_F(DirCommandsTest, TypedCodePage437CharactersNameTheUtf8File) {
       {"gr\x81\xE1" "e.qwk\r", dir + "gr\xC3\xBC\xC3\x9F" "e.qwk"},      // a name
       {"gr\x81*.*\r\r", dir + "gr\xC3\xBC\xC3\x9F" "e.qwk"},               // a mask, then the one it lists
       {"x\xCB\x82\xFB.qwk\r", dir + "x\xE2\x95\xA6\xC3\xA9\xE2\x88\x9A.qwk"},  // ╦é√, not keys
+      {"\x81" "ber.qwk\r", uber},  // ü opens the prompt, not a move down
   };
   CurrentDirGuard cwd(dir);  // where a bare mask is listed
   for (const auto& c : kCases) {
     Run(dir + "*.qwk", Keys(c.typed), true);
     ExpectChosen(kDirMenuChosen, c.want);
   }
+  fs::remove(uber);
   // Change directory shows Dir + Mask in code page 437: kept, or edited, it names the same directory.
   seen_.clear();
   Run(dir + "*.qwk", {kKeyAltC, kKeyEnter, kKeyEnd, kKeyEnter});

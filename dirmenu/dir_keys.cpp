@@ -141,6 +141,12 @@ void MoveBarToClickedEntry(DirMenuState& s) {
 }
 
 void DispatchKey(DirMenuState& s, KeyCode key, KeyCode typed, DirMenuView& view) {
+  // A character 128-255 typed on the keyboard (ü) shares its code with a key or a mouse event (the
+  // mouse moving down); typed, it starts a name as the printable ASCII characters do.
+  if (KeyLastTyped && key >= 128) {
+    TypeFileName(s, typed, view);
+    return;
+  }
   if (SortCommand(s, key, view)) return;
   switch (key) {
     case kMouseLeftButton: MoveBarToClickedEntry(s); [[fallthrough]];
