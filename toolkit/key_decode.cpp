@@ -267,8 +267,7 @@ DecodedInput DecodeAscii(uint8_t c) {
 DecodedInput DecodeUtf8(std::string_view bytes, bool timed_out) {
   const Utf8Char c = DecodeUtf8Char(bytes);
   if (!c.Complete) return timed_out ? Nothing(c.Length) : NeedMore();
-  int byte = c.Valid ? UnicodeToCp437High(c.CodePoint) : -1;
-  if (c.Valid && c.CodePoint == U'\u2302') byte = 0x7F;  // ⌂, the character the screen shows for 7Fh
+  const int byte = c.Valid ? UnicodeToCp437High(c.CodePoint) : -1;
   return byte < 0 ? Nothing(c.Length) : Char(c.Length, static_cast<KeyCode>(byte));
 }
 

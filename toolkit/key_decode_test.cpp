@@ -51,7 +51,6 @@ TEST(KeyDecode, SequencesGiveTheKeyCodesOfThePcKeyboard) {
       {"\xc3\xa9", 0x82},    // é in UTF-8 is code page 437's 82h
       {"\xe2\x95\x90", 0xCD},  // ═
       {"\xe2\x82\xac", 0},   // € has no place in code page 437: dropped
-      {"\xe2\x8c\x82", 127},  // ⌂, which the screen shows for 7Fh
       {"\x1b[A", kKeyUp},
       {"\x1bOA", kKeyUp},    // application cursor mode
       {"\x1b[B", kKeyDown},

@@ -1,6 +1,7 @@
 #include "tests/support/key_script.h"
 
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -13,9 +14,9 @@ namespace {
 // The bytes a terminal sends for `code`.
 std::string BytesOf(KeyCode code) {
   if (code == '\n') throw std::invalid_argument("no key sends code 10");
-  if (code == 0) return "\x01";  // turned into 0 by the script's result hook
+  // No byte gives 0, and 7Fh gives Backspace: sent as Ctrl-A, which the result hook replaces.
+  if (code == 0 || code == 0x7F) return "\x01";
   if (code < 0x7F) return std::string(1, static_cast<char>(code));
-  if (code == 0x7F) return "\u2302";  // ⌂, the character the screen shows for 7Fh
   return Cp437ToUtf8(std::string(1, static_cast<char>(code)));
 }
 
@@ -29,14 +30,14 @@ struct CodeScript : KeyInput {
   void TakeWaitingBytes(std::string* bytes) override {
     if (codes.empty()) throw KeyScriptExhausted{};
     *bytes += BytesOf(codes.front());
-    zero_next = codes.front() == 0;
+    replace_next = codes.front() == 0 || codes.front() == 0x7F ? std::optional(codes.front()) : std::nullopt;
     codes.pop_front();
   }
   bool MouseAvailable() const override { return false; }
   int64_t NowMs() const override { return now_ms; }
 
   std::deque<KeyCode> codes;
-  bool zero_next = false;
+  std::optional<KeyCode> replace_next;  // the code the result hook gives for the Ctrl-A just sent
   bool high_codes_typed = false;
   int64_t now_ms = 0;
 };
@@ -56,7 +57,7 @@ void ScriptKeyCodes(std::vector<KeyCode> codes, bool high_codes_typed) {
   script.high_codes_typed = high_codes_typed;
   // A hook may already be this wrapper, from an earlier script: each reads the script's state.
   KeySettings.KeyResultHook = [given = settings.KeyResultHook](KeyCode& code) {
-    if (std::exchange(script.zero_next, false)) code = 0;
+    if (auto replaced = std::exchange(script.replace_next, std::nullopt)) code = *replaced;
     if (code >= 128) KeyLastTyped = script.high_codes_typed;  // each code comes typed as a character
     given(code);
   };
