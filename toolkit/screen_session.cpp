@@ -17,11 +17,13 @@ std::string UnfitTerminalName() { return unfit_terminal; }
 ScreenSession::ScreenSession() {
   unfit_terminal.clear();
   std::string term;
-  if (StdioAreTerminals() && !TerminalDrawsScreens(&term)) {
-    unfit_terminal = "this terminal (TERM=" + term + ")";
-  } else if (StdioAreTerminals()) {
-    terminal_ = std::make_unique<TerminalSession>();
-    console_ = std::make_unique<ScreenConsole>(terminal_->Utf8());
+  if (StdioAreTerminals()) {
+    if (!TerminalDrawsScreens(&term)) {
+      unfit_terminal = "this terminal (TERM=" + term + ")";
+    } else {
+      terminal_ = std::make_unique<TerminalSession>();
+      console_ = std::make_unique<ScreenConsole>(terminal_->Utf8());
+    }
   }
   ScreenStart(terminal_.get());
   KeyStart(terminal_.get());
