@@ -29,12 +29,11 @@ struct FileEntry {
 
 // The list place that EntryAt found last (1-based from FirstEntry), so that a lookup near it walks
 // from there instead of from an end. Sorting moves contents between places and never relinks,
-// so a remembered place stays right across sorts; a new reading empties it.
+// and entries are only added at the end, so a remembered place stays right across sorts and
+// additions; a new reading (ResetList) empties it.
 struct EntryLookupRecord {
   int Place = 0;
   FileEntry* Entry = nullptr;
-  const FileEntry* First = nullptr;  // the list it was made on, with
-  int Count = 0;                     // this many entries
 };
 
 struct SavedCursorRecord {

@@ -134,7 +134,7 @@ FileEntry* EntryAt(const DirMenuState& state, int p) {
   const int place = state.Ascending ? std::max(p, 1) : count - std::max(p, 1) + 1;
   // Walk from whichever is nearest: the first place, the last one or the last lookup.
   EntryLookupRecord& last = state.LastLookup;
-  const bool last_valid = last.Entry && last.First == state.FirstEntry && last.Count == count;
+  const bool last_valid = last.Entry != nullptr;
   int from = 1;
   FileEntry* entry = state.FirstEntry;
   if (count - place < place - from) {
@@ -147,7 +147,7 @@ FileEntry* EntryAt(const DirMenuState& state, int p) {
   }
   for (; from < place && entry; ++from) entry = entry->Next;
   for (; from > place && entry; --from) entry = entry->Prev;
-  if (entry) last = EntryLookupRecord{place, entry, state.FirstEntry, count};
+  if (entry) last = EntryLookupRecord{place, entry};
   return entry;
 }
 

@@ -170,7 +170,7 @@ TEST_F(SortTest, LookupsInAnyOrderFindThePlaceAWalkFinds) {
   }
   state_.Ascending = true;
   EXPECT_EQ(EntryAt(state_, 30), places[29]);
-  Build({{"LATE", "", 1, 0, 0x20}});  // one more entry: what was looked up is not trusted
+  Build({{"LATE", "", 1, 0, 0x20}});  // one more entry: a longer list still finds every place
   EXPECT_EQ(EntryAt(state_, 61), state_.LastEntry);
   EXPECT_EQ(EntryAt(state_, 31), places[30]);
 }
