@@ -22,7 +22,8 @@
 void ChooseEntry(DirMenuState& state, DirMenuView& view);
 // Esc or the right button: code 1 and an empty result.
 void LeaveMenu(DirMenuState& state);
-// A printable character (33-126, as typed): the file-name prompt starting with it. A text ending
+// A printable character (33-126, or 128-255 typed on the keyboard: KeyLastTyped), as typed: the
+// file-name prompt starting with it. A text ending
 // in ":" gets "*.*"; one with "*" or "?", or ending in "/", is listed; any other ends the menu with
 // Dir + the text, or the text as typed when it holds "/" or ":".
 void TypeFileName(DirMenuState& state, KeyCode first, DirMenuView& view);
