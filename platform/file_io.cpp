@@ -70,6 +70,11 @@ int SyncDirectory(const std::string& dir) {
   return 0;
 }
 
+// Removes a journal whose pass stands or was put back, durably where it was removed.
+void RemoveJournal(const std::string& journal_path) {
+  if (unlink(journal_path.c_str()) == 0) SyncDirectory(DirectoryOf(journal_path));
+}
+
 void LockExclusively(int fd, const std::string& name) {
   while (flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) ThrowErrno(errno, IoOp::kOpen, name);
@@ -142,8 +147,16 @@ struct Journal {
   std::string Cut;   // the bytes the pass cut from the end
 };
 
+// The line that ends a journal: the FNV-1a hash of all before it, in hex.
+constexpr size_t kHashLineSize = 18;  // "\n" + 16 hex digits + "\n"
+std::string HashLine(std::string_view body) {
+  char hash[kHashLineSize + 1];
+  std::snprintf(hash, sizeof hash, "\n%016llx\n", static_cast<unsigned long long>(Fnv1a(body)));
+  return hash;
+}
+
 // The magic line, "DEVICE INODE KEPT CREATED PATH-LENGTH CUT-LENGTH", the path, the cut bytes, and
-// the FNV-1a hash of all before it in hex: a journal whose writing was cut short never matches.
+// the hash line: a journal whose writing was cut short never matches.
 std::string JournalBytes(const Journal& j) {
   std::string body(kJournalMagic);
   for (uint64_t n : {j.Device, j.Inode, j.Kept, uint64_t{j.Created}, uint64_t{j.Path.size()},
@@ -151,17 +164,14 @@ std::string JournalBytes(const Journal& j) {
     body += std::to_string(n) + " ";
   body.back() = '\n';
   body += j.Path + j.Cut;
-  char hash[24];
-  std::snprintf(hash, sizeof hash, "\n%016llx\n", static_cast<unsigned long long>(Fnv1a(body)));
-  return body + hash;
+  return body + HashLine(body);
 }
 
 bool ParseJournal(std::string_view bytes, Journal* j) {
-  if (bytes.size() < kJournalMagic.size() + 18 || !bytes.starts_with(kJournalMagic)) return false;
-  std::string_view body = bytes.substr(0, bytes.size() - 18);
-  char hash[24];
-  std::snprintf(hash, sizeof hash, "\n%016llx\n", static_cast<unsigned long long>(Fnv1a(body)));
-  if (bytes.substr(body.size()) != hash) return false;
+  if (bytes.size() < kJournalMagic.size() + kHashLineSize || !bytes.starts_with(kJournalMagic))
+    return false;
+  std::string_view body = bytes.substr(0, bytes.size() - kHashLineSize);
+  if (bytes.substr(body.size()) != HashLine(body)) return false;
   const char* at = body.data() + kJournalMagic.size();
   const char* end = body.data() + body.size();
   uint64_t fields[6];
@@ -329,7 +339,7 @@ void AppendingFile::PutBackMarkedPass(const std::string& journal_path) {
   if (outcome == Recovery::kPutBack) {
     recovered_ = RecoveryResult{Recovery::kPutBack, journal.Path};
     // Its own work directory's next run finds the mark gone and leaves the file alone.
-    if (unlink(journal_path.c_str()) == 0) SyncDirectory(DirectoryOf(journal_path));
+    RemoveJournal(journal_path);
   } else {
     fremovexattr(fd_.Get(), kPassMark);  // stale: its journal is gone or names another file
   }
@@ -340,9 +350,7 @@ AppendingFile::~AppendingFile() {
   SetSignalUndo(nullptr);
   const SignalUndoRecord& u = signal_undo;
   // A file that cannot be put back keeps its journal: the next run tries again.
-  if (PutBack(u.Fd, u.Kept, u.Cut, u.CutSize, u.Created, u.Path) &&
-      unlink(journal_path_.c_str()) == 0)
-    SyncDirectory(DirectoryOf(journal_path_));
+  if (PutBack(u.Fd, u.Kept, u.Cut, u.CutSize, u.Created, u.Path)) RemoveJournal(journal_path_);
 }
 
 std::string AppendingFile::ReadTail(size_t count) {
@@ -432,7 +440,7 @@ void AppendingFile::Commit() {
   // crash brought back finds no mark and leaves the file alone, and a mark without its journal
   // is stale. The journal's removal is made durable (as far as the file system allows).
   fremovexattr(fd_.Get(), kPassMark);
-  if (unlink(journal_path_.c_str()) == 0) SyncDirectory(DirectoryOf(journal_path_));
+  RemoveJournal(journal_path_);
 }
 
 RecoveryResult RecoverAppend(const std::string& journal_path) {
