@@ -128,6 +128,7 @@ struct TerminalSession::State {
   CursorShape Shape = CursorShape::kLine;
   bool ShapeShown = false;  // false: the terminal's cursor may differ from `Shape`
   std::string SetStyle;  // terminfo Ss, empty where the terminal has none
+  std::string ResetStyle;  // terminfo Se, or Ss with style 0: the terminal's own cursor style
   bool AlternateScreen = false;  // terminfo rmcup: the shell's screen comes back at the end
   int CursorColumn = 1, CursorRow = 1;
 
@@ -302,8 +303,8 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   const std::string mouse_key = CapabilityText("kmous");
   s.Mouse = !mouse_key.empty();
   s.SetStyle = CapabilityText("Ss");
-  std::string reset_style = CapabilityText("Se");
-  if (reset_style.empty()) reset_style = CursorStyleBytes(s.SetStyle, 0);
+  s.ResetStyle = CapabilityText("Se");
+  if (s.ResetStyle.empty()) s.ResetStyle = CursorStyleBytes(s.SetStyle, 0);
   erase();
   refresh();
   if (s.Mouse) WriteAll(kMouseOn);
@@ -311,7 +312,7 @@ TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   // Without an alternate screen to leave, the program's screen is cleared instead of being left
   // under the shell's next lines.
   s.AlternateScreen = !CapabilityText("rmcup").empty();
-  const std::string reset = std::string(s.Mouse ? kMouseOff : "") + CapabilityText("sgr0") + reset_style +
+  const std::string reset = std::string(s.Mouse ? kMouseOff : "") + CapabilityText("sgr0") + s.ResetStyle +
                             CapabilityText("cnorm") +
                             CapabilityText(s.AlternateScreen ? "rmcup" : "clear");
   const std::string resume = CapabilityText("smcup") + (s.Mouse ? kMouseOn : "");
@@ -333,10 +334,7 @@ TerminalSession::~TerminalSession() {
   State& s = *state_;
   if (s.Mouse) WriteAll(kMouseOff);
   curs_set(1);
-  if (!s.SetStyle.empty()) {
-    const std::string reset_style = CapabilityText("Se");
-    WriteAll(reset_style.empty() ? CursorStyleBytes(s.SetStyle, 0) : reset_style);
-  }
+  if (!s.SetStyle.empty()) WriteAll(s.ResetStyle);
   endwin();
   if (!s.AlternateScreen) WriteAll(CapabilityText("clear"));
   const bool restored = tcsetattr(STDIN_FILENO, TCSADRAIN, &s.Original) == 0;
