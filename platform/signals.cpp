@@ -72,7 +72,11 @@ void OnCrash(int sig) {
   raise(sig);
 }
 
+// Counts the continues handled, so that a stop knows whether its continue was.
+volatile sig_atomic_t continues_handled = 0;
+
 void OnContinue(int) {
+  continues_handled = continues_handled + 1;
   ResumeTerminalFromSignal();
   continue_requested = 1;
   Wake();
@@ -87,6 +91,7 @@ void OnStop(int sig) {
   stop_default.sa_handler = SIG_DFL;
   sigemptyset(&stop_default.sa_mask);
   sigaction(sig, &stop_default, &ours);
+  const sig_atomic_t continues_before = continues_handled;
   raise(sig);
   sigset_t just_this;
   sigemptyset(&just_this);
@@ -94,9 +99,10 @@ void OnStop(int sig) {
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   sigprocmask(SIG_BLOCK, &just_this, nullptr);
   sigaction(sig, &ours, nullptr);
-  // Continued, or never stopped: the system drops the stop of an orphaned process group (one no
-  // shell could continue). Either way the program goes on with its terminal.
-  OnContinue(SIGCONT);
+  // Continued, when the SIGCONT handler has set the terminal up again; or never stopped: the
+  // system drops the stop of an orphaned process group (one no shell could continue), and the
+  // program goes on with its terminal all the same.
+  if (continues_handled == continues_before) OnContinue(SIGCONT);
   errno = saved_errno;
 }
 
