@@ -187,10 +187,7 @@ TEST_F(FileListTest, TheReadingMessageIsOnTheTerminalWhileTheDirectoryIsRead) {
   HeadlessDisplay display;
   ScreenStart(&display);
   std::string shown_while_reading;
-  view_.StatusHook = [&](const DirMenuState&) {
-    for (int column = 15; column < 28; ++column)
-      shown_while_reading += static_cast<char>(display.At(column, 10).ch);
-  };
+  view_.StatusHook = [&](const DirMenuState&) { shown_while_reading += display.TextAt(15, 10, 13); };
   Read(tmp.path, "*.dat");
   ScreenStart(nullptr);
   EXPECT_EQ(shown_while_reading, "Reading files");

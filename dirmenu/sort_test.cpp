@@ -261,10 +261,7 @@ TEST_F(SortTest, TheSortingMessageIsOnTheTerminalWhileTheListIsSorted) {
   HeadlessDisplay display;
   ScreenStart(&display);
   std::string shown_while_sorting;
-  view_.RedrawHook = [&](const DirMenuState&) {
-    for (int column = 15; column < 28; ++column)
-      shown_while_sorting += static_cast<char>(display.At(column, 10).ch);
-  };
+  view_.RedrawHook = [&](const DirMenuState&) { shown_while_sorting += display.TextAt(15, 10, 13); };
   EXPECT_TRUE(SortCommand(state_, kKeyAltN, view_));
   ScreenStart(nullptr);
   EXPECT_EQ(shown_while_sorting, "Sorting files");

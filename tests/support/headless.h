@@ -26,6 +26,12 @@ struct HeadlessDisplay : Display {
   void Flush() override { ++flushes; }
   void Bell() override { ++bells; }
   const ShownCell& At(int column, int row) const { return cells[(row - 1) * 80 + (column - 1)]; }
+  // The characters of `count` cells from (column, row) on, as the terminal was given them.
+  std::string TextAt(int column, int row, int count) const {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += static_cast<char>(At(column + i, row).ch);
+    return text;
+  }
 
   int rows;
   bool monochrome;
