@@ -7,6 +7,7 @@
 #include "dirmenu/dir_menu_settings.h"
 #include "dirmenu/entry_format.h"
 #include "dirmenu/file_list.h"
+#include "platform/cp437.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 #include "toolkit/winkit.h"
@@ -140,7 +141,8 @@ void DrawFrame(const DirMenuState& state) {
 }
 
 void ShowPath(const DirMenuState& state) {
-  std::string path = state.Dir + state.Mask;
+  // Shown as the names are: UTF-8 as the code page 437 characters it names, so a cut counts them.
+  std::string path = Utf8ToCp437(state.Dir + state.Mask);
   const int width = state.BoxRight - state.BoxLeft;
   const bool header = HasHeader(state);
   // A cut path ends next to the corner on the top border, one blank before the border in the header.

@@ -171,6 +171,14 @@ TEST_F(DirBoxTest, WithoutHeaderThePathIsOnTheTopBorder) {
   ExpectScreen(want);
 }
 
+// A UTF-8 path shows as the names do, in code page 437: grüße/ as gr\x81\xE1e/.
+TEST_F(DirBoxTest, AUtf8PathShowsInCodePage437) {
+  DirMenuSettings.ShowHeader = false;
+  TestList list = ThreeEntries();
+  Show(list, "/gr\xC3\xBC\xC3\x9F" "e/");
+  EXPECT_EQ(ScreenRowText(5).substr(14, 13), "/gr\x81\xE1" "e/*.qw?\xC4");
+}
+
 TEST_F(DirBoxTest, ALongPathKeepsItsEnd) {
   const std::string dir = "/a-very-long-directory-name/that-goes-on/and-on/and-on/";
   // On the top border: the triangle and the last 51 characters, up to column 66.
