@@ -5,6 +5,8 @@ JOBS ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 120
 FUZZ_PARALLEL ?= 3
+# Extra configure options, such as -DQWKX_WERROR=ON (CI); they take effect when a build dir is made.
+CMAKE_ARGS ?=
 DEMO_BUILD ?= build-demo
 PREFIX ?= /usr/local
 
@@ -16,7 +18,7 @@ deps:
 	@bash scripts/install-deps
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -25,7 +27,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 $(ASAN_BUILD)/build.ninja:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQWKX_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQWKX_SANITIZE=ON $(CMAKE_ARGS)
 
 test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -58,7 +60,7 @@ bench: build
 # The libFuzzer targets (clang, ASan + UBSan), each run for FUZZ_SECONDS, FUZZ_PARALLEL at once.
 $(FUZZ_BUILD)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQWKX_FUZZ=ON -DQWKX_TESTS=OFF
+	  -DQWKX_FUZZ=ON -DQWKX_TESTS=OFF $(CMAKE_ARGS)
 
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) --target qwkx_fuzz -j $(JOBS)
