@@ -378,13 +378,11 @@ void RunDriver(const CommandLine& command_line) {
   Unpack(&state);
   if (command_line.List) {
     ListPacket(&state);
-    EmptyWorkDir(state.WorkDir);
-    if (state.UnpackFailed) throw ProgramExit{1};
-    return;
+  } else {
+    while (!state.Finished) RunConferencePass(&state);
   }
-  while (!state.Finished) RunConferencePass(&state);
   EmptyWorkDir(state.WorkDir);
-  ConsoleWriteLine("Done.");
+  if (!command_line.List) ConsoleWriteLine("Done.");
   // What a damaged packet held past its damage was not extracted: that is no success.
   if (state.UnpackFailed) throw ProgramExit{1};
 }
