@@ -5,8 +5,8 @@
 #include <set>
 #include <unordered_set>
 
-#include "extract/message_walk.h"
-#include "extract/record_number.h"
+#include "packet/message_walk.h"
+#include "packet/record_number.h"
 #include "picklist/pick_list.h"
 #include "platform/escaped_text.h"
 #include "platform/file_io.h"

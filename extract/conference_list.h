@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/control_file.h"
+#include "packet/control_file.h"
 
 enum class MessageSource { kIndex, kMessagesDat, kNone };
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/text_reader.h"
+#include "packet/text_reader.h"
 #include "picklist/pick_list.h"
 #include "tests/support/key_script.h"
 #include "tests/support/packet_builder.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "extract/conference_list.h"
-#include "extract/control_file.h"
+#include "packet/control_file.h"
 #include "extract/file_names.h"
-#include "extract/text_reader.h"
+#include "packet/text_reader.h"
 #include "platform/run_time_error.h"
 #include "tests/support/temp_dir.h"
 

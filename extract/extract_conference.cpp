@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "extract/message_output.h"
-#include "extract/record_number.h"
+#include "writers/message_output.h"
+#include "packet/record_number.h"
 #include "platform/file_io.h"
 #include "platform/run_time_error.h"
 #include "toolkit/keys.h"

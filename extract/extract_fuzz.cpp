@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "extract/extract_conference.h"
-#include "extract/message_walk.h"
-#include "extract/record_number.h"
+#include "packet/message_walk.h"
+#include "packet/record_number.h"
 #include "platform/file_io.h"
 #include "platform/run_time_error.h"
 #include "tests/support/packet_builder.h"

@@ -1,7 +1,7 @@
 #include "extract/host_config.h"
 
 #include "extract/file_names.h"
-#include "extract/text_reader.h"
+#include "packet/text_reader.h"
 #include "platform/file_io.h"
 #include "platform/run_time_error.h"
 #include "toolkit/console.h"

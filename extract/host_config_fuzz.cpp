@@ -6,7 +6,7 @@
 #include <string>
 
 #include "extract/host_config.h"
-#include "extract/text_reader.h"
+#include "packet/text_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextReader reader(std::string(reinterpret_cast<const char*>(data), size), "marbex2.cfg");

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "extract/text_reader.h"
+#include "packet/text_reader.h"
 #include "platform/run_time_error.h"
 #include "tests/support/packet_builder.h"
 #include "tests/support/recording_console.h"

@@ -11,18 +11,22 @@ failures=0
 make_tree() {
   local top=$1
   rm -rf "$top"
-  mkdir -p "$top"/{platform,toolkit,picklist,dirmenu,extract,tests/support}
+  mkdir -p "$top"/{platform,toolkit,picklist,dirmenu,packet,writers,extract,tests/support}
   echo 'qwkx_library(qwkx_platform)' >"$top/platform/CMakeLists.txt"
   echo 'qwkx_library(qwkx_toolkit qwkx_platform)' >"$top/toolkit/CMakeLists.txt"
   echo 'qwkx_library(qwkx_picklist qwkx_toolkit)' >"$top/picklist/CMakeLists.txt"
   echo 'qwkx_library(qwkx_dirmenu qwkx_toolkit)' >"$top/dirmenu/CMakeLists.txt"
-  echo 'qwkx_library(qwkx_extract qwkx_dirmenu qwkx_picklist qwkx_toolkit)' >"$top/extract/CMakeLists.txt"
+  echo 'qwkx_library(qwkx_packet qwkx_toolkit)' >"$top/packet/CMakeLists.txt"
+  echo 'qwkx_library(qwkx_writers qwkx_packet)' >"$top/writers/CMakeLists.txt"
+  echo 'qwkx_library(qwkx_extract qwkx_writers qwkx_dirmenu qwkx_picklist qwkx_toolkit)' >"$top/extract/CMakeLists.txt"
   : >"$top/platform/files.h"
   : >"$top/tests/support/temp_dir.h"
   printf '#include "platform/files.h"\n' >"$top/toolkit/text.h"
   printf '#include "toolkit/text.h"\n' >"$top/picklist/pick_list.h"
   printf '#include "toolkit/text.h"\n' >"$top/dirmenu/dir_menu.h"
-  printf '#include "dirmenu/dir_menu.h"\n#include "picklist/pick_list.h"\n#include "toolkit/text.h"\n' \
+  printf '#include "toolkit/text.h"\n' >"$top/packet/record.h"
+  printf '#include "packet/record.h"\n' >"$top/writers/text.h"
+  printf '#include "dirmenu/dir_menu.h"\n#include "picklist/pick_list.h"\n#include "toolkit/text.h"\n#include "writers/text.h"\n' \
     >"$top/extract/driver.cpp"
   # A test may include what its library reaches through its links, and the test support.
   printf '#include "platform/files.h"\n#include "tests/support/temp_dir.h"\n' >"$top/picklist/pick_list_test.cpp"

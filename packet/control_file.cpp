@@ -1,8 +1,8 @@
-#include "extract/control_file.h"
+#include "packet/control_file.h"
 
 #include <algorithm>
 
-#include "extract/text_reader.h"
+#include "packet/text_reader.h"
 #include "toolkit/text.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "extract/message_output.h"
+#include "writers/message_output.h"
 
 #include <gtest/gtest.h>
 

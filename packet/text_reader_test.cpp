@@ -1,4 +1,4 @@
-#include "extract/text_reader.h"
+#include "packet/text_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// extract/text_reader.h: reads a text file as the DOS run-time read its text files, for the host
+// packet/text_reader.h: reads a text file as the DOS run-time read its text files, for the host
 // configuration and control.dat. A line ends at byte 13 (a byte 10 right after it belongs to the
 // line end; a lone 10 is an ordinary character); byte 26 ends the readable text for field, line and
 // number reads, while a single-character read takes every byte and yields 26 at the end of the file.

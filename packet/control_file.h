@@ -1,4 +1,4 @@
-// extract/control_file.h: the packet control file control.dat and the conference number rule.
+// packet/control_file.h: the packet control file control.dat and the conference number rule.
 // The file is read from the top and nothing after the last conference pair: lines 1-4 skipped,
 // line 5 gives BbsId, lines 6-10 skipped, line 11 the count N, then N + 1 pairs of lines (number,
 // name). Lines 1-10 and the number lines are read as at most 255 characters, a name line as 12,

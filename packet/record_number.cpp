@@ -1,4 +1,4 @@
-#include "extract/record_number.h"
+#include "packet/record_number.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-// extract/message_walk.h: finds the messages of conferences that have no index file by walking
+// packet/message_walk.h: finds the messages of conferences that have no index file by walking
 // messages.dat. From block 2 on (block 1 is the packet's own), each block reached is a message
 // header: its block count, read as the extraction reads it and taken as 1 when below 1, leads to
 // the next. Only the header blocks are read; a last partial block is no header.

@@ -1,4 +1,4 @@
-// extract/message_output.h: the plain text of one message of messages.dat. Pure: the caller reads
+// writers/message_output.h: the classic text of one message of messages.dat. Pure: the caller reads
 // the 128-byte blocks. The header gives four lines at full field widths (46, 47, 31 and 31
 // characters) and an empty one; in the text blocks byte 0xE3 becomes a line end and every other
 // byte is copied unchanged. Line ends are CR LF.
@@ -8,15 +8,10 @@
 #include <cstdint>
 #include <string>
 
-constexpr size_t kMessageBlockSize = 128;
+#include "packet/message_header.h"
 
 // Appends the five header lines of a header block and returns its MessageBlockCount.
 int32_t AppendMessageHeader(const char* header_block, std::string* out);
-// The block count of a header block (header included): the decimal field at offset 116, blanks
-// removed; 0 when it is not a 32-bit number.
-int32_t MessageBlockCount(const char* header_block);
-// The conference number of a header block: the 16-bit little-endian number at offset 123.
-uint16_t MessageConference(const char* header_block);
 // Appends text bytes (whole blocks, or a run of them) as text.
 void AppendMessageText(const char* text, size_t size, std::string* out);
 // Appends the end of a message: a form feed line and an empty line.

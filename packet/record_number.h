@@ -1,4 +1,4 @@
-// extract/record_number.h: the conference index NNN.ndx. Each 5-byte record holds the block of
+// packet/record_number.h: the conference index NNN.ndx. Each 5-byte record holds the block of
 // messages.dat where a message's header starts, as a Microsoft binary format (MBF) single real in
 // its first four bytes; the fifth byte is not used.
 #pragma once

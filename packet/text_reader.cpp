@@ -1,4 +1,4 @@
-#include "extract/text_reader.h"
+#include "packet/text_reader.h"
 
 #include "platform/file_io.h"
 #include "platform/run_time_error.h"

@@ -1,9 +1,9 @@
-#include "extract/message_walk.h"
+#include "packet/message_walk.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "extract/message_output.h"
+#include "packet/message_header.h"
 #include "platform/file_io.h"
 #include "platform/run_time_error.h"
 

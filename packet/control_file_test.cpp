@@ -1,8 +1,8 @@
-#include "extract/control_file.h"
+#include "packet/control_file.h"
 
 #include <gtest/gtest.h>
 
-#include "extract/text_reader.h"
+#include "packet/text_reader.h"
 #include "platform/run_time_error.h"
 #include "tests/support/packet_builder.h"
 
