@@ -1,12 +1,14 @@
 // packet/message_record.h: one message of a packet as every writer sees it: the 128-byte header
 // block as it stands, the full-length fields gathered from HEADERS.DAT, QWKE lines and kludge
 // lines (falling back to the header's own), the message's ids and date, its charset, and its text
-// split into lines by the line end its charset uses. Byte texts are in the message's charset.
+// split into lines by the line end its charset uses (MessageLines). Byte texts are in the message's
+// charset.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class MessageCharset { kCp437, kUtf8 };
@@ -42,7 +44,13 @@ struct MessageRecord {
   MessageDate Date;
   MessageCharset Charset = MessageCharset::kCp437;
 
-  std::vector<std::string> Lines;  // Text split at its line ends (0xE3, or LF for UTF-8)
-  size_t HeaderLines = 0;  // Lines at the top that were QWKE or kludge lines (and the blank after)
-  bool IsVote = false;     // a vote or poll record: header only, no text
+  // The first lines of MessageLines that were QWKE or kludge lines whose values the fields above
+  // hold (and the blank line that ends QWKE lines).
+  size_t HeaderLines = 0;
+  bool IsVote = false;  // a vote or poll record: header only, no text
 };
+
+// The lines of the record's text, split at its line ends: 0xE3 for code page 437, LF for UTF-8
+// (a CR before the LF is no part of the line). The last piece, after the last line end, is a
+// line too when it is not empty; it holds the block padding.
+std::vector<std::string_view> MessageLines(const MessageRecord& record);
