@@ -227,7 +227,7 @@ void TakeWorkDir(DriverState* state) {
   if (busy)
     throw ProgramExit{1, "qwkx: " + WorkDirShown(*state) + " is in use by another qwkx run"};
   if (!state->WorkDirLock.IsOpen()) return;  // missing: the emptying says so
-  ReportRecovery(RecoverAppend(state->WorkDir + kJournalName));
+  for (const RecoveryResult& recovery : RecoverRun(state->WorkDir + kJournalName)) ReportRecovery(recovery);
 }
 
 // Sets StartDir, WorkDir, PacketDir and OutputDir from the options and, unless both directory
@@ -322,7 +322,8 @@ void RunConferencePass(DriverState* state) {
   }
   if (!state->SkipExtraction) {
     // Appended in place; put back as it was if the pass fails, however it fails.
-    AppendingFile output(output_path, state->WorkDir + kJournalName);
+    if (!state->Output) state->Output = std::make_unique<OutputRun>(state->OutputDir, state->WorkDir + kJournalName);
+    AppendingFile output(state->Output.get(), output_name);
     ReportRecovery(output.RecoveredBefore());  // a pass killed on this file in another work directory
     std::string messages_path = state->WorkDir + "messages.dat";
     std::unique_ptr<InputFile> index;

@@ -10,6 +10,7 @@
 
 #include "extract/conference_list.h"
 #include "extract/options.h"
+#include "platform/file_io.h"
 #include "platform/unique_fd.h"
 
 struct DriverState {
@@ -20,6 +21,7 @@ struct DriverState {
   std::string PacketDir;          // put in front of a bare packet name as it stands
   std::string OutputDir;          // ends in "/"
   std::string PacketPath;
+  std::unique_ptr<OutputRun> Output;  // the run's passes, from the first one on
   std::string BbsId;
   std::string ConferenceNumber;   // at least three digits: "007", "1234"
   ConferenceList Conferences;     // what the pick list offers, built in the first pass
