@@ -60,8 +60,8 @@ void RefuseEmpty(const std::string& what, const std::string& dir, const std::str
   throw ProgramExit{1, "qwkx: " + what + " needs a terminal (stdin and stdout); " + instead};
 }
 
-// The packet chosen in the Directory Menu on PacketDir + mask. Esc ends the run; with the other
-// codes the run goes on with what the menu gave (empty when nothing was chosen).
+// The packet chosen in the Directory Menu on PacketDir + mask. Esc ends the run, and so does a
+// menu that cannot start (exit 1); with the other codes the run goes on with what the menu gave.
 std::string ChoosePacket(DriverState* state, const std::string& mask) {
   if (!ConsoleHasScreen()) {
     std::string what = "choosing the packet in the Directory Menu";
@@ -81,10 +81,14 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
   DirMenuResult code = kDirMenuChosen;
   DirectoryMenu(&name, state->PacketDir + mask, &code);
   ConsoleWriteLine(LongToText(static_cast<int16_t>(code)));
+  // A menu that could not start chose nothing: the run ends here, not at unpacking "".
   if (code == kDirMenuNoMemory) {
     ConsoleWriteLine("Not enough memory to initialize Directory Menu");
-    state->SkipExtraction = true;
+    throw ProgramExit{1, "qwkx: out of memory listing " + EscapedText(state->PacketDir) +
+                             " in the Directory Menu"};
   }
+  if (code == kDirMenuNoCurrentDir)
+    throw ProgramExit{1, "qwkx: the Directory Menu cannot start: the current directory cannot be read"};
   WinCursorGoto(1, 1);
   if (code == kDirMenuEscaped) {
     ConsoleWrite("You escaped!");

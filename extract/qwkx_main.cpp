@@ -92,9 +92,9 @@ constexpr char kHelp[] =
     "           terminal goes away\n";
 
 int Run(const CommandLine& command_line) {
-  // The handlers are put back, and the terminal restored, before an ending is reported.
+  // The terminal is restored before an ending is reported; the signal handlers stay to the exit.
   try {
-    SignalGuard signals;
+    SignalGuard signals(SignalGuard::kForTheProcess);
     // The units start in their fixed order. The session is screen mode on a terminal (restored,
     // and the console lines since the last clear printed again, when it ends) or plain mode.
     ScreenSession screen;

@@ -171,6 +171,11 @@ DosError CurrentDirectoryOf(std::string_view drive_text, std::string* dir) {
   return ReadCurrentDirectory(dir) ? kDosOk : kDosPathNotFound;
 }
 
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
 bool IsSameDirectory(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) &&

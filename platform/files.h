@@ -60,6 +60,10 @@ std::string CurrentDirectory();
 // untouched) when the current directory was removed.
 DosError CurrentDirectoryOf(std::string_view drive_text, std::string* dir);
 
+// True when `path` names an existing entry (links followed, as a directory search lists them):
+// one system call, where a search reads the whole directory.
+bool PathExists(const std::string& path);
+
 // True when both paths name one existing directory (the same device and inode, links followed).
 bool IsSameDirectory(const std::string& a, const std::string& b);
 // True when the file `path` (whether it exists or not) is in the directory `dir`: the directory
