@@ -189,7 +189,7 @@ std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
 // qwkx --list: the BBS id and one line per conference of control.dat.
 void ListPacket(DriverState* state) {
   ReadControlFile(state, true);
-  ConsoleWriteLine("BBS id: " + EscapedText(state->BbsId));
+  ConsoleWriteLine("BBS id: " + ConsoleShown(state->BbsId));
   for (const std::string& line : ConferenceListing(state->Conferences)) ConsoleWriteLine(line);
 }
 
