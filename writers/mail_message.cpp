@@ -261,12 +261,13 @@ std::string Rfc5322Date(const MessageDate& d) {
   return text;
 }
 
-std::string AsctimeUtc(const MessageDate& d) {
-  int64_t seconds = 0;
-  if (IsValidDate(d)) {
-    seconds = DaysFromCivil(d.Year, d.Month, d.Day) * 86400 + d.Hour * 3600 + d.Minute * 60 +
-              std::min(d.Second, 59) - int64_t{d.UtcOffsetMinutes.value_or(0)} * 60;
-  }
+int64_t UtcSecondsOf(const MessageDate& d) {
+  if (!IsValidDate(d)) return 0;
+  return DaysFromCivil(d.Year, d.Month, d.Day) * 86400 + d.Hour * 3600 + d.Minute * 60 +
+         std::min(d.Second, 59) - int64_t{d.UtcOffsetMinutes.value_or(0)} * 60;
+}
+
+std::string Asctime(int64_t seconds) {
   int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
   int64_t rest = seconds - days * 86400;
   // Civil date of `days` (the inverse of DaysFromCivil).
@@ -394,7 +395,8 @@ MailMessage ComposeMailMessage(const MessageRecord& record, const MailContext& c
   const std::string host = AddressHost(context.BbsId);
   std::string from = HeaderValue(record.From, charset), to = HeaderValue(record.To, charset);
   mail.Sender = LocalPart(from) + "@" + host;
-  mail.UtcDate = AsctimeUtc(record.Date);
+  mail.UtcSeconds = UtcSecondsOf(record.Date);
+  mail.UtcDate = Asctime(mail.UtcSeconds);
   std::string& out = mail.Text;
   AppendAddressHeader("From", from, mail.Sender, &out);
   AppendAddressHeader("To", to, LocalPart(to) + "@" + host, &out);

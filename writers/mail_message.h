@@ -23,6 +23,7 @@ struct MailMessage {
   std::string UtcDate;   // the date in UTC as asctime gives it ("Mon Jan 15 17:30:00 2024"),
                          // taken as UTC when the zone is unknown; the epoch for no date
   std::string Text;      // headers, an empty line, the body; every line ends in LF
+  int64_t UtcSeconds = 0;  // the date of UtcDate in seconds since the epoch
 };
 
 // A record with no text (a vote) is no mail message: the writers leave it out.
