@@ -21,6 +21,7 @@
 #include "toolkit/screen_session.h"
 #include "toolkit/text.h"
 #include "toolkit/winkit.h"
+#include "writers/text_writer.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ constexpr char kWorkDir[] = "q-work";
 constexpr char kJournalName[] = ".qwkx-append-journal";
 constexpr char kEndMark = 26;
 constexpr size_t kEndMarkWindow = 128;
+// The text is written in pieces this large, each written at once, not copied into a buffer.
+constexpr size_t kOutputPiece = 1024 * 1024;
 
 // A text as it can be shown in a message line, quoted: control bytes, quotes and backslashes as
 // \xNN.
@@ -328,10 +331,17 @@ void RunConferencePass(DriverState* state) {
     std::unique_ptr<InputFile> index;
     if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
     output.Begin(EndMarksOf(output.ReadTail(kEndMarkWindow)));
-    auto write = [&output](std::string_view text) { output.Write(text); };
+    std::string text;
+    auto write = [&output, &text](const MessageRecord& record) {
+      AppendTextMessage(record, &text);
+      if (text.size() < kOutputPiece) return;
+      output.Write(text);
+      text.clear();
+    };
     ConsoleWriteLine("Working!!!");
     uint64_t count = index ? ExtractConference(index.get(), messages_path, write)
                            : ExtractMessagesAt(header_blocks, messages_path, write);
+    output.Write(text);
     output.Commit();
     if (state->AllConferences) {
       ConsoleWriteFileName(output_name);
