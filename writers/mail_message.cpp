@@ -405,11 +405,10 @@ MailMessage ComposeMailMessage(const MessageRecord& record, const MailContext& c
   AppendTextHeader("Subject", HeaderValue(record.Subject, charset), &out);
   if (IsValidDate(record.Date)) out += "Date: " + Rfc5322Date(record.Date) + "\n";
   std::string message_id = HeaderValue(record.MessageId, charset);
-  out += "Message-ID: " +
-         (message_id.empty() ? "<" + context.Identity + "@" + host + ">"
-                             : MailMessageId(message_id)) +
-         "\n";
+  mail.MessageId = message_id.empty() ? "<" + context.Identity + "@" + host + ">" : MailMessageId(message_id);
+  out += "Message-ID: " + mail.MessageId + "\n";
   std::string in_reply_to = HeaderValue(record.InReplyTo, charset);
+  if (in_reply_to.empty()) in_reply_to = context.InReplyTo;
   std::vector<std::string> references;
   for (const std::string& reference : record.References) {
     std::string value = HeaderValue(reference, charset);

@@ -16,9 +16,11 @@ struct MailContext {
   uint16_t ConferenceNumber = 0;
   std::string ConferenceName;        // code page 437, as control.dat gives it
   std::string Identity;              // the message's identity in hex: its Message-ID when it has none
+  std::string InReplyTo;             // the message it answers when the record names none, or ""
 };
 
 struct MailMessage {
+  std::string MessageId;  // "<...>"
   std::string Sender;    // the From: address, for an envelope line
   std::string UtcDate;   // the date in UTC as asctime gives it ("Mon Jan 15 17:30:00 2024"),
                          // taken as UTC when the zone is unknown; the epoch for no date

@@ -21,7 +21,7 @@ MessageRecord Record(std::string text) {
   return record;
 }
 
-const MailContext kContext{"EXAMPLE", 7, "Local Chat", "0123456789abcdef0123456789abcdef"};
+const MailContext kContext{"EXAMPLE", 7, "Local Chat", "0123456789abcdef0123456789abcdef", ""};
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -162,7 +162,7 @@ TEST(MailMessageTest, Addresses) {
   for (const auto& c : kCases) {
     MessageRecord record = Record("");
     record.From = c.name;
-    std::string text = ComposeMailMessage(record, {c.bbs_id, 1, "", "00"}).Text;
+    std::string text = ComposeMailMessage(record, {c.bbs_id, 1, "", "00", ""}).Text;
     EXPECT_EQ("From: " + c.want, Lines(text)[0]) << c.name;
   }
   MessageRecord record = Record("");
@@ -271,11 +271,11 @@ TEST(MailMessageTest, OptionalHeaders) {
   MessageRecord record = Record("");
   record.Number = "";
   record.ReferNumber = "0";
-  std::map<std::string, std::string> headers = Headers(ComposeMailMessage(record, {"B", 3, "", "00"}).Text);
+  std::map<std::string, std::string> headers = Headers(ComposeMailMessage(record, {"B", 3, "", "00", ""}).Text);
   EXPECT_EQ(0u, headers.count("X-QWK-Number"));
   EXPECT_EQ(0u, headers.count("X-QWK-Reply-To-Number"));
   EXPECT_EQ("3", headers["X-QWK-Conference"]);
-  headers = Headers(ComposeMailMessage(record, {"B", 65535, "Gr\x81\xE1" "e", "00"}).Text);
+  headers = Headers(ComposeMailMessage(record, {"B", 65535, "Gr\x81\xE1" "e", "00", ""}).Text);
   EXPECT_EQ("65535 Grüße", headers["X-QWK-Conference"]);
   record.IsVote = true;
   EXPECT_FALSE(IsMailMessage(record));

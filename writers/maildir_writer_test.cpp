@@ -25,7 +25,7 @@ std::multiset<std::string> Contents(const std::string& dir) {
   return contents;
 }
 
-MailMessage Message(const std::string& text) { return {"a@b.qwk.invalid", "", text, 1700000000}; }
+MailMessage Message(const std::string& text) { return {"", "a@b.qwk.invalid", "", text, 1700000000}; }
 
 TEST(MaildirWriterTest, CommittedMessagesStandInNew) {
   TempDir d;

@@ -16,7 +16,7 @@ TEST(MboxWriterTest, FromLinesGetOneMoreQuote) {
   };
   for (const auto& c : kCases) {
     std::string out;
-    AppendMboxEntry({"joe@bbs.qwk.invalid", "Mon Jan 15 17:30:00 2024", c.text}, &out);
+    AppendMboxEntry({"", "joe@bbs.qwk.invalid", "Mon Jan 15 17:30:00 2024", c.text}, &out);
     EXPECT_EQ("From joe@bbs.qwk.invalid Mon Jan 15 17:30:00 2024\n" + c.want + "\n", out) << c.text;
   }
 }

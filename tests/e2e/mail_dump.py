@@ -29,6 +29,8 @@ def dump(message, out):
     defects = list(message.defects)
     for name in ("From", "To"):
         header = message[name]
+        if header is None:
+            continue
         defects += header.defects
         for address in header.addresses:
             out.append(f"{name}: {address.display_name} <{address.addr_spec}>")
