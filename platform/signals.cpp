@@ -204,7 +204,7 @@ void SetSignalUndo(bool (*undo)(), std::string_view done, std::string_view faile
   undo_write = undo;
 }
 
-SignalGuard::SignalGuard() {
+SignalGuard::SignalGuard(Scope scope) : scope_(scope) {
   int ends[2];
   if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
     wake_read.Reset(ends[0]);
@@ -224,6 +224,7 @@ SignalGuard::SignalGuard() {
 }
 
 SignalGuard::~SignalGuard() {
+  if (scope_ == kForTheProcess) return;
   for (auto old = saved.rbegin(); old != saved.rend(); ++old) sigaction(old->Signal, &old->Action, nullptr);
   saved.clear();
   wake_write.Reset();

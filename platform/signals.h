@@ -18,10 +18,16 @@
 #include <string_view>
 
 struct SignalGuard {
-  SignalGuard();   // installs the handlers
-  ~SignalGuard();  // puts the old ones back
+  // kForTheProcess: the process ends right after the guard (main): the handlers stay for the
+  // last lines and the exit, and ending the guard costs no system call.
+  enum Scope { kRestoreAtEnd, kForTheProcess };
+  explicit SignalGuard(Scope scope = kRestoreAtEnd);  // installs the handlers
+  ~SignalGuard();  // puts the old ones back (kRestoreAtEnd)
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
+
+ private:
+  Scope scope_;
 };
 
 // What an ending signal undoes before the process ends: a signal-safe function that takes back a

@@ -71,6 +71,22 @@ TEST(SignalGuardDeathTest, EndingSignalsRestoreTheTerminalAndExitWith128PlusSign
   }
 }
 
+// main's guard: an ending signal after the guard (while the last lines are written) still ends
+// with 128 + n and restores the terminal.
+TEST(SignalGuardDeathTest, HandlersForTheProcessStayAfterTheGuard) {
+  TempDir dir;
+  auto raise_after_guard = [&] {
+    int fd = open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    { SignalGuard guard(SignalGuard::kForTheProcess); }
+    termios modes{};
+    SetSignalRestore(&modes, "-reset-", &modes, "-resume-");
+    raise(SIGTERM);
+  };
+  EXPECT_EXIT(raise_after_guard(), ::testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_EQ("-reset-", ReadFileBytes(dir.File("out")));
+}
+
 // SIGABRT, as std::terminate raises it (the sanitizers take SIGSEGV over for their own report).
 TEST(SignalGuardDeathTest, CrashRestoresTheTerminalThenDiesOfTheSignal) {
   TempDir dir;

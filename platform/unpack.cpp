@@ -177,7 +177,8 @@ bool WriteMember(archive* a, const PacketInput& input, int dir_fd, const std::st
 }
 
 // Every format libarchive reads except mtree, whose entries may name files of this machine as
-// their contents; every decompression filter built into libarchive, but none that it would run as an
+// their contents, and xar (Apple's installer archives), whose reader alone would load libxml2 and
+// ICU into every run; every decompression filter built into libarchive, but none that it would run as an
 // outside program (lrzip, grzip always; lz4, zstd, lzop when built without their libraries).
 void SupportSafeFormats(archive* a) {
   using Support = int (*)(archive*);
@@ -187,7 +188,7 @@ void SupportSafeFormats(archive* a) {
         archive_read_support_format_empty, archive_read_support_format_iso9660,
         archive_read_support_format_lha, archive_read_support_format_rar,
         archive_read_support_format_rar5, archive_read_support_format_tar,
-        archive_read_support_format_warc, archive_read_support_format_xar,
+        archive_read_support_format_warc,
         archive_read_support_format_zip})
     format(a);
   for (Support filter :
