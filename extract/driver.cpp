@@ -9,8 +9,10 @@
 #include "extract/extract_conference.h"
 #include "extract/file_names.h"
 #include "extract/host_config.h"
+#include "extract/mail_pass.h"
 #include "packet/message_walk.h"
 #include "packet/text_reader.h"
+#include "platform/dos_names.h"
 #include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
@@ -21,6 +23,8 @@
 #include "toolkit/screen_session.h"
 #include "toolkit/text.h"
 #include "toolkit/winkit.h"
+#include "writers/mbox_writer.h"
+#include "writers/text_writer.h"
 
 namespace {
 
@@ -29,6 +33,8 @@ constexpr char kWorkDir[] = "q-work";
 constexpr char kJournalName[] = ".qwkx-append-journal";
 constexpr char kEndMark = 26;
 constexpr size_t kEndMarkWindow = 128;
+// The text is written in pieces this large, each written at once, not copied into a buffer.
+constexpr size_t kOutputPiece = 1024 * 1024;
 
 // A text as it can be shown in a message line, quoted: control bytes, quotes and backslashes as
 // \xNN.
@@ -56,8 +62,8 @@ void RefuseEmpty(const std::string& what, const std::string& dir, const std::str
   throw ProgramExit{1, "qwkx: " + what + " needs a terminal (stdin and stdout); " + instead};
 }
 
-// The packet chosen in the Directory Menu on PacketDir + mask. Esc ends the run; with the other
-// codes the run goes on with what the menu gave (empty when nothing was chosen).
+// The packet chosen in the Directory Menu on PacketDir + mask. Esc ends the run, and so does a
+// menu that cannot start (exit 1); with the other codes the run goes on with what the menu gave.
 std::string ChoosePacket(DriverState* state, const std::string& mask) {
   if (!ConsoleHasScreen()) {
     std::string what = "choosing the packet in the Directory Menu";
@@ -77,10 +83,14 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
   DirMenuResult code = kDirMenuChosen;
   DirectoryMenu(&name, state->PacketDir + mask, &code);
   ConsoleWriteLine(LongToText(static_cast<int16_t>(code)));
+  // A menu that could not start chose nothing: the run ends here, not at unpacking "".
   if (code == kDirMenuNoMemory) {
     ConsoleWriteLine("Not enough memory to initialize Directory Menu");
-    state->SkipExtraction = true;
+    throw ProgramExit{1, "qwkx: out of memory listing " + EscapedText(state->PacketDir) +
+                             " in the Directory Menu"};
   }
+  if (code == kDirMenuNoCurrentDir)
+    throw ProgramExit{1, "qwkx: the Directory Menu cannot start: the current directory cannot be read"};
   WinCursorGoto(1, 1);
   if (code == kDirMenuEscaped) {
     ConsoleWrite("You escaped!");
@@ -137,9 +147,12 @@ void ReadControlFile(DriverState* state, bool build_list) {
     if (state->AllConferences) PassEachNumberOnce(&state->Conferences);
   } else {
     const std::string& number = state->ConferenceNumber;
-    bool listed = std::ranges::any_of(
+    auto listed = std::ranges::find_if(
         control.Pairs, [&number](const ConferencePair& pair) { return ConferenceNumberOf(pair) == number; });
-    if (!listed) std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", std::stoul(number));
+    if (listed == control.Pairs.end())
+      std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", std::stoul(number));
+    else
+      state->GivenConferenceName = listed->Name;
   }
 }
 
@@ -181,7 +194,7 @@ std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
 // qwkx --list: the BBS id and one line per conference of control.dat.
 void ListPacket(DriverState* state) {
   ReadControlFile(state, true);
-  ConsoleWriteLine("BBS id: " + EscapedText(state->BbsId));
+  ConsoleWriteLine("BBS id: " + ConsoleShown(state->BbsId));
   for (const std::string& line : ConferenceListing(state->Conferences)) ConsoleWriteLine(line);
 }
 
@@ -208,7 +221,8 @@ std::string WorkDirShown(const DriverState& state) {
   return EscapedText(below ? state.WorkDir.substr(start.size()) : state.WorkDir);
 }
 
-// One line on stderr for a pass that an earlier run left half done and that was dealt with.
+// One line on stderr for a pass that an earlier run left half done and that was dealt with, or
+// for a journal that is not acted on.
 void ReportRecovery(const RecoveryResult& recovery) {
   std::string shown = EscapedText(recovery.Path);
   if (recovery.Outcome == Recovery::kPutBack)
@@ -217,8 +231,27 @@ void ReportRecovery(const RecoveryResult& recovery) {
     std::fprintf(stderr,
                  "qwkx: %s not put back after an interrupted run: it was replaced or cut since\n",
                  shown.c_str());
+  if (recovery.Outcome == Recovery::kRefused)
+    std::fprintf(stderr, "qwkx: %s left alone, nothing put back: %s\n", shown.c_str(),
+                 recovery.Reason.c_str());
 }
 
+
+// The packet that a PACKET argument names: a path, or a name in the packet directory.
+std::string PacketPathOf(const DriverState& state, const std::string& packet) {
+  return IsPacketPath(packet) ? packet : state.PacketDir + packet;
+}
+
+// Unpacking into the packet's own directory, and emptying it, would change the packet's
+// neighbours (or the packet itself, named *.dat): refused before anything is touched, however
+// the two directories are spelled.
+void RefusePacketInWorkDir(const DriverState& state, const std::string& packet_path) {
+  if (!IsInDirectory(packet_path, state.WorkDir)) return;
+  throw ProgramExit{1, "qwkx: the work directory " + Shown(state.WorkDir) + " holds the packet " +
+                           Shown(packet_path) + "; name a directory of its own with --work-dir"};
+}
+
+// Where the work directory is first used: one run at a time holds it, and a pass that an earlier
 // Where the work directory is first used: one run at a time holds it, and a pass that an earlier
 // run left half done (killed, or the machine down) is put back before anything else.
 void TakeWorkDir(DriverState* state) {
@@ -262,8 +295,8 @@ void SetUpDirectories(const CommandLine& command_line, const std::string& start_
     RefuseEmpty("--output-dir", *command_line.OutputDir, "name a directory");
     state->OutputDir = WithEndSlash(*command_line.OutputDir);
   }
-  // Emptying the work directory deletes every file in it: never the packets, the output files or
-  // the BBS directory's own.
+  // Emptying the work directory deletes its *.dat and *.ndx files, and unpacking writes such
+  // files there: never among the packets, the output files or the BBS directory's own.
   const struct {
     const char* name;
     const std::string& dir;
@@ -298,8 +331,81 @@ void EmptyWorkDir(const std::string& work_dir) {
   // A work directory that cannot be listed cannot be emptied: files of an earlier packet
   // would be taken for this one's.
   if (rc == kDosAccessDenied) ThrowRunTimeError(kErrAccessDenied, work_dir);
-  for (; rc == kDosOk; rc = FindNext(&search, &entry)) DeleteFile(work_dir + entry.Name);
+  // Only what a packet can leave there goes; whatever else an operator keeps there stays.
+  for (; rc == kDosOk; rc = FindNext(&search, &entry)) {
+    if (DosMaskMatch(entry.Name, "*.dat") || DosMaskMatch(entry.Name, "*.ndx"))
+      DeleteFile(work_dir + entry.Name);
+  }
 }
+
+namespace {
+
+// The conference's name as control.dat gives it, blanks at its end removed; "" when it lists none.
+std::string ConferenceName(const DriverState& state) {
+  return StripChar(StripMode::kBothEnds, ' ', state.Chosen ? state.Chosen->Name : state.GivenConferenceName);
+}
+
+// The pass's line: "EXAMPLE.004: 13 messages", those its file had already, and the votes a mail
+// format left out.
+void WritePassLine(const std::string& output_name, const MailPassCounts& mail) {
+  std::string line = ": " + std::to_string(mail.Messages) + " messages";
+  if (mail.AlreadyThere > 0) line += ", " + std::to_string(mail.AlreadyThere) + " already there";
+  if (mail.Votes > 0) line += ", " + std::to_string(mail.Votes) + (mail.Votes == 1 ? " vote" : " votes") + " left out";
+  ConsoleWriteFileName(output_name);
+  ConsoleWriteLine(line);
+}
+
+// The extraction of a pass into `output_name`, appended in place or written into a Maildir, and
+// its line.
+void ExtractPass(DriverState* state, const std::string& output_name, const std::string& index_path,
+                 const std::vector<int64_t>& header_blocks) {
+  std::string messages_path = state->WorkDir + "messages.dat";
+  std::unique_ptr<InputFile> index;
+  if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
+  RunExtraction extract = [&](const MessageSink& sink) {
+    ConsoleWriteLine("Working!!!");
+    return index ? ExtractConference(index.get(), messages_path, sink)
+                 : ExtractMessagesAt(header_blocks, messages_path, sink);
+  };
+  MailContext context{state->BbsId, static_cast<uint16_t>(std::stoul(state->ConferenceNumber)),
+                      ConferenceName(*state), "", ""};
+  if (!state->Output) state->Output = std::make_unique<OutputRun>(state->OutputDir, state->WorkDir + kJournalName);
+  MailPassCounts counts;
+  if (state->Format == OutputFormat::kMaildir) {
+    counts = WriteMaildir(state->Output.get(), output_name, context, extract, state->Again);
+  } else {
+    // Appended in place; put back as it was if the pass fails, however it fails.
+    AppendingFile output(state->Output.get(), output_name);
+    ReportRecovery(output.RecoveredBefore());  // a pass killed on this file, in any work directory
+    std::string tail = output.ReadTail(kEndMarkWindow);
+    if (state->Format == OutputFormat::kMbox) {
+      output.Begin(0);
+      output.Write(MboxSeparatorAfter(tail));
+      counts = WriteMbox(&output, context, extract, state->Again);
+    } else {
+      output.Begin(EndMarksOf(tail));
+      std::string text, message;
+      extract([&](const MessageRecord& record) {
+        message.clear();
+        AppendTextMessage(record, &message);
+        if (!output.Admit(TextMessageIdentity(record, message), state->Again)) {
+          ++counts.AlreadyThere;
+          return;
+        }
+        ++counts.Messages;
+        text += message;
+        if (text.size() < kOutputPiece) return;
+        output.Write(text);
+        text.clear();
+      });
+      output.Write(text);
+    }
+    output.Commit();
+  }
+  WritePassLine(output_name, counts);
+}
+
+}  // namespace
 
 void RunConferencePass(DriverState* state) {
   if (!ChooseConference(state)) {
@@ -310,10 +416,14 @@ void RunConferencePass(DriverState* state) {
   }
   RefuseUnsafe("BBS id", state->BbsId);
   std::string output_name = state->BbsId + "." + state->ConferenceNumber;
+  if (state->Format == OutputFormat::kMbox) output_name += ".mbox";
+  if (state->Format == OutputFormat::kMaildir) output_name += "/";
   std::string output_path = state->OutputDir + output_name;
   // The passes of "all" keep the lines of the earlier ones on the screen.
   if (!state->AllConferences || state->PassesDone == 0) ConsoleClear();
-  std::string index_path = FindFileIgnoringCase(state->WorkDir + state->ConferenceNumber + ".ndx");
+  // The conference list found the index already; a conference argument 2 names is looked up.
+  std::string index_path = state->Chosen ? state->Chosen->IndexPath
+                                         : FindFileIgnoringCase(state->WorkDir + state->ConferenceNumber + ".ndx");
   std::vector<int64_t> header_blocks;
   if (index_path.empty()) header_blocks = MessagesWithoutIndex(*state);
   if (index_path.empty() && header_blocks.empty()) {
@@ -321,22 +431,16 @@ void RunConferencePass(DriverState* state) {
     state->SkipExtraction = true;
   }
   if (!state->SkipExtraction) {
-    // Appended in place; put back as it was if the pass fails, however it fails.
-    if (!state->Output) state->Output = std::make_unique<OutputRun>(state->OutputDir, state->WorkDir + kJournalName);
-    AppendingFile output(state->Output.get(), output_name);
-    ReportRecovery(output.RecoveredBefore());  // a pass killed on this file in another work directory
-    std::string messages_path = state->WorkDir + "messages.dat";
-    std::unique_ptr<InputFile> index;
-    if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
-    output.Begin(EndMarksOf(output.ReadTail(kEndMarkWindow)));
-    auto write = [&output](std::string_view text) { output.Write(text); };
-    ConsoleWriteLine("Working!!!");
-    uint64_t count = index ? ExtractConference(index.get(), messages_path, write)
-                           : ExtractMessagesAt(header_blocks, messages_path, write);
-    output.Commit();
-    if (state->AllConferences) {
-      ConsoleWriteFileName(output_name);
-      ConsoleWriteLine(": " + std::to_string(count) + " messages");
+    try {
+      ExtractPass(state, output_name, index_path, header_blocks);
+    } catch (const RunTimeError& error) {
+      // "all" goes on past a conference whose index or messages.dat is damaged: its pass alone is
+      // taken back, and the run ends with the first such failure's code.
+      if (!state->AllConferences || error.Code != kErrReadPastEnd) throw;
+      std::string reason = FormatRunTimeError(error).substr(std::string_view("qwkx: ").size());
+      std::fprintf(stderr, "qwkx: conference %lu not extracted, nothing written: %s\n",
+                   std::stoul(state->ConferenceNumber), reason.c_str());
+      if (!state->FirstFailure) state->FirstFailure = error.Code;
     }
   }
   ++state->PassesDone;
@@ -353,6 +457,8 @@ void RunDriver(const CommandLine& command_line) {
   const std::vector<std::string>& args = command_line.Args;
   DriverState state;
   state.Args = args;
+  state.Format = FormatOf(command_line).value_or(OutputFormat::kText);
+  state.Again = command_line.Again;
   // A conference argument is checked before anything is done.
   if (args.size() >= 2) {
     state.AllConferences = UpperText(args[1]) == "ALL";
@@ -363,26 +469,27 @@ void RunDriver(const CommandLine& command_line) {
   std::string start_dir = CurrentDirectory();
   ConsoleClear();
   SetUpDirectories(command_line, start_dir, &state);
+  if (!args.empty()) RefusePacketInWorkDir(state, PacketPathOf(state, args[0]));
   TakeWorkDir(&state);
   EmptyWorkDir(state.WorkDir);
   ConsoleClear();
-  if (!args.empty()) {
-    state.PacketPath =
-        FindFileIgnoringCase(IsPacketPath(args[0]) ? args[0] : state.PacketDir + args[0]);
-  }
+  if (!args.empty()) state.PacketPath = FindFileIgnoringCase(PacketPathOf(state, args[0]));
   if (state.PacketPath.empty()) {
     state.PacketPath = ChoosePacket(&state, "*.qw?");
     // A name typed in the menu is found as DOS found it, whatever its case.
     std::string on_disk = FindFileIgnoringCase(state.PacketPath);
     if (!on_disk.empty()) state.PacketPath = on_disk;
+    RefusePacketInWorkDir(state, state.PacketPath);
   }
   Unpack(&state);
   if (command_line.List) {
     ListPacket(&state);
   } else {
     while (!state.Finished) RunConferencePass(&state);
+    if (state.Output) state.Output->Finish();
   }
   EmptyWorkDir(state.WorkDir);
+  if (state.FirstFailure) throw ProgramExit{state.FirstFailure};
   if (!command_line.List) ConsoleWriteLine("Done.");
   // What a damaged packet held past its damage was not extracted: that is no success.
   if (state.UnpackFailed) throw ProgramExit{1};

@@ -6,14 +6,19 @@
 #include <string>
 #include <vector>
 
+// --format: what a pass writes (the classic text, an mbox file or a Maildir).
+enum class OutputFormat { kText, kMbox, kMaildir };
+
 struct CommandLine {
   bool Help = false;
   bool Version = false;
   bool List = false;  // --list: list the packet's conferences instead of extracting
+  bool Again = false;  // --again: write every message, also those the ledger holds already
   // The directory options as given (possibly empty: the driver refuses an empty one).
   std::optional<std::string> PacketDir;
   std::optional<std::string> OutputDir;
   std::optional<std::string> WorkDir;
+  std::optional<std::string> Format;  // as given; FormatOf reads it
   std::vector<std::string> Args;  // PACKET, CONFERENCE, ...
   std::string Error;              // not empty: the one line to print before exiting with 1
 };
@@ -22,3 +27,7 @@ struct CommandLine {
 // argument that does not start with "-" (a lone "-" is an argument). A later option overrides an
 // earlier one of the same name.
 CommandLine ParseCommandLine(const std::vector<std::string>& argv);
+
+// The format that --format names ("text", "mbox", "maildir"), text without it; nullopt for
+// another name.
+std::optional<OutputFormat> FormatOf(const CommandLine& line);

@@ -76,6 +76,11 @@ class OutputRun {
   Ledger& ledger();  // opened, or created, at the first use
   // Writes the journal, durably, before the run's first pass touches a file.
   void WriteJournalOnce();
+  // A pass on an output that is a directory `name` (ending in "/") whose files each commit on
+  // their own (a Maildir), begun in the ledger; the caller holds the directory's lock. Its open
+  // passes are settled first without touching the directory: a done one is kept, an appending one
+  // dropped (what it committed there stands, and the directory says so itself).
+  LedgerPass BeginDirectoryPass(const std::string& name);
   // Remembers the file system of a file a pass wrote to, for Finish.
   void Touched(int fd);
   void Finish();
@@ -98,9 +103,13 @@ class OutputRun {
 // made durable and kept, a done one of an earlier boot (whose text a crash may have lost) put
 // back. Begin records the pass in the ledger (with the bytes it cuts from the end) before the
 // file is touched. Admit asks the ledger whether a message is new to the file and records it;
-// Commit is the pass's commit point. Destroyed without a successful Commit, and on SIGTERM and
-// SIGHUP, the file is put back exactly as it was (cut back, the cut bytes written back; removed
-// when this pass created it) and the pass dropped from the ledger. One at a time in a process.
+// Commit is the pass's commit point. The pass writes over the cut bytes, and Commit cuts those it
+// did not write over, so the file never gets shorter than it was. Destroyed without a successful
+// Commit, and on every ending signal but SIGKILL, the file is put back exactly as it was (cut
+// back and the cut bytes written back, which a file-size limit below the file's size does not
+// stop; removed when this pass created it, also where a dangling symbolic link pointed) and the
+// pass dropped from the ledger (after a signal, by whoever settles it next). One at a time in a
+// process.
 // Errors: the file not writable, a directory or not a regular file 5, its directory missing 3,
 // writing 101 (short writes, ENOSPC, EDQUOT, EFBIG, sync errors), the ledger as it says.
 class AppendingFile {
@@ -116,13 +125,15 @@ class AppendingFile {
   const RecoveryResult& RecoveredBefore() const { return recovered_; }
   // The last `count` bytes of the file (all of it when shorter), before Begin.
   std::string ReadTail(size_t count);
-  // Records the pass, then cuts `cut` bytes from the end. Call once, before Write.
+  // Records the pass; its text then takes the place of the last `cut` bytes. Call once, before
+  // Write.
   void Begin(uint64_t cut);
   // True when no earlier pass gave the file this message (always, with `again`); the message
   // is recorded for the file either way.
   bool Admit(const MessageIdentity& identity, bool again = false);
   void Write(std::string_view bytes);  // buffered in 64 KiB blocks
-  // Flush, then the pass and its messages commit in the ledger. Call once.
+  // Flush, cut what is left of the cut bytes, then the pass and its messages commit in the
+  // ledger. Call once.
   void Commit();
   const std::string& path() const { return path_; }
 
@@ -135,6 +146,7 @@ class AppendingFile {
   UniqueFd fd_;
   uint64_t old_size_ = 0;
   bool created_ = false;
+  std::string created_path_;  // when created through a symbolic link: the file it points to
   bool begun_ = false;
   bool committed_ = false;
   LedgerPass pass_;

@@ -1,0 +1,115 @@
+#include "extract/mail_pass.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "platform/file_io.h"
+#include "writers/maildir_writer.h"
+#include "writers/mbox_writer.h"
+#include "writers/text_writer.h"
+
+namespace {
+
+std::string IdentityHex(const MessageIdentity& identity) {
+  std::string hex;
+  for (unsigned char byte : identity) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", byte);
+    hex += digits;
+  }
+  return hex;
+}
+
+constexpr size_t kOutputPiece = 1024 * 1024;
+
+// Turns records into mail messages: the identity from the classic text, and a reply that names
+// no message id answers the message of its reply-to number when this pass had it.
+class MailComposer {
+ public:
+  explicit MailComposer(const MailContext& context) : context_(context) {}
+
+  MailMessage Compose(const MessageRecord& record) {
+    classic_.clear();
+    AppendTextMessage(record, &classic_);
+    identity_ = TextMessageIdentity(record, classic_);
+    context_.Identity = IdentityHex(identity_);
+    context_.InReplyTo.clear();
+    if (record.InReplyTo.empty() && !record.ReferNumber.empty() && record.ReferNumber != "0") {
+      auto found = ids_by_number_.find(record.ReferNumber);
+      if (found != ids_by_number_.end()) context_.InReplyTo = found->second;
+    }
+    MailMessage mail = ComposeMailMessage(record, context_);
+    if (!record.Number.empty()) ids_by_number_[record.Number] = mail.MessageId;
+    return mail;
+  }
+
+  const std::string& Identity() const { return context_.Identity; }
+  const MessageIdentity& IdentityBytes() const { return identity_; }
+
+ private:
+  MailContext context_;
+  MessageIdentity identity_ = {};
+  std::string classic_;
+  std::unordered_map<std::string, std::string> ids_by_number_;
+};
+
+}  // namespace
+
+std::string MessageIdentityHex(const MessageRecord& record, const std::string& classic_text) {
+  return IdentityHex(TextMessageIdentity(record, classic_text));
+}
+
+MailPassCounts WriteMbox(AppendingFile* output, const MailContext& context, const RunExtraction& extract,
+                         bool again) {
+  MailPassCounts counts;
+  MailComposer composer(context);
+  std::string bytes;
+  extract([&](const MessageRecord& record) {
+    if (!IsMailMessage(record)) {
+      ++counts.Votes;
+      return;
+    }
+    MailMessage mail = composer.Compose(record);
+    if (!output->Admit(composer.IdentityBytes(), again)) {
+      ++counts.AlreadyThere;
+      return;
+    }
+    AppendMboxEntry(mail, &bytes);
+    ++counts.Messages;
+    if (bytes.size() < kOutputPiece) return;
+    output->Write(bytes);
+    bytes.clear();
+  });
+  output->Write(bytes);
+  return counts;
+}
+
+MailPassCounts WriteMaildir(OutputRun* run, const std::string& name, const MailContext& context,
+                            const RunExtraction& extract, bool again) {
+  MailPassCounts counts;
+  MailComposer composer(context);
+  MaildirPass maildir(run->OutputDir() + name);
+  Ledger& ledger = run->ledger();
+  LedgerPass pass = run->BeginDirectoryPass(name);
+  try {
+    extract([&](const MessageRecord& record) {
+      if (!IsMailMessage(record)) {
+        ++counts.Votes;
+        return;
+      }
+      MailMessage mail = composer.Compose(record);
+      bool admitted = ledger.Admit(pass, composer.IdentityBytes()) || again;
+      ++(admitted && maildir.Add(mail, composer.Identity()) ? counts.Messages : counts.AlreadyThere);
+    });
+    maildir.Commit();
+    ledger.CommitPass(pass);
+  } catch (...) {
+    try {
+      ledger.DropPass(pass.Id);
+    } catch (...) {
+      // Left open: the next pass on the Maildir drops it.
+    }
+    throw;
+  }
+  return counts;
+}
