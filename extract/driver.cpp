@@ -421,9 +421,14 @@ void RunConferencePass(DriverState* state) {
   std::string output_path = state->OutputDir + output_name;
   // The passes of "all" keep the lines of the earlier ones on the screen.
   if (!state->AllConferences || state->PassesDone == 0) ConsoleClear();
-  // The conference list found the index already; a conference argument 2 names is looked up.
-  std::string index_path = state->Chosen ? state->Chosen->IndexPath
-                                         : FindFileIgnoringCase(state->WorkDir + state->ConferenceNumber + ".ndx");
+  // The conference list found the index already (no scan of the work directory per pass); a
+  // conference that argument 2 names is looked up.
+  std::string index_path;
+  if (!state->Chosen) {
+    index_path = FindFileIgnoringCase(state->WorkDir + state->ConferenceNumber + ".ndx");
+  } else if (PathExists(state->Chosen->IndexPath)) {
+    index_path = state->Chosen->IndexPath;
+  }
   std::vector<int64_t> header_blocks;
   if (index_path.empty()) header_blocks = MessagesWithoutIndex(*state);
   if (index_path.empty() && header_blocks.empty()) {

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
+constexpr size_t kFilesSyncedEach = 16;  // per file system, at the end of a run
 constexpr std::string_view kJournalMagic = "qwkx run journal 2\n";
 constexpr size_t kJournalMax = 64 * 1024;  // far above any journal qwkx writes
 
@@ -123,12 +124,17 @@ struct SignalUndoRecord {
   size_t CutSize = 0;
   bool Created = false;
   char Path[PATH_MAX] = {};
+  // The run's journal, removed with the pass put back when it names nothing else to settle.
+  char JournalPath[PATH_MAX] = {};
+  bool RunHasDonePasses = false;
 };
 SignalUndoRecord signal_undo;
 
 bool UndoAppendFromSignal() {
   const SignalUndoRecord& u = signal_undo;
-  return PutBack(u.Fd, u.Kept, u.Cut, u.CutSize, u.Created, u.Path);
+  if (!PutBack(u.Fd, u.Kept, u.Cut, u.CutSize, u.Created, u.Path)) return false;
+  if (!u.RunHasDonePasses) unlink(u.JournalPath);
+  return true;
 }
 
 // The missing file that the symbolic link `path` (through any chain of links) points to; "" when
@@ -254,11 +260,18 @@ Recovery SettlePass(int fd, const std::string& path, Ledger* ledger, const PassR
     }
     return Recovery::kChanged;
   }
+  // A pass that a signal put back, or that never wrote, leaves the file as it was: nothing to say.
+  bool as_it_was = false;
+  if (static_cast<uint64_t>(st.st_size) == pass.Kept + pass.Cut.size()) {
+    std::string there(pass.Cut.size(), '\0');
+    as_it_was = ReadFully(fd, pass.Kept, there.data(), there.size(), path) == there.size() &&
+                there == pass.Cut;
+  }
   if (!PutBack(fd, pass.Kept, pass.Cut.data(), pass.Cut.size(), pass.Created && owner_gone,
                ResolvedPath(path).c_str()))
     ThrowErrno(errno, IoOp::kWrite, path);
   ledger->DropPass(pass.Id);
-  return Recovery::kPutBack;
+  return as_it_was && !(pass.Created && owner_gone) ? Recovery::kNone : Recovery::kPutBack;
 }
 
 // Reads the journal at `journal_path` when it is one qwkx may act on: false when there is none.
@@ -405,6 +418,7 @@ LedgerPass OutputRun::BeginDirectoryPass(const std::string& name) {
   record.Device = static_cast<uint64_t>(st.st_dev);
   record.Inode = static_cast<uint64_t>(st.st_ino);
   WriteJournalOnce();
+  has_done_passes_ = true;  // its files commit on their own: made durable with the run
   return ledger().BeginPass(record);
 }
 
@@ -412,25 +426,43 @@ void OutputRun::Touched(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) return;
   auto device = static_cast<uint64_t>(st.st_dev);
-  for (const auto& [known, file] : file_systems_)
-    if (known == device) return;
+  auto inode = static_cast<uint64_t>(st.st_ino);
+  for (const TouchedFile& file : touched_)
+    if (file.Device == device && (file.Inode == inode || file.WholeFileSystem)) return;
   // Opened anew, not duplicated: a duplicate would share the file's lock and hold it.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   UniqueFd other(open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!other.IsOpen()) other.Reset(open(output_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  file_systems_.emplace_back(device, std::move(other));
+  // A few files are synced each; past that, their file system at once (a syncfs also writes what
+  // other programs have pending there, so it is kept for the runs that write many files).
+  size_t on_device = 0;
+  for (const TouchedFile& file : touched_) on_device += file.Device == device;
+  if (on_device + 1 < kFilesSyncedEach) {
+    touched_.push_back({device, inode, false, std::move(other)});
+    return;
+  }
+  std::erase_if(touched_, [device](const TouchedFile& file) { return file.Device == device; });
+  touched_.push_back({device, inode, true, std::move(other)});
 }
 
 void OutputRun::Finish() {
   if (!journal_written_) return;
-  for (const auto& [device, file] : file_systems_) {
-    if (file.IsOpen() && syncfs(file.Get()) != 0) ThrowErrno(errno, IoOp::kClose, output_dir_);
+  if (!has_done_passes_) {  // every pass was taken back, or none began: nothing to make durable
+    unlink(journal_path_.c_str());
+    journal_written_ = false;
+    return;
+  }
+  for (const TouchedFile& file : touched_) {
+    if (!file.Fd.IsOpen()) continue;
+    if ((file.WholeFileSystem ? syncfs(file.Fd.Get()) : fsync(file.Fd.Get())) != 0)
+      ThrowErrno(errno, IoOp::kClose, output_dir_);
   }
   ledger().MakeDurable(run_id_);
-  file_systems_.clear();
+  touched_.clear();
   // Once the passes are durable the journal names nothing to do: its removal needs no sync.
   unlink(journal_path_.c_str());
   journal_written_ = false;
+  has_done_passes_ = false;
 }
 
 AppendingFile::AppendingFile(OutputRun* run, const std::string& name)
@@ -515,6 +547,8 @@ void AppendingFile::Begin(uint64_t cut) {
 
   SignalUndoRecord& u = signal_undo;
   CopyPath(u.Path, AbsolutePath(created_path_.empty() ? path_ : created_path_), path_);
+  CopyPath(u.JournalPath, run_->JournalPath(), run_->JournalPath());
+  u.RunHasDonePasses = run_->HasDonePasses();
   run_->WriteJournalOnce();
   pass_ = run_->ledger().BeginPass(record);
   cut_ = std::move(record.Cut);
@@ -571,6 +605,7 @@ void AppendingFile::Commit() {
   // and settled, put back, by the next pass on the file or the next run in the work directory.
   SetSignalUndo(nullptr);
   run_->ledger().CommitPass(pass_);
+  run_->NoteDonePass();
   committed_ = true;
 }
 

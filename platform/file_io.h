@@ -61,8 +61,8 @@ struct RecoveryResult {
 // (platform/ledger.h), and the run's journal in the work directory, which names the run and the
 // output directory (by path, device and inode) so that the next run in that work directory finds
 // a killed run's passes. Passes commit in the ledger as they end, without an fsync; Finish makes
-// the run durable at once: a syncfs of each file system the passes wrote to, then one synced
-// ledger commit, then the journal goes. A run that ends without Finish (killed, or the machine
+// the run durable at once: an fsync of each file the passes wrote to (of each file system, by one
+// syncfs, once they are many), then one synced ledger commit, then the journal goes. A run that ends without Finish (killed, or the machine
 // down) is settled by whoever comes next: see AppendingFile and RecoverRun.
 class OutputRun {
  public:
@@ -73,6 +73,10 @@ class OutputRun {
 
   const std::string& OutputDir() const { return output_dir_; }
   const std::string& Id() const { return run_id_; }
+  const std::string& JournalPath() const { return journal_path_; }
+  // Whether a pass of the run has committed (Finish then has something to make durable).
+  bool HasDonePasses() const { return has_done_passes_; }
+  void NoteDonePass() { has_done_passes_ = true; }
   Ledger& ledger();  // opened, or created, at the first use
   // Writes the journal, durably, before the run's first pass touches a file.
   void WriteJournalOnce();
@@ -91,7 +95,14 @@ class OutputRun {
   std::string run_id_;
   std::unique_ptr<Ledger> ledger_;
   bool journal_written_ = false;
-  std::vector<std::pair<uint64_t, UniqueFd>> file_systems_;  // device, a file open on it
+  bool has_done_passes_ = false;
+  struct TouchedFile {
+    uint64_t Device;
+    uint64_t Inode;
+    bool WholeFileSystem;  // synced with syncfs: it stands for every file written on its device
+    UniqueFd Fd;
+  };
+  std::vector<TouchedFile> touched_;
 };
 
 // Appends to the output file `name` of `run`'s output directory in place (a symbolic link is

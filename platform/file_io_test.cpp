@@ -229,7 +229,8 @@ TEST(AppendingFileTest, WriteErrorUnderTheFileSizeLimit) {
                   out.Commit();
                 }, &file)) << c.what;
     }
-    EXPECT_EQ(path, file);
+    // Under a limit below the ledger's size it is the ledger that cannot be written.
+    EXPECT_TRUE(file == path || file == d.Out(kLedgerName)) << file;
     EXPECT_TRUE(old == ReadFileBytes(path)) << c.what;
     EXPECT_EQ(std::set<std::string>{"out"}, Names(d.out));
     EXPECT_TRUE(run->ledger().OpenPasses("out").empty()) << c.what;
@@ -447,11 +448,17 @@ TEST(AppendingFileTest, AnInterruptedPassIsPutBack) {
   EXPECT_EQ(0u, Ledger(d.out + "/").MessageCount("out"));
   EXPECT_TRUE(RecoverRun(d.journal).empty());
 
+  // A signal puts the file back at once, and the run's journal goes with it; the pass left open
+  // in the ledger is dropped, without a word, by the next pass on the file.
   for (int signal : {SIGTERM, SIGHUP}) {
     status = killed_pass("out", signal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << status;
     EXPECT_EQ(old, ReadFileBytes(path));
-    EXPECT_TRUE(RecoverRun(d.journal).empty() || ReadFileBytes(path) == old);
+    EXPECT_FALSE(d.JournalLeft());
+    auto run = d.Run();
+    AppendingFile next(run.get(), "out");
+    EXPECT_EQ(Recovery::kNone, next.RecoveredBefore().Outcome);
+    EXPECT_EQ(old.size(), next.Size());
     EXPECT_EQ(0u, open_passes());
   }
 
@@ -552,7 +559,7 @@ TEST(AppendingFileTest, ForgedOrMisplacedJournalsCutNothing) {
       auto run = d.Run();
       AppendingFile out(run.get(), "out");
       out.Begin(0);
-      out.Write(Pattern(1000));
+      out.Write(Pattern(100'000));
       raise(SIGKILL);
     });
   };
@@ -578,7 +585,7 @@ TEST(AppendingFileTest, ForgedOrMisplacedJournalsCutNothing) {
       {"an output directory moved away", [&] {
          std::filesystem::rename(d.out, d.dir.File("moved"));
          mkdir(d.out.c_str(), 0777);
-         WriteFileBytes(path, "before" + Pattern(1000));
+         WriteFileBytes(path, "before" + Pattern(100'000));
        }, false},
   };
   for (const Case& c : cases) {

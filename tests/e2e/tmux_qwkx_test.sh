@@ -14,7 +14,7 @@ code=$(tmux_wait_exit 30)
 expect_terminal_restored
 # What the console wrote since its last clear, then the pane's own note.
 screen=$(tmux_screen | grep -v '^$')
-[ "$screen" = $'Working!!!\nDone.\n[exit 0]' ] || fail "batch run: the screen shows [$screen]"
+[ "$screen" = $'Working!!!\nDEMO.001: 5 messages\nDone.\n[exit 0]' ] || fail "batch run: the screen shows [$screen]"
 cmp -s "$bbs/msgs/DEMO.001" "$TMUX_WORK/expected/DEMO.001" || fail "batch run: DEMO.001 is not the expected text"
 
 t kill-server
@@ -28,7 +28,7 @@ expect_terminal_restored
 tmux_screen | grep -q '^\^C$' || fail "Ctrl-C in the pick list: no ^C line"
 [ -e "$bbs/q-work/control.dat" ] || fail "Ctrl-C emptied the work directory"
 
-rm -f "$bbs/msgs/DEMO.001"
+rm -f "$bbs/msgs/DEMO.001" "$bbs/msgs/".qwkx-ledger.sqlite*
 t kill-server
 tmux_start 70 25 "$bbs" "$QWKX_BINARY" DEMO.QWK 1
 code=$(tmux_wait_exit)
