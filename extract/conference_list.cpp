@@ -82,6 +82,7 @@ ConferenceList BuildConferenceList(const std::vector<ConferencePair>& pairs, con
     conference.NumberText = pair.Number;
     conference.Number = ConferenceNumberOf(pair);
     conference.Name = pair.Name;
+    conference.FullName = pair.FullName;
     if (!conference.Number.empty()) {
       conference.IndexPath = names.PathOf(conference.Number + ".ndx");
       if (!conference.IndexPath.empty())
@@ -130,10 +131,11 @@ const Conference& PickConference(const ConferenceList& list) {
 std::vector<std::string> ConferenceListing(const ConferenceList& list) {
   // Names and number lines come from the packet: printed escaped, aligned on what is printed.
   std::vector<std::string> numbers, names, counts;
-  size_t number_width = 0, name_width = 0, count_width = 0;
+  // The name column is at least as wide as the pick list's names, so short names line up as there.
+  size_t number_width = 0, name_width = kConferenceNameWidth, count_width = 0;
   for (const Conference& conference : list.Conferences) {
     numbers.push_back(EscapedText(conference.Number.empty() ? conference.NumberText : conference.Number));
-    names.push_back(EscapedText(conference.Name));
+    names.push_back(EscapedText(conference.FullName));
     counts.push_back(std::to_string(MessageCountOf(conference)));
     number_width = std::max(number_width, numbers.back().size());
     name_width = std::max(name_width, names.back().size());

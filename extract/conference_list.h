@@ -16,7 +16,8 @@ enum class MessageSource { kIndex, kMessagesDat, kNone };
 struct Conference {
   std::string NumberText;  // the pair's number line, blanks removed
   std::string Number;      // ConferenceNumberOf it ("000" for an empty line); "" when it is no number
-  std::string Name;        // fitted to 12 characters
+  std::string Name;        // fitted to 12 characters, for the pick list
+  std::string FullName;    // the whole name line, for the listing
   MessageSource Source = MessageSource::kNone;
   std::string IndexPath;              // kIndex: its index file as it is named in the work directory
   std::vector<int64_t> HeaderBlocks;  // kMessagesDat: the headers of its messages, in file order
@@ -43,7 +44,7 @@ void SetConferencePickSettings();
 // empty.
 const Conference& PickConference(const ConferenceList& list);
 
-// The lines of `qwkx --list` after the BBS id line: per conference its number, name, message count
+// The lines of `qwkx --list` after the BBS id line: per conference its number, whole name, message count
 // and source ("index", "messages.dat" or "none") in aligned columns. A conference without a
 // number shows its number line. Control bytes are shown escaped (platform/escaped_text.h). The
 // count of an index is its whole records.

@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
     std::printf("qwkx %s\n", kQwkxVersion);
     return 0;
   }
-  if (command_line.List && command_line.Args.size() != 1) {
-    std::fprintf(stderr, "qwkx: --list takes one PACKET (qwkx --help shows the usage)\n");
+  if (command_line.List && (command_line.Args.empty() || command_line.Conference)) {
+    std::fprintf(stderr, "qwkx: --list takes one or more PACKETs and no --conference (qwkx --help shows the usage)\n");
     return 1;
   }
   return Run(command_line);

@@ -21,6 +21,8 @@ UniqueFd wake_read, wake_write;
 
 // What the ending signals undo before the process ends (SetSignalUndo).
 std::atomic<void (*)()> undo_write{nullptr};
+// What they clean up after it (SetSignalCleanup).
+std::atomic<void (*)()> cleanup{nullptr};
 
 // Signals whose default action ends the process without a core dump (SIGQUIT and SIGXCPU dump
 // one, but are asked for on purpose, not faults); the real-time signals are added at install.
@@ -59,6 +61,7 @@ void OnResize(int) {
 
 void OnExitSignal(int sig) {
   if (auto undo = undo_write.exchange(nullptr)) undo();
+  if (auto clean = cleanup.exchange(nullptr)) clean();
   RestoreTerminalFromSignal();
   _exit(128 + sig);
 }
@@ -119,6 +122,8 @@ void Install(int sig, void (*handler)(int), int flags) {
 }  // namespace
 
 void SetSignalUndo(void (*undo)()) { undo_write = undo; }
+
+void SetSignalCleanup(void (*clean)()) { cleanup = clean; }
 
 SignalGuard::SignalGuard() {
   int ends[2];

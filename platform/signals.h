@@ -23,6 +23,9 @@ struct SignalGuard {
 // half-done write (a member being unpacked, an append to an output file). One at a time; it runs
 // at most once. Null clears it.
 void SetSignalUndo(void (*undo)());
+// What those signals clean up after the undo (a private directory of the run): signal-safe too.
+// One at a time; null clears it.
+void SetSignalCleanup(void (*cleanup)());
 
 // True once per Ctrl-C: reading it clears it.
 bool TakeBreakRequest();
