@@ -9,8 +9,10 @@
 #include "extract/extract_conference.h"
 #include "extract/file_names.h"
 #include "extract/host_config.h"
+#include "extract/mail_pass.h"
 #include "packet/message_walk.h"
 #include "packet/text_reader.h"
+#include "platform/dos_names.h"
 #include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
@@ -21,6 +23,7 @@
 #include "toolkit/screen_session.h"
 #include "toolkit/text.h"
 #include "toolkit/winkit.h"
+#include "writers/mbox_writer.h"
 #include "writers/text_writer.h"
 
 namespace {
@@ -144,9 +147,12 @@ void ReadControlFile(DriverState* state, bool build_list) {
     if (state->AllConferences) PassEachNumberOnce(&state->Conferences);
   } else {
     const std::string& number = state->ConferenceNumber;
-    bool listed = std::ranges::any_of(
+    auto listed = std::ranges::find_if(
         control.Pairs, [&number](const ConferencePair& pair) { return ConferenceNumberOf(pair) == number; });
-    if (!listed) std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", std::stoul(number));
+    if (listed == control.Pairs.end())
+      std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", std::stoul(number));
+    else
+      state->GivenConferenceName = listed->Name;
   }
 }
 
@@ -188,7 +194,7 @@ std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
 // qwkx --list: the BBS id and one line per conference of control.dat.
 void ListPacket(DriverState* state) {
   ReadControlFile(state, true);
-  ConsoleWriteLine("BBS id: " + EscapedText(state->BbsId));
+  ConsoleWriteLine("BBS id: " + ConsoleShown(state->BbsId));
   for (const std::string& line : ConferenceListing(state->Conferences)) ConsoleWriteLine(line);
 }
 
@@ -224,6 +230,20 @@ void ReportRecovery(const RecoveryResult& recovery) {
     std::fprintf(stderr,
                  "qwkx: %s not put back after an interrupted run: it was replaced or cut since\n",
                  shown.c_str());
+}
+
+// The packet that a PACKET argument names: a path, or a name in the packet directory.
+std::string PacketPathOf(const DriverState& state, const std::string& packet) {
+  return IsPacketPath(packet) ? packet : state.PacketDir + packet;
+}
+
+// Unpacking into the packet's own directory, and emptying it, would change the packet's
+// neighbours (or the packet itself, named *.dat): refused before anything is touched, however
+// the two directories are spelled.
+void RefusePacketInWorkDir(const DriverState& state, const std::string& packet_path) {
+  if (!IsInDirectory(packet_path, state.WorkDir)) return;
+  throw ProgramExit{1, "qwkx: the work directory " + Shown(state.WorkDir) + " holds the packet " +
+                           Shown(packet_path) + "; name a directory of its own with --work-dir"};
 }
 
 // Where the work directory is first used: one run at a time holds it, and a pass that an earlier
@@ -269,8 +289,8 @@ void SetUpDirectories(const CommandLine& command_line, const std::string& start_
     RefuseEmpty("--output-dir", *command_line.OutputDir, "name a directory");
     state->OutputDir = WithEndSlash(*command_line.OutputDir);
   }
-  // Emptying the work directory deletes every file in it: never the packets, the output files or
-  // the BBS directory's own.
+  // Emptying the work directory deletes its *.dat and *.ndx files, and unpacking writes such
+  // files there: never among the packets, the output files or the BBS directory's own.
   const struct {
     const char* name;
     const std::string& dir;
@@ -305,8 +325,30 @@ void EmptyWorkDir(const std::string& work_dir) {
   // A work directory that cannot be listed cannot be emptied: files of an earlier packet
   // would be taken for this one's.
   if (rc == kDosAccessDenied) ThrowRunTimeError(kErrAccessDenied, work_dir);
-  for (; rc == kDosOk; rc = FindNext(&search, &entry)) DeleteFile(work_dir + entry.Name);
+  // Only what a packet can leave there goes; whatever else an operator keeps there stays.
+  for (; rc == kDosOk; rc = FindNext(&search, &entry)) {
+    if (DosMaskMatch(entry.Name, "*.dat") || DosMaskMatch(entry.Name, "*.ndx"))
+      DeleteFile(work_dir + entry.Name);
+  }
 }
+
+namespace {
+
+// The conference's name as control.dat gives it, blanks at its end removed; "" when it lists none.
+std::string ConferenceName(const DriverState& state) {
+  return StripChar(StripMode::kBothEnds, ' ', state.Chosen ? state.Chosen->Name : state.GivenConferenceName);
+}
+
+// The pass's line: "EXAMPLE.004: 13 messages", and the votes a mail format left out.
+void WritePassLine(const std::string& output_name, uint64_t count, const MailPassCounts& mail) {
+  std::string line = ": " + std::to_string(count) + " messages";
+  if (mail.AlreadyThere > 0) line += ", " + std::to_string(mail.AlreadyThere) + " already there";
+  if (mail.Votes > 0) line += ", " + std::to_string(mail.Votes) + (mail.Votes == 1 ? " vote" : " votes") + " left out";
+  ConsoleWriteFileName(output_name);
+  ConsoleWriteLine(line);
+}
+
+}  // namespace
 
 void RunConferencePass(DriverState* state) {
   if (!ChooseConference(state)) {
@@ -317,6 +359,8 @@ void RunConferencePass(DriverState* state) {
   }
   RefuseUnsafe("BBS id", state->BbsId);
   std::string output_name = state->BbsId + "." + state->ConferenceNumber;
+  if (state->Format == OutputFormat::kMbox) output_name += ".mbox";
+  if (state->Format == OutputFormat::kMaildir) output_name += "/";
   std::string output_path = state->OutputDir + output_name;
   // The passes of "all" keep the lines of the earlier ones on the screen.
   if (!state->AllConferences || state->PassesDone == 0) ConsoleClear();
@@ -328,29 +372,45 @@ void RunConferencePass(DriverState* state) {
     state->SkipExtraction = true;
   }
   if (!state->SkipExtraction) {
-    // Appended in place; put back as it was if the pass fails, however it fails.
-    AppendingFile output(output_path, state->WorkDir + kJournalName);
-    ReportRecovery(output.RecoveredBefore());  // a pass killed on this file in another work directory
     std::string messages_path = state->WorkDir + "messages.dat";
     std::unique_ptr<InputFile> index;
     if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
-    output.Begin(EndMarksOf(output.ReadTail(kEndMarkWindow)));
-    std::string text;
-    auto write = [&output, &text](const MessageRecord& record) {
-      AppendTextMessage(record, &text);
-      if (text.size() < kOutputPiece) return;
-      output.Write(text);
-      text.clear();
+    RunExtraction extract = [&](const MessageSink& sink) {
+      ConsoleWriteLine("Working!!!");
+      return index ? ExtractConference(index.get(), messages_path, sink)
+                   : ExtractMessagesAt(header_blocks, messages_path, sink);
     };
-    ConsoleWriteLine("Working!!!");
-    uint64_t count = index ? ExtractConference(index.get(), messages_path, write)
-                           : ExtractMessagesAt(header_blocks, messages_path, write);
-    output.Write(text);
-    output.Commit();
-    if (state->AllConferences) {
-      ConsoleWriteFileName(output_name);
-      ConsoleWriteLine(": " + std::to_string(count) + " messages");
+    MailContext context{state->BbsId, static_cast<uint16_t>(std::stoul(state->ConferenceNumber)),
+                        ConferenceName(*state), "", ""};
+    uint64_t count = 0;
+    MailPassCounts mail;
+    if (state->Format == OutputFormat::kMaildir) {
+      mail = WriteMaildir(output_path, context, extract);
+      count = mail.Messages;
+    } else {
+      // Appended in place; put back as it was if the pass fails, however it fails.
+      AppendingFile output(output_path, state->WorkDir + kJournalName);
+      ReportRecovery(output.RecoveredBefore());  // a pass killed on this file in another work directory
+      std::string tail = output.ReadTail(kEndMarkWindow);
+      if (state->Format == OutputFormat::kMbox) {
+        output.Begin(0);
+        output.Write(MboxSeparatorAfter(tail));
+        mail = WriteMbox(&output, context, extract);
+        count = mail.Messages;
+      } else {
+        output.Begin(EndMarksOf(tail));
+        std::string text;
+        count = extract([&output, &text](const MessageRecord& record) {
+          AppendTextMessage(record, &text);
+          if (text.size() < kOutputPiece) return;
+          output.Write(text);
+          text.clear();
+        });
+        output.Write(text);
+      }
+      output.Commit();
     }
+    if (state->AllConferences) WritePassLine(output_name, count, mail);
   }
   ++state->PassesDone;
   if (state->Args.empty()) {
@@ -366,6 +426,7 @@ void RunDriver(const CommandLine& command_line) {
   const std::vector<std::string>& args = command_line.Args;
   DriverState state;
   state.Args = args;
+  state.Format = FormatOf(command_line).value_or(OutputFormat::kText);
   // A conference argument is checked before anything is done.
   if (args.size() >= 2) {
     state.AllConferences = UpperText(args[1]) == "ALL";
@@ -376,18 +437,17 @@ void RunDriver(const CommandLine& command_line) {
   std::string start_dir = CurrentDirectory();
   ConsoleClear();
   SetUpDirectories(command_line, start_dir, &state);
+  if (!args.empty()) RefusePacketInWorkDir(state, PacketPathOf(state, args[0]));
   TakeWorkDir(&state);
   EmptyWorkDir(state.WorkDir);
   ConsoleClear();
-  if (!args.empty()) {
-    state.PacketPath =
-        FindFileIgnoringCase(IsPacketPath(args[0]) ? args[0] : state.PacketDir + args[0]);
-  }
+  if (!args.empty()) state.PacketPath = FindFileIgnoringCase(PacketPathOf(state, args[0]));
   if (state.PacketPath.empty()) {
     state.PacketPath = ChoosePacket(&state, "*.qw?");
     // A name typed in the menu is found as DOS found it, whatever its case.
     std::string on_disk = FindFileIgnoringCase(state.PacketPath);
     if (!on_disk.empty()) state.PacketPath = on_disk;
+    RefusePacketInWorkDir(state, state.PacketPath);
   }
   Unpack(&state);
   if (command_line.List) {
