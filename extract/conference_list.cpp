@@ -8,9 +8,9 @@
 #include "packet/message_walk.h"
 #include "packet/record_number.h"
 #include "picklist/pick_list.h"
-#include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
+#include "toolkit/console.h"
 #include "toolkit/text.h"
 
 namespace {
@@ -134,8 +134,8 @@ std::vector<std::string> ConferenceListing(const ConferenceList& list) {
   // The name column is at least as wide as the pick list's names, so short names line up as there.
   size_t number_width = 0, name_width = kConferenceNameWidth, count_width = 0;
   for (const Conference& conference : list.Conferences) {
-    numbers.push_back(EscapedText(conference.Number.empty() ? conference.NumberText : conference.Number));
-    names.push_back(EscapedText(conference.FullName));
+    numbers.push_back(ConsoleShown(conference.Number.empty() ? conference.NumberText : conference.Number));
+    names.push_back(ConsoleShown(conference.FullName));
     counts.push_back(std::to_string(MessageCountOf(conference)));
     number_width = std::max(number_width, numbers.back().size());
     name_width = std::max(name_width, names.back().size());

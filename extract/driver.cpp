@@ -9,8 +9,10 @@
 #include "extract/extract_conference.h"
 #include "extract/file_names.h"
 #include "extract/host_config.h"
+#include "extract/mail_pass.h"
 #include "packet/message_walk.h"
 #include "packet/text_reader.h"
+#include "platform/dos_names.h"
 #include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
@@ -23,6 +25,8 @@
 #include "toolkit/screen_session.h"
 #include "toolkit/text.h"
 #include "toolkit/winkit.h"
+#include "writers/mbox_writer.h"
+#include "writers/text_writer.h"
 
 namespace {
 
@@ -31,6 +35,8 @@ constexpr char kWorkDir[] = "q-work";
 constexpr char kJournalName[] = ".qwkx-append-journal";
 constexpr char kEndMark = 26;
 constexpr size_t kEndMarkWindow = 128;
+// The text is written in pieces this large, each written at once, not copied into a buffer.
+constexpr size_t kOutputPiece = 1024 * 1024;
 
 // A text as it can be shown in a message line, quoted: control bytes, quotes and backslashes as
 // \xNN.
@@ -58,8 +64,8 @@ void RefuseEmpty(const std::string& what, const std::string& dir, const std::str
   throw ProgramExit{1, "qwkx: " + what + " needs a terminal (stdin and stdout); " + instead};
 }
 
-// The packet chosen in the Directory Menu on PacketDir + mask. Esc ends the run; with the other
-// codes the run goes on with what the menu gave (empty when nothing was chosen).
+// The packet chosen in the Directory Menu on PacketDir + mask. Esc ends the run, and so does a
+// menu that cannot start (exit 1); with the other codes the run goes on with what the menu gave.
 std::string ChoosePacket(DriverState* state, const std::string& mask) {
   if (!ConsoleHasScreen()) {
     std::string what = "choosing the packet in the Directory Menu";
@@ -79,10 +85,14 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
   DirMenuResult code = kDirMenuChosen;
   DirectoryMenu(&name, state->PacketDir + mask, &code);
   ConsoleWriteLine(LongToText(static_cast<int16_t>(code)));
+  // A menu that could not start chose nothing: the run ends here, not at unpacking "".
   if (code == kDirMenuNoMemory) {
     ConsoleWriteLine("Not enough memory to initialize Directory Menu");
-    state->SkipExtraction = true;
+    throw ProgramExit{1, "qwkx: out of memory listing " + EscapedText(state->PacketDir) +
+                             " in the Directory Menu"};
   }
+  if (code == kDirMenuNoCurrentDir)
+    throw ProgramExit{1, "qwkx: the Directory Menu cannot start: the current directory cannot be read"};
   WinCursorGoto(1, 1);
   if (code == kDirMenuEscaped) {
     ConsoleWrite("You escaped!");
@@ -140,8 +150,10 @@ void ReadControlFile(DriverState* state, bool build_list) {
     if (state->AllConferences) PassEachNumberOnce(&state->Conferences);
   } else {
     const std::string& number = state->ConferenceNumber;
-    state->ConferenceListed = std::ranges::any_of(
+    auto listed = std::ranges::find_if(
         control.Pairs, [&number](const ConferencePair& pair) { return ConferenceNumberOf(pair) == number; });
+    state->ConferenceListed = listed != control.Pairs.end();
+    if (state->ConferenceListed) state->GivenConferenceName = listed->Name;
   }
 }
 
@@ -183,7 +195,7 @@ std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
 // qwkx --list: the BBS id and one line per conference of control.dat.
 void ListPacket(DriverState* state) {
   ReadControlFile(state, true);
-  ConsoleWriteLine("BBS id: " + EscapedText(state->BbsId));
+  ConsoleWriteLine("BBS id: " + ConsoleShown(state->BbsId));
   for (const std::string& line : ConferenceListing(state->Conferences)) ConsoleWriteLine(line);
 }
 
@@ -221,6 +233,20 @@ void ReportRecovery(const RecoveryResult& recovery) {
                  shown.c_str());
 }
 
+// The packet that a PACKET argument names: a path, or a name in the packet directory.
+std::string PacketPathOf(const DriverState& state, const std::string& packet) {
+  return IsPacketPath(packet) ? packet : state.PacketDir + packet;
+}
+
+// Unpacking into the packet's own directory, and emptying it, would change the packet's
+// neighbours (or the packet itself, named *.dat): refused before anything is touched, however
+// the two directories are spelled.
+void RefusePacketInWorkDir(const DriverState& state, const std::string& packet_path) {
+  if (!IsInDirectory(packet_path, state.WorkDir)) return;
+  throw ProgramExit{1, "qwkx: the work directory " + Shown(state.WorkDir) + " holds the packet " +
+                           Shown(packet_path) + "; name a directory of its own with --work-dir"};
+}
+
 // Where the work directory is first used: one run at a time holds it (the lock returned, for the
 // whole run), and a pass that an earlier run left half done (killed, or the machine down) is put
 // back before anything else. With --wait a run in the directory is waited for: for ever, or at
@@ -255,9 +281,7 @@ void ReportFailedPacket(const DriverState& state, std::string line) {
 // directory emptied at the end. One of several packets (a Label) is never chosen in the menu.
 void RunPacket(DriverState* state) {
   const std::vector<std::string>& args = state->Args;
-  if (!args.empty()) {
-    state->PacketPath = FindFileIgnoringCase(IsPacketPath(args[0]) ? args[0] : state->PacketDir + args[0]);
-  }
+  if (!args.empty()) state->PacketPath = FindFileIgnoringCase(PacketPathOf(*state, args[0]));
   if (state->PacketPath.empty() && !state->Label.empty()) {
     std::string where = IsPacketPath(args[0]) ? "" : " in the packet directory " + Shown(state->PacketDir);
     throw ProgramExit{1, "qwkx: there is no packet " + Shown(args[0]) + where};
@@ -267,6 +291,7 @@ void RunPacket(DriverState* state) {
     // A name typed in the menu is found as DOS found it, whatever its case.
     std::string on_disk = FindFileIgnoringCase(state->PacketPath);
     if (!on_disk.empty()) state->PacketPath = on_disk;
+    RefusePacketInWorkDir(*state, state->PacketPath);
   }
   Unpack(state);
   while (!state->Finished) RunConferencePass(state);
@@ -278,7 +303,6 @@ void RunPacket(DriverState* state) {
 template <typename Run>
 int RunOneOfSeveral(DriverState* state, const Run& run) {
   try {
-    EmptyWorkDir(state->WorkDir);
     run();
     return state->UnpackFailed ? 1 : 0;
   } catch (const RunTimeError& error) {
@@ -303,7 +327,11 @@ void RunEachPacket(const DriverState& start, const std::vector<std::string>& pac
     state.Args = {packet, conference};
     state.AllConferences = UpperText(conference) == "ALL";
     state.Label = packet + ": ";
-    int failure = RunOneOfSeveral(&state, [&state] { RunPacket(&state); });
+    int failure = RunOneOfSeveral(&state, [&state] {
+      RefusePacketInWorkDir(state, PacketPathOf(state, state.Args[0]));
+      EmptyWorkDir(state.WorkDir);
+      RunPacket(&state);
+    });
     if (first_failure == 0) first_failure = failure;
   }
   ConsoleWriteLine("Done.");
@@ -344,6 +372,7 @@ void ListPackets(const CommandLine& command_line) {
       ConsoleWriteLine(":");
     }
     int failure = RunOneOfSeveral(&state, [&] {
+      EmptyWorkDir(state.WorkDir);
       state.PacketPath = FindListedPacket(command_line, packet);
       if (state.PacketPath.empty()) throw ProgramExit{1, "qwkx: there is no packet " + Shown(packet)};
       Unpack(&state);
@@ -387,8 +416,8 @@ void SetUpDirectories(const CommandLine& command_line, const std::string& start_
     RefuseEmpty("--output-dir", *command_line.OutputDir, "name a directory");
     state->OutputDir = WithEndSlash(*command_line.OutputDir);
   }
-  // Emptying the work directory deletes every file in it: never the packets, the output files or
-  // the BBS directory's own.
+  // Emptying the work directory deletes its *.dat and *.ndx files, and unpacking writes such
+  // files there: never among the packets, the output files or the BBS directory's own.
   const struct {
     const char* name;
     const std::string& dir;
@@ -423,8 +452,30 @@ void EmptyWorkDir(const std::string& work_dir) {
   // A work directory that cannot be listed cannot be emptied: files of an earlier packet
   // would be taken for this one's.
   if (rc == kDosAccessDenied) ThrowRunTimeError(kErrAccessDenied, work_dir);
-  for (; rc == kDosOk; rc = FindNext(&search, &entry)) DeleteFile(work_dir + entry.Name);
+  // Only what a packet can leave there goes; whatever else an operator keeps there stays.
+  for (; rc == kDosOk; rc = FindNext(&search, &entry)) {
+    if (DosMaskMatch(entry.Name, "*.dat") || DosMaskMatch(entry.Name, "*.ndx"))
+      DeleteFile(work_dir + entry.Name);
+  }
 }
+
+namespace {
+
+// The conference's name as control.dat gives it, blanks at its end removed; "" when it lists none.
+std::string ConferenceName(const DriverState& state) {
+  return StripChar(StripMode::kBothEnds, ' ', state.Chosen ? state.Chosen->Name : state.GivenConferenceName);
+}
+
+// The pass's line: "EXAMPLE.004: 13 messages", and the votes a mail format left out.
+void WritePassLine(const std::string& output_name, uint64_t count, const MailPassCounts& mail) {
+  std::string line = ": " + std::to_string(count) + " messages";
+  if (mail.AlreadyThere > 0) line += ", " + std::to_string(mail.AlreadyThere) + " already there";
+  if (mail.Votes > 0) line += ", " + std::to_string(mail.Votes) + (mail.Votes == 1 ? " vote" : " votes") + " left out";
+  ConsoleWriteFileName(output_name);
+  ConsoleWriteLine(line);
+}
+
+}  // namespace
 
 void RunConferencePass(DriverState* state) {
   if (!ChooseConference(state)) {
@@ -436,6 +487,8 @@ void RunConferencePass(DriverState* state) {
   }
   RefuseUnsafe("BBS id", state->BbsId);
   std::string output_name = state->BbsId + "." + state->ConferenceNumber;
+  if (state->Format == OutputFormat::kMbox) output_name += ".mbox";
+  if (state->Format == OutputFormat::kMaildir) output_name += "/";
   std::string output_path = state->OutputDir + output_name;
   // The passes of "all" keep the lines of the earlier ones on the screen.
   if (state->Label.empty() && (!state->AllConferences || state->PassesDone == 0)) ConsoleClear();
@@ -456,22 +509,45 @@ void RunConferencePass(DriverState* state) {
     state->SkipExtraction = true;
   }
   if (!state->SkipExtraction) {
-    // Appended in place; put back as it was if the pass fails, however it fails.
-    AppendingFile output(output_path, state->WorkDir + kJournalName);
-    ReportRecovery(output.RecoveredBefore());  // a pass killed on this file in another work directory
     std::string messages_path = state->WorkDir + "messages.dat";
     std::unique_ptr<InputFile> index;
     if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
-    output.Begin(EndMarksOf(output.ReadTail(kEndMarkWindow)));
-    auto write = [&output](std::string_view text) { output.Write(text); };
-    ConsoleWriteLine("Working!!!");
-    uint64_t count = index ? ExtractConference(index.get(), messages_path, write)
-                           : ExtractMessagesAt(header_blocks, messages_path, write);
-    output.Commit();
-    if (state->AllConferences || !state->Label.empty()) {
-      ConsoleWriteFileName(state->Label + output_name);
-      ConsoleWriteLine(": " + std::to_string(count) + " messages");
+    RunExtraction extract = [&](const MessageSink& sink) {
+      ConsoleWriteLine("Working!!!");
+      return index ? ExtractConference(index.get(), messages_path, sink)
+                   : ExtractMessagesAt(header_blocks, messages_path, sink);
+    };
+    MailContext context{state->BbsId, static_cast<uint16_t>(std::stoul(state->ConferenceNumber)),
+                        ConferenceName(*state), "", ""};
+    uint64_t count = 0;
+    MailPassCounts mail;
+    if (state->Format == OutputFormat::kMaildir) {
+      mail = WriteMaildir(output_path, context, extract);
+      count = mail.Messages;
+    } else {
+      // Appended in place; put back as it was if the pass fails, however it fails.
+      AppendingFile output(output_path, state->WorkDir + kJournalName);
+      ReportRecovery(output.RecoveredBefore());  // a pass killed on this file in another work directory
+      std::string tail = output.ReadTail(kEndMarkWindow);
+      if (state->Format == OutputFormat::kMbox) {
+        output.Begin(0);
+        output.Write(MboxSeparatorAfter(tail));
+        mail = WriteMbox(&output, context, extract);
+        count = mail.Messages;
+      } else {
+        output.Begin(EndMarksOf(tail));
+        std::string text;
+        count = extract([&output, &text](const MessageRecord& record) {
+          AppendTextMessage(record, &text);
+          if (text.size() < kOutputPiece) return;
+          output.Write(text);
+          text.clear();
+        });
+        output.Write(text);
+      }
+      output.Commit();
     }
+    if (state->AllConferences || !state->Label.empty()) WritePassLine(state->Label + output_name, count, mail);
   }
   ++state->PassesDone;
   if (state->Args.empty()) {
@@ -506,9 +582,11 @@ void RunDriver(const CommandLine& command_line) {
     throw ProgramExit{1, "qwkx: the conference number " + Shown(conference) +
                              " is not a decimal number from 0 to 65535 (nor all); nothing was written"};
   DriverState state;
+  state.Format = FormatOf(command_line).value_or(OutputFormat::kText);
   std::string start_dir = CurrentDirectory();
   ConsoleClear();
   SetUpDirectories(command_line, start_dir, &state);
+  if (!many && !args.empty()) RefusePacketInWorkDir(state, PacketPathOf(state, args[0]));
   UniqueFd lock = TakeWorkDir(state, command_line.Wait);
   EmptyWorkDir(state.WorkDir);
   ConsoleClear();

@@ -19,8 +19,10 @@ struct DriverState {
   std::string OutputDir;          // ends in "/"
   std::string PacketPath;
   std::string BbsId;
+  OutputFormat Format = OutputFormat::kText;
   std::string ConferenceNumber;   // at least three digits: "007", "1234"
   ConferenceList Conferences;     // what the pick list offers, built in the first pass
+  std::string GivenConferenceName;  // control.dat's name of the conference argument 2 names
   const Conference* Chosen = nullptr;  // this pass's entry of `Conferences`; null when argument 2 names it
   bool AllConferences = false;    // argument 2 is "all": one pass per offered conference
   bool ConferenceListed = true;   // control.dat lists the conference that argument 2 names
@@ -35,15 +37,17 @@ struct DriverState {
 };
 
 // The directories come from the options and, unless both -p and -o are given, marbex2.cfg; a
-// missing marbex2.cfg or an empty or clashing directory ends the run with exit code 1 before
-// anything is touched. With -c every operand is a packet, each one unpacked, passed and emptied in
-// turn under the one lock; a packet that fails gets its line on stderr, the run goes on and ends
-// with the first failure's exit code. With List (qwkx --list PACKET...) each packet is unpacked
-// into a private directory and its conferences listed: no marbex2.cfg, work directory or lock.
+// missing marbex2.cfg, an empty or clashing directory, or a work directory that holds the packet
+// ends the run with exit code 1 before anything is touched. With -c every operand is a packet,
+// each one unpacked, passed and emptied in turn under the one lock; a packet that fails gets its
+// line on stderr, the run goes on and ends with the first failure's exit code. With List
+// (qwkx --list PACKET...) each packet is unpacked into a private directory and its conferences
+// listed: no marbex2.cfg, work directory or lock.
 void RunDriver(const CommandLine& command_line);
 
-// Deletes the normal files of `work_dir` (read-only ones end the program with error 5); the
-// hidden journal of an append stays. A missing work directory writes "I'm sorry, I can't find the
+// Deletes what a packet leaves in `work_dir`: its normal files named *.dat or *.ndx, in any case
+// (read-only ones end the program with error 5). Other files, and the hidden journal of an
+// append, stay. A missing work directory writes "I'm sorry, I can't find the
 // correct path.", names the path and the fix on stderr and ends the run with exit code 1.
 void EmptyWorkDir(const std::string& work_dir);
 

@@ -5,7 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "writers/message_output.h"
+#include "packet/message_fields.h"
+#include "packet/message_header.h"
 #include "packet/record_number.h"
 #include "platform/file_io.h"
 #include "platform/run_time_error.h"
@@ -13,7 +14,6 @@
 
 namespace {
 constexpr size_t kWindowSize = 256 * 1024;  // a multiple of the block size
-constexpr size_t kOutputPiece = 1024 * 1024;
 constexpr size_t kIndexChunkRecords = 65536;  // also the records whose ends are guessed together
 
 // A stretch of messages.dat to read at once, at most a window long.
@@ -29,6 +29,9 @@ class MessageFile {
   explicit MessageFile(const std::string& path) : file_(path), size_(file_.Size()) {
     window_.resize(kWindowSize);
   }
+
+  uint64_t Size() const { return size_; }
+  const std::string& Path() const { return file_.path(); }
 
   // `count` (at most the window size) bytes at `offset`; throws 100 when the file ends before.
   // On a miss `span` is read when it holds them, else just these bytes.
@@ -57,8 +60,8 @@ class MessageFile {
 
 class Extraction {
  public:
-  Extraction(const std::string& messages_path, const OutputSink& write)
-      : messages_path_(messages_path), write_(write) {}
+  Extraction(const std::string& messages_path, const MessageSink& sink)
+      : messages_path_(messages_path), sink_(sink) {}
 
   // The messages whose headers are `blocks` (from 1; below 1 means block 1), in this order.
   // Where a message ends is known only from its header; it is guessed to end where the next
@@ -77,11 +80,7 @@ class Extraction {
     }
   }
 
-  // Writes what is left; returns the number of messages.
-  uint64_t Finish() {
-    Flush();
-    return count_;
-  }
+  uint64_t Count() const { return count_; }
 
  private:
   void Message(int64_t block_number, std::optional<uint64_t> guessed_end) {
@@ -109,35 +108,35 @@ class Extraction {
       }
     }
     auto span_at = [&](uint64_t at) { return ahead ? std::optional<Span>(Span{at, kWindowSize}) : span; };
-    int32_t blocks = AppendMessageHeader(messages_->Bytes(offset, kMessageBlockSize, span_at(offset)), &out_);
+    record_.Header.assign(messages_->Bytes(offset, kMessageBlockSize, span_at(offset)), kMessageBlockSize);
+    record_.HeaderOffset = offset;
+    int32_t blocks = MessageBlockCount(record_.Header.data());
     uint64_t end = offset + static_cast<uint64_t>(std::max(blocks, 1)) * kMessageBlockSize;
+    // The whole message is held: a block count past the end fails before its text is read.
+    if (end > messages_->Size()) ThrowRunTimeError(kErrReadPastEnd, messages_->Path());
     if (guessed_end) guess_holds_ = end == *guessed_end;
     last_length_ = end - offset;
     last_start_ = offset;
     offset += kMessageBlockSize;
-    uint64_t text_left = blocks > 1 ? static_cast<uint64_t>(blocks - 1) * kMessageBlockSize : 0;
+    uint64_t text_left = end - offset;
+    record_.Text.clear();
+    record_.Text.reserve(static_cast<size_t>(text_left));
     while (text_left > 0) {
       size_t piece = static_cast<size_t>(std::min<uint64_t>(text_left, kWindowSize));
-      AppendMessageText(messages_->Bytes(offset, piece, span_at(offset)), piece, &out_);
+      record_.Text.append(messages_->Bytes(offset, piece, span_at(offset)), piece);
       offset += piece;
       text_left -= piece;
-      if (out_.size() >= kOutputPiece) Flush();
       if (text_left > 0) CheckBreak();
     }
-    AppendMessageEnd(&out_);
     last_end_ = offset;
-    if (out_.size() >= kOutputPiece) Flush();
-  }
-
-  void Flush() {
-    if (!out_.empty()) write_(out_);
-    out_.clear();
+    FillHeaderFields(&record_);
+    sink_(record_);
   }
 
   const std::string& messages_path_;
-  const OutputSink& write_;
+  const MessageSink& sink_;
   std::unique_ptr<MessageFile> messages_;
-  std::string out_;
+  MessageRecord record_;  // one for every message, so that its buffers are reused
   uint64_t count_ = 0;
   uint64_t last_start_ = 0;
   uint64_t last_length_ = 0;  // of the last message, in bytes
@@ -146,8 +145,8 @@ class Extraction {
 };
 }  // namespace
 
-uint64_t ExtractConference(InputFile* index, const std::string& messages_path, const OutputSink& write) {
-  Extraction extraction(messages_path, write);
+uint64_t ExtractConference(InputFile* index, const std::string& messages_path, const MessageSink& sink) {
+  Extraction extraction(messages_path, sink);
   uint64_t size = index->Size();
   std::vector<uint8_t> records(kIndexChunkRecords * kIndexRecordSize);
   for (uint64_t position = 0; position < size;) {
@@ -160,12 +159,12 @@ uint64_t ExtractConference(InputFile* index, const std::string& messages_path, c
     extraction.Messages(blocks);
     position += count * kIndexRecordSize;
   }
-  return extraction.Finish();
+  return extraction.Count();
 }
 
 uint64_t ExtractMessagesAt(const std::vector<int64_t>& header_blocks, const std::string& messages_path,
-                           const OutputSink& write) {
-  Extraction extraction(messages_path, write);
+                           const MessageSink& sink) {
+  Extraction extraction(messages_path, sink);
   extraction.Messages(header_blocks);
-  return extraction.Finish();
+  return extraction.Count();
 }

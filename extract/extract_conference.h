@@ -1,27 +1,28 @@
-// extract/extract_conference.h: walks a conference index and turns every message it lists into
-// text (extract/message_output.h), in index order, duplicates included. messages.dat is opened at
-// the first record, once, and each message is reached by its block offset, so the work is linear
-// in the packet and the memory fixed, in any order of the records. A record number below 1 means
-// block 1.
+// extract/extract_conference.h: walks a conference index and reads every message it lists into a
+// message record (packet/message_record.h), in index order, duplicates included, handing each to a
+// sink. messages.dat is opened at the first record, once, and each message is reached by its block
+// offset, so the work is linear in the packet and the memory one message and a read window, in any
+// order of the records. A record number below 1 means block 1.
 #pragma once
 
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "packet/message_record.h"
 
 class InputFile;
 
-// Receives the text in large pieces, in order.
-using OutputSink = std::function<void(std::string_view)>;
+// Receives each message in turn; the record is valid during the call only.
+using MessageSink = std::function<void(const MessageRecord&)>;
 
-// Reads `index` from its first record to its last; returns the number of messages written. Throws
+// Reads `index` from its first record to its last; returns the number of messages handed on. Throws
 // RunTimeError: 2 when messages.dat is missing, 100 for a partial last record, a record past the
-// end of messages.dat or a block count that runs past it. Checks for Ctrl-C (CheckBreak) before
-// each message.
-uint64_t ExtractConference(InputFile* index, const std::string& messages_path, const OutputSink& write);
+// end of messages.dat or a block count that runs past it (before the message is handed on). Checks
+// for Ctrl-C (CheckBreak) before each message and within a long one.
+uint64_t ExtractConference(InputFile* index, const std::string& messages_path, const MessageSink& sink);
 
 // The same for messages found without an index: each header block (numbered from 1) is extracted
 // as an index record pointing at it would be.
 uint64_t ExtractMessagesAt(const std::vector<int64_t>& header_blocks, const std::string& messages_path,
-                           const OutputSink& write);
+                           const MessageSink& sink);

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/file_io.h"
+#include "writers/text_writer.h"
 #include "platform/run_time_error.h"
 #include "tests/support/packet_builder.h"
 #include "tests/support/temp_dir.h"
@@ -28,8 +29,8 @@ std::string Extract(const std::string& index, const std::string* messages, int* 
   if (error) *error = 0;
   try {
     InputFile index_file(files.index_path);
-    ExtractConference(&index_file, files.messages_path, [&](std::string_view text) {
-      out.append(text);
+    ExtractConference(&index_file, files.messages_path, [&](const MessageRecord& record) {
+      AppendTextMessage(record, &out);
       if (pieces) ++*pieces;
     });
   } catch (const RunTimeError& e) {

@@ -20,6 +20,7 @@
 #include "platform/run_time_error.h"
 #include "tests/support/packet_builder.h"
 #include "tests/support/temp_dir.h"
+#include "writers/text_writer.h"
 
 namespace {
 TempDir& WorkDir() {
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::map<uint16_t, std::vector<int64_t>> found = WalkMessages(messages_path, {data[0]});
     if (found.size() > 1) std::abort();
     for (const auto& [number, blocks] : found)
-      ExtractMessagesAt(blocks, messages_path, [&walked](std::string_view text) { walked.append(text); });
+      ExtractMessagesAt(blocks, messages_path, [&walked](const MessageRecord& record) { AppendTextMessage(record, &walked); });
   } catch (const RunTimeError& error) {
     if (error.Code != kErrReadPastEnd) std::abort();
     walk_failed = true;
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string written;
   InputFile index(index_path);
   try {
-    ExtractConference(&index, messages_path, [&written](std::string_view text) { written.append(text); });
+    ExtractConference(&index, messages_path, [&written](const MessageRecord& record) { AppendTextMessage(record, &written); });
   } catch (const RunTimeError& error) {
     if (error.Code != kErrReadPastEnd) std::abort();
     return 0;

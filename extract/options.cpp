@@ -7,7 +7,7 @@ namespace {
 
 // One row per option: a flag sets its bool; an option with a value stores it as given, and one
 // whose value may be left out stores "" without it. `Check`, when set, refuses a value given that
-// it returns false for.
+// it returns false for, saying what `Allowed`.
 struct OptionSpec {
   std::string_view LongName;  // without "--"
   char ShortName;             // 0: none
@@ -16,19 +16,28 @@ struct OptionSpec {
   std::string_view ValueName;  // for the messages: "a directory"
   bool ValueOptional;
   bool (*Check)(const std::string& value);
+  std::string_view Allowed;
 };
 
 bool IsWaitValue(const std::string& value) { return WaitSecondsOf(value).has_value(); }
 
+bool IsFormatName(const std::string& value) {
+  CommandLine line;
+  line.Format = value;
+  return FormatOf(line).has_value();
+}
+
 constexpr OptionSpec kOptions[] = {
-    {"packet-dir", 'p', nullptr, &CommandLine::PacketDir, "a directory", false, nullptr},
-    {"output-dir", 'o', nullptr, &CommandLine::OutputDir, "a directory", false, nullptr},
-    {"work-dir", 'w', nullptr, &CommandLine::WorkDir, "a directory", false, nullptr},
-    {"conference", 'c', nullptr, &CommandLine::Conference, "a conference (N or all)", false, nullptr},
-    {"wait", 0, nullptr, &CommandLine::Wait, "a whole number of seconds", true, IsWaitValue},
-    {"list", 0, &CommandLine::List, nullptr, "", false, nullptr},
-    {"help", 'h', &CommandLine::Help, nullptr, "", false, nullptr},
-    {"version", 0, &CommandLine::Version, nullptr, "", false, nullptr},
+    {"packet-dir", 'p', nullptr, &CommandLine::PacketDir, "a directory", false, nullptr, ""},
+    {"output-dir", 'o', nullptr, &CommandLine::OutputDir, "a directory", false, nullptr, ""},
+    {"work-dir", 'w', nullptr, &CommandLine::WorkDir, "a directory", false, nullptr, ""},
+    {"conference", 'c', nullptr, &CommandLine::Conference, "a conference (N or all)", false, nullptr, ""},
+    {"format", 0, nullptr, &CommandLine::Format, "a format", false, IsFormatName, "text, mbox or maildir"},
+    {"wait", 0, nullptr, &CommandLine::Wait, "a whole number of seconds", true, IsWaitValue,
+     "a whole number of seconds"},
+    {"list", 0, &CommandLine::List, nullptr, "", false, nullptr, ""},
+    {"help", 'h', &CommandLine::Help, nullptr, "", false, nullptr, ""},
+    {"version", 0, &CommandLine::Version, nullptr, "", false, nullptr, ""},
 };
 
 const OptionSpec* FindLong(std::string_view name) {
@@ -51,6 +60,13 @@ CommandLine Refused(const std::string& error) {
 }
 
 }  // namespace
+
+std::optional<OutputFormat> FormatOf(const CommandLine& line) {
+  if (!line.Format || *line.Format == "text") return OutputFormat::kText;
+  if (*line.Format == "mbox") return OutputFormat::kMbox;
+  if (*line.Format == "maildir") return OutputFormat::kMaildir;
+  return std::nullopt;
+}
 
 std::optional<int> WaitSecondsOf(const std::string& text) {
   int seconds = 0;
@@ -104,8 +120,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv) {
       if (i + 1 == argv.size()) return Refused("option " + shown + " needs " + std::string(spec->ValueName));
       attached = argv[++i];
     }
-    if (spec->Check != nullptr && !spec->Check(*attached))
-      return Refused("option " + shown + " needs " + std::string(spec->ValueName) + ", not \"" + *attached + "\"");
+    if (spec->Check != nullptr && !spec->Check(*attached)) {
+      CommandLine refused =
+          Refused("option " + shown + " needs " + std::string(spec->Allowed) + ", not \"" + *attached + "\"");
+      refused.*(spec->Value) = *attached;  // the value refused, as given
+      return refused;
+    }
     line.*(spec->Value) = *attached;
   }
   return line;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// --format: what a pass writes (the classic text, an mbox file or a Maildir).
+enum class OutputFormat { kText, kMbox, kMaildir };
+
 struct CommandLine {
   bool Help = false;
   bool Version = false;
@@ -15,6 +18,7 @@ struct CommandLine {
   std::optional<std::string> PacketDir;
   std::optional<std::string> OutputDir;
   std::optional<std::string> WorkDir;
+  std::optional<std::string> Format;  // as given; FormatOf reads it
   // -c, --conference N|all as given: then every operand is a packet.
   std::optional<std::string> Conference;
   // --wait[=SECONDS]: wait for a work directory in use; "" for ever, else a whole number of seconds.
@@ -27,6 +31,10 @@ struct CommandLine {
 // be left out takes it only attached ("--wait=5"). A later option overrides an earlier one of the
 // same name. Every other argument is an operand, a lone "-" too, and so is every argument after "--".
 CommandLine ParseCommandLine(const std::vector<std::string>& argv);
+
+// The format that --format names ("text", "mbox", "maildir"), text without it; nullopt for
+// another name.
+std::optional<OutputFormat> FormatOf(const CommandLine& line);
 
 // The seconds of --wait=SECONDS (0 to 10^9), or nullopt when the text is no such whole number.
 std::optional<int> WaitSecondsOf(const std::string& text);
