@@ -16,8 +16,12 @@ namespace {
 
 constexpr std::string_view kEnterSymbol = "\x11\xD9";  // a left triangle and a corner: Enter
 constexpr char kPathCut = '\x11';
+constexpr std::string_view kNameCut = "...";
 
 bool HasHeader(const DirMenuState& state) { return state.SeparatorRow > state.BoxTop; }
+
+// The style DrawFrame draws the border in: 5-9 are 0-4 with a shadow.
+int BorderStyle(int frame_style) { return frame_style >= 5 && frame_style <= 9 ? frame_style - 5 : frame_style; }
 
 // The separator's ends where it meets the border, by the border's style.
 void JunctionsOf(int style, char* left, char* right) {
@@ -47,9 +51,23 @@ void PutEntry(const DirMenuState& state, int i, const FileEntry& entry, bool bar
           " " + FormatEntry(entry, state.LongView) + " ");
 }
 
+// The bottom border as DrawFrame draws it and, when the list shows the entry under the bar cut,
+// its whole name on it, placed as the path is on the top border.
+void ShowBarName(const DirMenuState& state, const FileEntry& entry) {
+  const DirMenuSettingsRecord& s = DirMenuSettings;
+  DrawRowLine(state.BoxLeft + 1, state.BoxRight - 1, state.BoxBottom, s.FrameFg, s.FrameBg,
+              BorderStyle(s.FrameStyle));
+  std::string whole = Utf8ToCp437(EntryFileName(entry));
+  if (whole == ShownName(entry)) return;
+  PutFrameText(state.BoxLeft + 2, state.BoxBottom, BorderNameText(whole, state.BoxRight - state.BoxLeft - 2));
+}
+
 void DrawShown(const DirMenuState& state, int i, bool bar) {
   if (i < state.FirstShown || i > state.LastShown) return;
-  if (const FileEntry* entry = EntryAt(state, i)) PutEntry(state, i, *entry, bar);
+  const FileEntry* entry = EntryAt(state, i);
+  if (!entry) return;
+  PutEntry(state, i, *entry, bar);
+  if (bar) ShowBarName(state, *entry);
 }
 
 void DrawFullHeader(const DirMenuState& state) {
@@ -89,6 +107,15 @@ void DrawCompactHeader(const DirMenuState& state) {
 }
 
 }  // namespace
+
+std::string BorderNameText(std::string_view name, int width) {
+  const size_t room = static_cast<size_t>(std::max(width, 0));
+  if (name.size() <= room) return std::string(name);
+  if (room <= kNameCut.size()) return std::string(name.substr(0, room));
+  const size_t kept = room - kNameCut.size(), tail = kept / 2;
+  return std::string(name.substr(0, kept - tail)) + std::string(kNameCut) +
+         std::string(name.substr(name.size() - tail));
+}
 
 void ComputeLayout(DirMenuState& state) {
   const DirMenuSettingsRecord& s = DirMenuSettings;

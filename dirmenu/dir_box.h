@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "dirmenu/dir_menu_state.h"
@@ -31,10 +32,16 @@ void DrawStatus(const DirMenuState& state);
 // behind a 0x11 (a left-pointing triangle) when it does not fit, so the mask stays visible.
 void ShowPath(const DirMenuState& state);
 
+// A name for the bottom border, in at most `width` characters: whole when it fits, else its start
+// and its end around "..." (the start gets the odd character).
+std::string BorderNameText(std::string_view name, int width);
+
 // The screen cell where entry i starts (i in FirstShown..LastShown).
 int EntryRow(const DirMenuState& state, int i);
 int EntryColumn(const DirMenuState& state, int i);
-// Entry i in its normal colours, or in the bar's; nothing when i is not shown.
+// Entry i in its normal colours, or in the bar's; nothing when i is not shown. With the bar the
+// bottom border is drawn again and, when the list shows the entry cut ("FIDONET~.QWK"), carries
+// its whole name in code page 437 (BorderNameText of the inside width less 1, from BoxLeft + 2).
 void DrawEntry(const DirMenuState& state, int i);
 void DrawBar(const DirMenuState& state, int i);
 // Every shown entry and the bar on Current; a partly filled last row of the short format is

@@ -278,4 +278,55 @@ TEST_F(DirBoxTest, RedrawClearsAPartlyFilledLastRow) {
   EXPECT_EQ(ScreenCellAt(33, 11).Attr, kFileAttr);
 }
 
+// The bottom border carries the whole name of a cut entry under the bar, and only then.
+TEST_F(DirBoxTest, TheBottomBorderNamesTheCutEntryUnderTheBar) {
+  const std::string line(53, '\xC4');
+  const std::string long_name = "a-packet-name-far-longer-than-any-border-could-ever-hold.qwk";  // 60
+  const struct {
+    const char* name;
+    std::string border;  // columns 13-67 of row 18, the long box's bottom border
+  } kCases[] = {
+      {"A.QWK", "\xC0" + line + "\xD9"},
+      {"ABCDEFGH.QWK", "\xC0" + line + "\xD9"},  // 12 characters: shown whole in the list
+      {"FIDONET01.QWK", "\xC0\xC4" "FIDONET01.QWK" + line.substr(14) + "\xD9"},
+      {"gr\xC3\xBC\xC3\x9F" "e-aus-k\xC3\xB6ln.qwk",  // UTF-8, shown as code page 437
+       "\xC0\xC4" "gr\x81\xE1" "e-aus-k\x94ln.qwk" + line.substr(19) + "\xD9"},
+      {long_name.c_str(),
+       "\xC0\xC4" + long_name.substr(0, 25) + "..." + long_name.substr(36) + "\xD9"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StartScreen(nullptr);
+    state_ = DirMenuState{};
+    TestList list;
+    list.Add(c.name, 1);
+    list.Add("B.QWK", 2);
+    Show(list);
+    EXPECT_EQ(ScreenRowText(18).substr(12, 55), c.border);
+    for (int column = 14; column <= 66; ++column) ASSERT_EQ(ScreenCellAt(column, 18).Attr, kFrameAttr);
+    // The bar moved on to a name shown whole: the border is plain again.
+    DrawEntry(state_, 1);
+    state_.Current = 2;
+    DrawBar(state_, 2);
+    EXPECT_EQ(ScreenRowText(18).substr(12, 55), "\xC0" + line + "\xD9");
+  }
+}
+
+TEST(BorderNameTextTest, CutsInTheMiddle) {
+  const struct {
+    const char* name;
+    int width;
+    const char* text;
+  } kCases[] = {
+      {"FIDONET01.QWK", 13, "FIDONET01.QWK"},
+      {"FIDONET01.QWK", 12, "FIDON....QWK"},
+      {"FIDONET01.QWK", 10, "FIDO...QWK"},
+      {"FIDONET01.QWK", 4, "F..."},
+      {"FIDONET01.QWK", 3, "FID"},
+      {"FIDONET01.QWK", 0, ""},
+      {"FIDONET01.QWK", -2, ""},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(BorderNameText(c.name, c.width), c.text) << c.name << " in " << c.width;
+}
+
 }  // namespace

@@ -90,6 +90,12 @@ std::string UpOneDir(std::string_view dir) {
   return ParentDir(dir);
 }
 
+// A typed name or mask without a directory or drive part stands for one in the directory on
+// screen; one with such a part is taken as typed.
+std::string InDirOnScreen(const DirMenuState& state, const std::string& typed) {
+  return HasPathPart(typed) ? typed : state.Dir + typed;
+}
+
 void Relist(DirMenuState& state, DirMenuView& view) {
   ReleaseList(state);
   ReloadList(state, view);
@@ -175,10 +181,10 @@ void TypeFileName(DirMenuState& state, KeyCode first, DirMenuView& view) {
   if (name.empty()) return;
   if (EndsIn(name, ':')) name += "*.*";
   if (IsListing(name)) {
-    ListSpec(state, name, view);
+    ListSpec(state, InDirOnScreen(state, name), view);
     return;
   }
-  state.ResultName = HasPathPart(name) ? name : state.Dir + name;
+  state.ResultName = InDirOnScreen(state, name);
   state.Done = true;
 }
 
@@ -186,7 +192,7 @@ NoFilesResult NoFilesPrompt(DirMenuState& state, DirMenuView& view) {
   std::string name = PromptFileName(state, std::nullopt);
   if (name.empty()) return NoFilesResult::kLeft;
   if (IsListing(name)) {
-    ListSpec(state, name, view);
+    ListSpec(state, InDirOnScreen(state, name), view);
     return NoFilesResult::kRetry;
   }
   if (HasPathPart(name)) return NoFilesResult::kRetry;  // a drive or directory without a file: asked again

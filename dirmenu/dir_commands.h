@@ -23,9 +23,10 @@ void ChooseEntry(DirMenuState& state, DirMenuView& view);
 // Esc or the right button: code 1 and an empty result.
 void LeaveMenu(DirMenuState& state);
 // A printable character (33-126, or 128-255 typed on the keyboard: KeyLastTyped), as typed: the
-// file-name prompt starting with it. A text ending
-// in ":" gets "*.*"; one with "*" or "?", or ending in "/", is listed; any other ends the menu with
-// Dir + the text, or the text as typed when it holds "/" or ":".
+// file-name prompt starting with it. A text ending in ":" gets "*.*"; one with "*" or "?", or
+// ending in "/", is listed; any other ends the menu. A text without "/" or ":" is taken in Dir
+// (a mask such as "*.qwk" lists the directory on screen, a name ends the menu with Dir + it); one
+// with them stands as typed.
 void TypeFileName(DirMenuState& state, KeyCode first, DirMenuView& view);
 // Space: the long and the short format, on the page that holds the bar.
 void ToggleFormat(DirMenuState& state, DirMenuView& view);

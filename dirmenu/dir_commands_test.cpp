@@ -219,10 +219,21 @@ TEST_F(DirCommandsTest, ATypedMaskOrDirectoryIsListed) {
   WriteFileBytes(tmp_.File("Sub/c.dat"), "x");
 
   {
-    // A bare mask lists the directory that was current at the start of the call.
-    CurrentDirGuard cwd(tmp_.path);
-    Run(tmp_.path + "/Sub/*.*", Keys("*.txt\r\r"));
-    ExpectChosen(kDirMenuChosen, tmp_.path + "/b.txt");
+    // A typed mask without a directory lists the directory on screen, not the current one.
+    const struct {
+      std::string on_screen, current, typed, chosen;
+    } kMasks[] = {
+        {tmp_.path + "/*.qwk", tmp_.path + "/Sub", "*.txt", tmp_.path + "/b.txt"},
+        {tmp_.path + "/Sub/*.*", tmp_.path, "*.D?T", tmp_.path + "/Sub/c.dat"},
+        {tmp_.path + "/Sub/*.*", tmp_.path, "c*.*", tmp_.path + "/Sub/c.dat"},
+        {tmp_.path + "/Sub/*.*", "/", "?.dat", tmp_.path + "/Sub/c.dat"},
+    };
+    for (const auto& m : kMasks) {
+      SCOPED_TRACE(m.typed + " on " + m.on_screen);
+      CurrentDirGuard cwd(m.current);
+      Run(m.on_screen, Keys(m.typed + "\r\r"));
+      ExpectChosen(kDirMenuChosen, m.chosen);
+    }
   }
   Run(tmp_.path + "/*.qwk", Keys(tmp_.path + "/Sub/\r\r"));  // a directory: every file of it
   ExpectChosen(kDirMenuChosen, tmp_.path + "/Sub/c.dat");
@@ -254,6 +265,13 @@ TEST_F(DirCommandsTest, TheNoFilesPromptGivesANameANewListingOrCode3) {
   // A mask that lists something: result 1, and the menu goes on with the new list.
   Run(empty, Keys(tmp_.path + "/*.txt\r\r"));
   ExpectChosen(kDirMenuChosen, tmp_.path + "/b.txt");
+
+  {
+    // A mask is taken in the empty directory on screen, not in the current directory.
+    CurrentDirGuard cwd(tmp_.path);
+    Run(empty, Keys("*.txt\r\x1b"));
+    ExpectChosen(kDirMenuNoFiles, "");
+  }
 
   // A mask that lists nothing, or a drive alone, opens the prompt again.
   for (std::string again : {"*.none\r", "d:\r", "/some/dir/file\r"}) {

@@ -5,6 +5,7 @@
 #include "dirmenu/file_list.h"
 #include "dirmenu/screen_copy.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "toolkit/winkit.h"
 
 namespace {
@@ -79,6 +80,7 @@ void RunDirectoryMenu(std::string* chosen_name, std::string_view search_spec, Di
 }
 
 void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, DirMenuResult* result_code) {
+  DirMenuHeap.SetBudget(DirMenuBudgetFor(AvailableMemoryBytes()));
   DirScreenView screen;
   RunDirectoryMenu(chosen_name, search_spec, result_code, screen);
 }

@@ -14,7 +14,8 @@
 
 // search_spec: a directory ending in "/", a drive, a DOS mask, or a directory followed by a mask.
 // Its whole length is used (paths are not cut to DOS lengths here). The call runs on a
-// DirScreenView: the box on the screen and the keys of the terminal.
+// DirScreenView: the box on the screen and the keys of the terminal, with DirMenuHeap's budget
+// set from the memory the machine has available.
 void DirectoryMenu(std::string* chosen_name, std::string_view search_spec, DirMenuResult* result_code);
 // The same call on the view given (DirectoryMenu's own, or a test's).
 void RunDirectoryMenu(std::string* chosen_name, std::string_view search_spec, DirMenuResult* result_code,

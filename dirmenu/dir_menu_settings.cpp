@@ -11,6 +11,11 @@ DirMenuLabelsRecord DirMenuLabels;
 bool OutOfMemory = false;
 Arena DirMenuHeap;
 
+size_t DirMenuBudgetFor(std::optional<size_t> available) {
+  constexpr size_t kShare = 4;
+  return available ? std::max(kDefaultArenaBudget, *available / kShare) : kDefaultArenaBudget;
+}
+
 void DirMenuStart() {
   DirMenuSettings = DirMenuSettingsRecord{};
   // The zoomed box reaches the screen's last row, whatever the terminal's height (a byte).

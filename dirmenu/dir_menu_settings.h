@@ -4,7 +4,9 @@
 // DirMenuStart fills the settings with the colour or monochrome defaults (by VideoSegment).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "dirmenu/arena.h"
@@ -67,9 +69,14 @@ extern DirMenuLabelsRecord DirMenuLabels;
 // out when it returns (the call starts from false whatever this says).
 extern bool OutOfMemory;
 
-// The heap every call takes its memory from (budget 64 MiB; tests set smaller ones). A call gives
-// all of it back before it returns.
+// The heap every call takes its memory from. DirectoryMenu sets its budget from the machine at
+// each call (DirMenuBudgetFor); tests set their own. A call gives all of it back before it returns.
 extern Arena DirMenuHeap;
+
+// The menu's budget on a machine with `available` bytes to give (AvailableMemoryBytes): a quarter
+// of them, so that a million entries fit where the machine has room for them, but never less than
+// kDefaultArenaBudget, which is also the budget when the machine does not say.
+size_t DirMenuBudgetFor(std::optional<size_t> available);
 
 // Every setting to its default (monochrome colours when VideoSegment is B000h; ZoomBottom the
 // screen's last row, WinScreenRows, at most 255) and the mouse's column threshold to 3.

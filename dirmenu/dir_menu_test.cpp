@@ -311,4 +311,22 @@ TEST_F(DirMenuTest, ABareMaskListsTheCurrentDirectoryAndLongSpecsAreUsedWhole) {
   EXPECT_EQ(chosen_, here);
 }
 
+TEST(DirMenuBudgetTest, AQuarterOfTheAvailableMemoryButNeverBelowTheDefault) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  struct Case {
+    std::optional<size_t> available;
+    size_t budget;
+  };
+  const Case cases[] = {
+      {std::nullopt, kDefaultArenaBudget},      // the machine does not say
+      {size_t{0}, kDefaultArenaBudget},         // nothing left: the menu still gets its default
+      {100 * kMiB, kDefaultArenaBudget},        // a quarter would be less than the default
+      {256 * kMiB, kDefaultArenaBudget},
+      {1024 * kMiB, 256 * kMiB},
+      {24000 * kMiB, 6000 * kMiB},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DirMenuBudgetFor(c.available), c.budget) << (c.available ? *c.available / kMiB : 0) << " MiB";
+}
+
 }  // namespace

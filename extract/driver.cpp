@@ -11,6 +11,7 @@
 #include "extract/host_config.h"
 #include "packet/message_walk.h"
 #include "packet/text_reader.h"
+#include "platform/dos_names.h"
 #include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
@@ -59,8 +60,8 @@ void RefuseEmpty(const std::string& what, const std::string& dir, const std::str
   throw ProgramExit{1, "qwkx: " + what + " needs a terminal (stdin and stdout); " + instead};
 }
 
-// The packet chosen in the Directory Menu on PacketDir + mask. Esc ends the run; with the other
-// codes the run goes on with what the menu gave (empty when nothing was chosen).
+// The packet chosen in the Directory Menu on PacketDir + mask. Esc ends the run, and so does a
+// menu that cannot start (exit 1); with the other codes the run goes on with what the menu gave.
 std::string ChoosePacket(DriverState* state, const std::string& mask) {
   if (!ConsoleHasScreen()) {
     std::string what = "choosing the packet in the Directory Menu";
@@ -80,10 +81,14 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
   DirMenuResult code = kDirMenuChosen;
   DirectoryMenu(&name, state->PacketDir + mask, &code);
   ConsoleWriteLine(LongToText(static_cast<int16_t>(code)));
+  // A menu that could not start chose nothing: the run ends here, not at unpacking "".
   if (code == kDirMenuNoMemory) {
     ConsoleWriteLine("Not enough memory to initialize Directory Menu");
-    state->SkipExtraction = true;
+    throw ProgramExit{1, "qwkx: out of memory listing " + EscapedText(state->PacketDir) +
+                             " in the Directory Menu"};
   }
+  if (code == kDirMenuNoCurrentDir)
+    throw ProgramExit{1, "qwkx: the Directory Menu cannot start: the current directory cannot be read"};
   WinCursorGoto(1, 1);
   if (code == kDirMenuEscaped) {
     ConsoleWrite("You escaped!");
@@ -222,6 +227,20 @@ void ReportRecovery(const RecoveryResult& recovery) {
                  shown.c_str());
 }
 
+// The packet that a PACKET argument names: a path, or a name in the packet directory.
+std::string PacketPathOf(const DriverState& state, const std::string& packet) {
+  return IsPacketPath(packet) ? packet : state.PacketDir + packet;
+}
+
+// Unpacking into the packet's own directory, and emptying it, would change the packet's
+// neighbours (or the packet itself, named *.dat): refused before anything is touched, however
+// the two directories are spelled.
+void RefusePacketInWorkDir(const DriverState& state, const std::string& packet_path) {
+  if (!IsInDirectory(packet_path, state.WorkDir)) return;
+  throw ProgramExit{1, "qwkx: the work directory " + Shown(state.WorkDir) + " holds the packet " +
+                           Shown(packet_path) + "; name a directory of its own with --work-dir"};
+}
+
 // Where the work directory is first used: one run at a time holds it, and a pass that an earlier
 // run left half done (killed, or the machine down) is put back before anything else.
 void TakeWorkDir(DriverState* state) {
@@ -265,8 +284,8 @@ void SetUpDirectories(const CommandLine& command_line, const std::string& start_
     RefuseEmpty("--output-dir", *command_line.OutputDir, "name a directory");
     state->OutputDir = WithEndSlash(*command_line.OutputDir);
   }
-  // Emptying the work directory deletes every file in it: never the packets, the output files or
-  // the BBS directory's own.
+  // Emptying the work directory deletes its *.dat and *.ndx files, and unpacking writes such
+  // files there: never among the packets, the output files or the BBS directory's own.
   const struct {
     const char* name;
     const std::string& dir;
@@ -301,7 +320,11 @@ void EmptyWorkDir(const std::string& work_dir) {
   // A work directory that cannot be listed cannot be emptied: files of an earlier packet
   // would be taken for this one's.
   if (rc == kDosAccessDenied) ThrowRunTimeError(kErrAccessDenied, work_dir);
-  for (; rc == kDosOk; rc = FindNext(&search, &entry)) DeleteFile(work_dir + entry.Name);
+  // Only what a packet can leave there goes; whatever else an operator keeps there stays.
+  for (; rc == kDosOk; rc = FindNext(&search, &entry)) {
+    if (DosMaskMatch(entry.Name, "*.dat") || DosMaskMatch(entry.Name, "*.ndx"))
+      DeleteFile(work_dir + entry.Name);
+  }
 }
 
 void RunConferencePass(DriverState* state) {
@@ -372,18 +395,17 @@ void RunDriver(const CommandLine& command_line) {
   std::string start_dir = CurrentDirectory();
   ConsoleClear();
   SetUpDirectories(command_line, start_dir, &state);
+  if (!args.empty()) RefusePacketInWorkDir(state, PacketPathOf(state, args[0]));
   TakeWorkDir(&state);
   EmptyWorkDir(state.WorkDir);
   ConsoleClear();
-  if (!args.empty()) {
-    state.PacketPath =
-        FindFileIgnoringCase(IsPacketPath(args[0]) ? args[0] : state.PacketDir + args[0]);
-  }
+  if (!args.empty()) state.PacketPath = FindFileIgnoringCase(PacketPathOf(state, args[0]));
   if (state.PacketPath.empty()) {
     state.PacketPath = ChoosePacket(&state, "*.qw?");
     // A name typed in the menu is found as DOS found it, whatever its case.
     std::string on_disk = FindFileIgnoringCase(state.PacketPath);
     if (!on_disk.empty()) state.PacketPath = on_disk;
+    RefusePacketInWorkDir(state, state.PacketPath);
   }
   Unpack(&state);
   if (command_line.List) {

@@ -33,13 +33,14 @@ struct DriverState {
 };
 
 // The directories come from the options and, unless both -p and -o are given, marbex2.cfg; a
-// missing marbex2.cfg or an empty or clashing directory ends the run with exit code 1 before
-// anything is touched. With List (qwkx --list PACKET) the packet is unpacked and its conferences
+// missing marbex2.cfg, an empty or clashing directory, or a work directory that holds the packet
+// ends the run with exit code 1 before anything is touched. With List (qwkx --list PACKET) the packet is unpacked and its conferences
 // listed on the console instead of extracted; no "Done." follows.
 void RunDriver(const CommandLine& command_line);
 
-// Deletes the normal files of `work_dir` (read-only ones end the program with error 5); the
-// hidden journal of an append stays. A missing work directory writes "I'm sorry, I can't find the
+// Deletes what a packet leaves in `work_dir`: its normal files named *.dat or *.ndx, in any case
+// (read-only ones end the program with error 5). Other files, and the hidden journal of an
+// append, stay. A missing work directory writes "I'm sorry, I can't find the
 // correct path.", names the path and the fix on stderr and ends the run with exit code 1.
 void EmptyWorkDir(const std::string& work_dir);
 

@@ -16,12 +16,13 @@ std::string FindFileIgnoringCase(const std::string& path) {
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string_view name = std::string_view(path).substr(dir.size());
   if (name.empty()) return "";
+  // Most names are given as they are on disk: no need to read the directory.
+  if (PathExists(path)) return path;
   FindSearch search;
   DirEntry entry;
   std::string best;
   for (DosError rc = FindFirst(dir + "*.*", kAttrAnyEntry, &search, &entry); rc == kDosOk;
        rc = FindNext(&search, &entry)) {
-    if (entry.Name == name) return path;
     if (EqualIgnoringCase(entry.Name, name) && (best.empty() || entry.Name < best)) best = entry.Name;
   }
   return best.empty() ? "" : dir + best;

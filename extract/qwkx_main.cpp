@@ -52,6 +52,7 @@ constexpr char kHelp[] =
     "  -o, --output-dir DIR  the output directory, instead of OutputDir; with both\n"
     "                        given, marbex2.cfg is not read\n"
     "  -w, --work-dir DIR    the work directory, instead of q-work/; it must exist\n"
+    "                        and may not hold the packet\n"
     "      --list            list the conferences of PACKET instead of extracting\n"
     "  -h, --help            show this text\n"
     "      --version         show the version\n"
@@ -62,7 +63,8 @@ constexpr char kHelp[] =
     "  marbex2.cfg          read: PacketDir at offset 2927, OutputDir at offset\n"
     "                       3007, 40 characters each, blanks removed;\n"
     "                       qwkx-make-host-config PACKETDIR OUTPUTDIR writes one\n"
-    "  q-work/              must exist; emptied at the start and the end; the\n"
+    "  q-work/              must exist; its *.dat and *.ndx files (any case) are\n"
+    "                       deleted at the start and the end, other files stay; the\n"
     "                       packet's *.dat and *.ndx members are unpacked into it;\n"
     "                       one run at a time (a second one ends with exit code 1)\n"
     "  OutputDir/BbsId.NNN  appended to in place, or created; a failed pass leaves\n"
@@ -74,9 +76,9 @@ constexpr char kHelp[] =
     "  1        another qwkx run using the work directory; no marbex2.cfg (and not\n"
     "           both -p and -o) or no work directory; an empty PacketDir or\n"
     "           OutputDir; a work directory that is the current, packet or output\n"
-    "           directory; an unknown option or one without its DIR; --list\n"
-    "           without exactly one PACKET; a CONFERENCE that is not a number from\n"
-    "           0 to 65535 nor all; a dialog without a terminal, or on one that\n"
+    "           directory or holds the packet; an unknown option or one without\n"
+    "           its DIR; --list without exactly one PACKET; a CONFERENCE that is not\n"
+    "           a number from 0 to 65535 nor all; a dialog without a terminal, or on one that\n"
     "           cannot show the screens; an unsafe BBS id; a terminal smaller than\n"
     "           80 x 20; a packet that could not be unpacked whole (after\n"
     "           extracting what it gave); out of memory\n"
@@ -85,13 +87,14 @@ constexpr char kHelp[] =
     "  101      write failure (disk full, file-size limit)\n"
     "  106      the conference count in control.dat is not a number\n"
     "  255      Ctrl-C\n"
-    "  128 + n  ended by signal n (SIGHUP 129, SIGTERM 143, ...), terminal restored;\n"
-    "           also 129 when the terminal goes away\n";
+    "  128 + n  ended by signal n (SIGHUP 129, SIGTERM 143, ...), terminal restored,\n"
+    "           the pass put back and a line on stderr saying so; also 129 when the\n"
+    "           terminal goes away\n";
 
 int Run(const CommandLine& command_line) {
-  // The handlers are put back, and the terminal restored, before an ending is reported.
+  // The terminal is restored before an ending is reported; the signal handlers stay to the exit.
   try {
-    SignalGuard signals;
+    SignalGuard signals(SignalGuard::kForTheProcess);
     // The units start in their fixed order. The session is screen mode on a terminal (restored,
     // and the console lines since the last clear printed again, when it ends) or plain mode.
     ScreenSession screen;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/escaped_text.h"
 #include "platform/run_time_error.h"
 #include "platform/signals.h"
 
@@ -85,30 +86,58 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Writes `bytes` at `offset` of `fd` where the file differs from them, and only there: a pass
+// cannot have written at or past a file-size limit, so the bytes it left alone need no write
+// that the limit would stop. Signal-safe.
+bool WriteWhereDifferent(int fd, uint64_t offset, const char* bytes, size_t size) {
+  char there[512];
+  for (size_t done = 0; done < size;) {
+    const size_t chunk = std::min(size - done, sizeof there);
+    const off_t at = static_cast<off_t>(offset + done);
+    ssize_t n = pread(fd, there, chunk, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    size_t first = 0, end = chunk;
+    while (first < static_cast<size_t>(n) && there[first] == bytes[done + first]) ++first;
+    if (first == chunk) {
+      done += chunk;
+      continue;
+    }
+    while (end > first && end <= static_cast<size_t>(n) && there[end - 1] == bytes[done + end - 1])
+      --end;
+    ssize_t written = pwrite(fd, bytes + done + first, end - first, at + static_cast<off_t>(first));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += first + static_cast<size_t>(written);
+  }
+  return true;
+}
+
 // Puts the file open as `fd` back to its first `kept` bytes followed by `cut`; when the pass
-// created it, it is emptied and `path` removed if it still names it. Signal-safe; false when a
-// step failed (the journal must then stay).
+// created it, it is emptied and `path` removed if it still names it. A pass never leaves the file
+// shorter than it found it (Begin writes over the cut bytes instead of cutting them), so the file
+// is only made shorter here, never longer, which a file-size limit below its size would stop.
+// Signal-safe; false when a step failed (the journal must then stay).
 bool PutBack(int fd, uint64_t kept, const char* cut, size_t cut_size, bool created,
              const char* path) {
-  if (ftruncate(fd, static_cast<off_t>(kept)) != 0) return false;
-  for (size_t done = 0; done < cut_size;) {
-    ssize_t n = pwrite(fd, cut + done, cut_size - done, static_cast<off_t>(kept + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
+  const uint64_t old_size = kept + cut_size;
+  struct stat file_st;
+  if (fstat(fd, &file_st) != 0) return false;
+  if (static_cast<uint64_t>(file_st.st_size) != old_size &&
+      ftruncate(fd, static_cast<off_t>(old_size)) != 0)
+    return false;
+  if (!WriteWhereDifferent(fd, kept, cut, cut_size)) return false;
   if (fsync(fd) != 0) return false;
   fremovexattr(fd, kPassMark);  // a mark left behind is found stale by the next pass
   if (created) {
-    struct stat file_st, path_st;
-    if (fstat(fd, &file_st) == 0 && stat(path, &path_st) == 0 && SameFile(file_st, path_st) &&
-        unlink(path) != 0)
+    struct stat path_st;
+    if (stat(path, &path_st) == 0 && SameFile(file_st, path_st) && unlink(path) != 0)
       return false;
   }
   return true;
 }
 
-// The append in progress, as SIGTERM and SIGHUP put it back (fixed storage: the handler may not
+// The append in progress, as an ending signal puts it back (fixed storage: the handler may not
 // allocate).
 struct SignalUndoRecord {
   int Fd = -1;
@@ -121,9 +150,25 @@ struct SignalUndoRecord {
 };
 SignalUndoRecord signal_undo;
 
-void UndoAppendFromSignal() {
+bool UndoAppendFromSignal() {
   const SignalUndoRecord& u = signal_undo;
-  if (PutBack(u.Fd, u.Kept, u.Cut, u.CutSize, u.Created, u.Path)) unlink(u.JournalPath);
+  if (!PutBack(u.Fd, u.Kept, u.Cut, u.CutSize, u.Created, u.Path)) return false;
+  unlink(u.JournalPath);
+  return true;
+}
+
+// The missing file that the symbolic link `path` (through any chain of links) points to; "" when
+// `path` is no link or what it points to exists.
+std::string DanglingLinkTarget(const std::string& path) {
+  std::string at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    char target[PATH_MAX];
+    ssize_t n = readlink(at.c_str(), target, sizeof target);
+    if (n < 0) return hop > 0 && errno == ENOENT ? at : "";
+    std::string next(target, static_cast<size_t>(n));
+    at = next.starts_with('/') ? next : DirectoryOf(at) + "/" + next;
+  }
+  return "";
 }
 
 void CopyPath(char (&to)[PATH_MAX], const std::string& from, const std::string& name) {
@@ -299,11 +344,16 @@ AppendingFile::AppendingFile(const std::string& path, const std::string& journal
       if (errno != EEXIST) ThrowErrno(errno, IoOp::kOpen, path);
       fd_.Reset(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
       if (!fd_.IsOpen() && errno == ENOENT) {
-        struct stat link_st;
-        if (lstat(path.c_str(), &link_st) != 0 || !S_ISLNK(link_st.st_mode))
-          continue;  // just removed
-        // A symbolic link to a file that does not exist yet: the file is made where it points.
-        fd_.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+        // A symbolic link to a file that does not exist yet: the file is made where it points,
+        // and that file, not the link, is what a failed pass removes.
+        const std::string target = DanglingLinkTarget(path);
+        if (target.empty()) continue;  // just removed, or made
+        fd_.Reset(open(target.c_str(),
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+        if (!fd_.IsOpen() && errno == EEXIST) continue;
+        if (!fd_.IsOpen() && errno == ENOENT) ThrowRunTimeError(kErrPathNotFound, path);
+        created_ = fd_.IsOpen();
+        created_path_ = target;
       }
       if (!fd_.IsOpen()) ThrowErrno(errno, IoOp::kOpen, path);
     }
@@ -369,7 +419,7 @@ void AppendingFile::Begin(uint64_t cut) {
   journal.Inode = static_cast<uint64_t>(st.st_ino);
   journal.Kept = old_size_ - std::min(cut, old_size_);
   journal.Created = created_;
-  journal.Path = AbsolutePath(path_);
+  journal.Path = AbsolutePath(created_path_.empty() ? path_ : created_path_);
   journal.Cut = ReadTail(static_cast<size_t>(old_size_ - journal.Kept));
 
   SignalUndoRecord& u = signal_undo;
@@ -403,9 +453,12 @@ void AppendingFile::Begin(uint64_t cut) {
   u.CutSize = cut_.size();
   u.Created = created_;
   begun_ = true;
-  SetSignalUndo(UndoAppendFromSignal);
-  if (ftruncate(fd_.Get(), static_cast<off_t>(journal.Kept)) != 0)
-    ThrowErrno(errno, IoOp::kWrite, path_);
+  const std::string shown = EscapedText(path_);
+  SetSignalUndo(UndoAppendFromSignal,
+                shown + (created_ ? ", which the pass created, removed" : " put back as it was"),
+                shown + " not put back; the next run in this work directory puts it back");
+  // The pass writes over the bytes it cuts, and Commit cuts what it did not write over: the file
+  // is never shorter than it was while the pass can still be taken back (see PutBack).
   if (lseek(fd_.Get(), static_cast<off_t>(journal.Kept), SEEK_SET) < 0)
     ThrowErrno(errno, IoOp::kWrite, path_);
 }
@@ -433,6 +486,10 @@ void AppendingFile::Write(std::string_view bytes) {
 void AppendingFile::Commit() {
   if (!begun_ || committed_) ThrowRunTimeError(kErrWriteFault, path_);
   Flush();
+  const off_t end = lseek(fd_.Get(), 0, SEEK_CUR);
+  if (end < 0) ThrowErrno(errno, IoOp::kWrite, path_);
+  if (static_cast<uint64_t>(end) < old_size_ && ftruncate(fd_.Get(), end) != 0)
+    ThrowErrno(errno, IoOp::kWrite, path_);
   if (fsync(fd_.Get()) != 0) ThrowErrno(errno, IoOp::kClose, path_);
   SetSignalUndo(nullptr);
   committed_ = true;

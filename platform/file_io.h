@@ -57,10 +57,13 @@ struct RecoveryResult {
 // constructor opens the file, or creates it (0666 less the umask), waits for the lock and checks
 // that `path` still names the locked file. Begin writes the rollback journal `journal_path` (the
 // file's path, device, inode and size, and the bytes the pass cuts from its end) and makes it
-// durable before the file is touched. Destroyed without a successful Commit, and on SIGTERM and
-// SIGHUP, the file is put back exactly as it was (cut back, the cut bytes written back; removed
-// when this pass created it) and the journal removed; after a crash or SIGKILL the journal is
-// left for RecoverAppend. While a pass appends, the file carries a mark naming its journal (an
+// durable before the file is touched; the pass then writes over the cut bytes, and Commit cuts
+// those it did not write over, so the file never gets shorter than it was. Destroyed without a
+// successful Commit, and on every ending signal but SIGKILL, the file is put back exactly as it
+// was (cut back and the cut bytes written back, which a file-size limit below the file's size
+// does not stop; removed when this pass created it, also where a dangling symbolic link pointed)
+// and the journal removed; after SIGKILL or a machine that went down the journal is left for
+// RecoverAppend. While a pass appends, the file carries a mark naming its journal (an
 // extended attribute, where the file system has them): the next pass on the file, from any work
 // directory, puts a killed pass back before it begins, and RecoverAppend leaves alone a file
 // whose killed pass was put back so. One at a time in a process.
@@ -79,10 +82,11 @@ class AppendingFile {
   const RecoveryResult& RecoveredBefore() const { return recovered_; }
   // The last `count` bytes of the file (all of it when shorter), before Begin.
   std::string ReadTail(size_t count);
-  // Records the journal, then cuts `cut` bytes from the end. Call once, before Write.
+  // Records the journal; the pass's text then takes the place of the last `cut` bytes. Call once,
+  // before Write.
   void Begin(uint64_t cut);
   void Write(std::string_view bytes);  // buffered in 64 KiB blocks
-  // Flush, fsync, remove the journal. Call once.
+  // Flush, cut what is left of the cut bytes, fsync, remove the journal. Call once.
   void Commit();
   const std::string& path() const { return path_; }
 
@@ -95,6 +99,7 @@ class AppendingFile {
   UniqueFd fd_;
   uint64_t old_size_ = 0;
   bool created_ = false;
+  std::string created_path_;  // when created through a symbolic link: the file it points to
   bool begun_ = false;
   bool committed_ = false;
   std::string cut_;  // the bytes Begin cut from the end, written back by a rollback

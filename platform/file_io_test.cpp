@@ -191,25 +191,48 @@ TEST(AppendingFileTest, WithoutCommitTheFileIsPutBack) {
   EXPECT_FALSE(d.JournalLeft());
 }
 
+// A limit above the file, one below the bytes the pass keeps, one between them and the file's end
+// marks: the pass fails with 101, and the file, end marks and all, is as it was.
 TEST(AppendingFileTest, WriteErrorUnderTheFileSizeLimit) {
+  const std::string old = Pattern(3000) + std::string(100, '\x1a');
+  const struct {
+    uint64_t limit;
+    const char* what;
+  } kCases[] = {{200'000, "above the file"}, {2000, "below the kept bytes"}, {3050, "among the end marks"}};
+  for (const auto& c : kCases) {
+    AppendDirs d;
+    std::string path = d.Out("out");
+    WriteFileBytes(path, old);
+    std::string file;
+    {
+      FileSizeLimit limit(c.limit);
+      EXPECT_EQ(kErrWriteFault, RunTimeErrorOf([&] {
+                  AppendingFile out(path, d.journal);
+                  out.Begin(100);
+                  for (int i = 0; i < 10; ++i) out.Write(Pattern(50'000));
+                  out.Commit();
+                }, &file)) << c.what;
+    }
+    EXPECT_EQ(path, file);
+    EXPECT_TRUE(old == ReadFileBytes(path)) << c.what;
+    EXPECT_EQ(std::set<std::string>{"out"}, Names(d.out));
+    EXPECT_FALSE(d.JournalLeft()) << c.what;
+  }
+}
+
+// A pass that writes less than it cut leaves no end mark behind.
+TEST(AppendingFileTest, CutBytesThatThePassDidNotWriteOverGo) {
   AppendDirs d;
   std::string path = d.Out("out");
-  std::string old = Pattern(3000) + "\x1a";
-  WriteFileBytes(path, old);
-  std::string file;
-  {
-    FileSizeLimit limit(200'000);
-    EXPECT_EQ(kErrWriteFault, RunTimeErrorOf([&] {
-                AppendingFile out(path, d.journal);
-                out.Begin(1);
-                for (int i = 0; i < 10; ++i) out.Write(Pattern(50'000));
-                out.Commit();
-              }, &file));
+  WriteFileBytes(path, "old\x1a\x1a\x1a\x1a");
+  for (std::string text : {"", "+a", "+new text"}) {
+    WriteFileBytes(path, "old\x1a\x1a\x1a\x1a");
+    AppendingFile out(path, d.journal);
+    out.Begin(4);
+    out.Write(text);
+    out.Commit();
+    EXPECT_EQ("old" + text, ReadFileBytes(path));
   }
-  EXPECT_EQ(path, file);
-  EXPECT_EQ(old, ReadFileBytes(path));
-  EXPECT_EQ(std::set<std::string>{"out"}, Names(d.out));
-  EXPECT_FALSE(d.JournalLeft());
 }
 
 TEST(AppendingFileTest, OpenErrors) {
@@ -256,6 +279,27 @@ TEST(AppendingFileTest, ALinkIsFollowedAndStays) {
   EXPECT_EQ("+new", ReadFileBytes(d.Out("real/new")));
   EXPECT_TRUE(std::filesystem::is_symlink(d.Out("link")));
   EXPECT_TRUE(std::filesystem::is_symlink(d.Out("dangling")));
+}
+
+// A pass that fails takes away the file it made where a dangling link (or a chain of them)
+// points; the links stay, and a file that was there stays too.
+TEST(AppendingFileTest, AFailedPassRemovesTheFileItMadeThroughADanglingLink) {
+  AppendDirs d;
+  mkdir(d.Out("real").c_str(), 0755);
+  symlink("real/new", d.Out("dangling").c_str());
+  symlink("dangling", d.Out("chain").c_str());
+  symlink(d.Out("real/absolute").c_str(), d.Out("absolute").c_str());
+  for (const char* name : {"dangling", "chain", "absolute"}) {
+    {
+      AppendingFile out(d.Out(name), d.journal);
+      out.Begin(0);
+      out.Write("+new");
+    }
+    EXPECT_TRUE(Names(d.Out("real")).empty()) << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(d.Out(name))) << name;
+    EXPECT_FALSE(d.JournalLeft());
+  }
+  EXPECT_EQ((std::set<std::string>{"absolute", "chain", "dangling", "real"}), Names(d.out));
 }
 
 // Runs `pass` in a child process, which ends by the signal it raises (or exits with 0).

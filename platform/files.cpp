@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -170,10 +171,26 @@ DosError CurrentDirectoryOf(std::string_view drive_text, std::string* dir) {
   return ReadCurrentDirectory(dir) ? kDosOk : kDosPathNotFound;
 }
 
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
 bool IsSameDirectory(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) &&
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool IsInDirectory(const std::string& path, const std::string& dir) {
+  auto directory_part = [](const std::string& file) -> std::string {
+    size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
+  };
+  if (IsSameDirectory(directory_part(path), dir)) return true;
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) && IsSameDirectory(directory_part(resolved), dir);
 }
 
 void DeleteFile(const std::string& path) {

@@ -60,8 +60,16 @@ std::string CurrentDirectory();
 // untouched) when the current directory was removed.
 DosError CurrentDirectoryOf(std::string_view drive_text, std::string* dir);
 
+// True when `path` names an existing entry (links followed, as a directory search lists them):
+// one system call, where a search reads the whole directory.
+bool PathExists(const std::string& path);
+
 // True when both paths name one existing directory (the same device and inode, links followed).
 bool IsSameDirectory(const std::string& a, const std::string& b);
+// True when the file `path` (whether it exists or not) is in the directory `dir`: the directory
+// part of `path` ("." when it has none), or, when `path` is a symbolic link, that of the file
+// it leads to, is `dir` by IsSameDirectory.
+bool IsInDirectory(const std::string& path, const std::string& dir);
 
 // Deletes a file; a file the process may not write fails with error 5, as DOS refuses to delete
 // a read-only file. Throws RunTimeError.

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -19,8 +20,18 @@ volatile sig_atomic_t resize_requested = 0;
 volatile sig_atomic_t continue_requested = 0;
 UniqueFd wake_read, wake_write;
 
-// What the ending signals undo before the process ends (SetSignalUndo).
-std::atomic<void (*)()> undo_write{nullptr};
+// What the ending signals undo before the process ends, and the ends of their line
+// (SetSignalUndo). The texts are written before the function is set, and read only once it is.
+std::atomic<bool (*)()> undo_write{nullptr};
+constexpr size_t kUndoTextMax = 512;
+char undo_done[kUndoTextMax];
+char undo_failed[kUndoTextMax];
+
+void CopyUndoText(char (&to)[kUndoTextMax], std::string_view text) {
+  size_t size = std::min(text.size(), kUndoTextMax - 1);
+  std::memcpy(to, text.data(), size);
+  to[size] = '\0';
+}
 
 // Signals whose default action ends the process without a core dump (SIGQUIT and SIGXCPU dump
 // one, but are asked for on purpose, not faults); the real-time signals are added at install.
@@ -57,14 +68,81 @@ void OnResize(int) {
   Wake();
 }
 
-void OnExitSignal(int sig) {
-  if (auto undo = undo_write.exchange(nullptr)) undo();
+// The signal's name as kill -l gives it, with "SIG" in front; the real-time ones as SIGRTMIN+n.
+struct SignalName {
+  int Signal;
+  const char* Name;
+};
+constexpr SignalName kSignalNames[] = {
+    {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"},
+    {SIGUSR2, "SIGUSR2"}, {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"},     {SIGVTALRM, "SIGVTALRM"},
+    {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"}, {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+    {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},       {SIGILL, "SIGILL"},
+    {SIGABRT, "SIGABRT"}, {SIGSYS, "SIGSYS"},   {SIGTRAP, "SIGTRAP"},
+};
+
+// Signal-safe: a fixed buffer, no allocation, only write(2).
+struct LineBuffer {
+  char Text[kUndoTextMax + 64];
+  size_t Size = 0;
+  void Add(const char* text) {
+    while (*text && Size < sizeof Text) Text[Size++] = *text++;
+  }
+  void AddNumber(int n) {
+    char digits[12];
+    int count = 0;
+    do digits[count++] = static_cast<char>('0' + n % 10);
+    while ((n /= 10) > 0 && count < 12);
+    while (count > 0 && Size < sizeof Text) Text[Size++] = digits[--count];
+  }
+};
+
+// Takes back what the undo set, puts the terminal back (and with it the real stderr) and says on
+// stderr how the run ended.
+void EndFromSignal(int sig) {
+  const int saved_errno = errno;
+  const char* what = "nothing to put back";
+  if (auto undo = undo_write.exchange(nullptr)) what = undo() ? undo_done : undo_failed;
   RestoreTerminalFromSignal();
+  LineBuffer line;
+  line.Add("qwkx: ended by ");
+  const char* name = nullptr;
+  for (const SignalName& known : kSignalNames)
+    if (known.Signal == sig) name = known.Name;
+  if (name) {
+    line.Add(name);
+  } else if (sig >= SIGRTMIN && sig <= SIGRTMAX) {
+    line.Add("SIGRTMIN");
+    if (sig > SIGRTMIN) {
+      line.Add("+");
+      line.AddNumber(sig - SIGRTMIN);
+    }
+  } else {
+    line.Add("signal ");
+    line.AddNumber(sig);
+  }
+  line.Add("; ");
+  line.Add(what);
+  line.Add("\n");
+  for (size_t done = 0; done < line.Size;) {
+    ssize_t n = write(STDERR_FILENO, line.Text + done, line.Size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  errno = saved_errno;
+}
+
+void OnExitSignal(int sig) {
+  EndFromSignal(sig);
   _exit(128 + sig);
 }
 
 void OnCrash(int sig) {
-  RestoreTerminalFromSignal();
+  EndFromSignal(sig);
   // Re-raise with the old action, but never an ignoring one: the fault would only come back.
   signal(sig, SIG_DFL);
   for (const SavedAction& old : saved)
@@ -118,9 +196,15 @@ void Install(int sig, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void SetSignalUndo(void (*undo)()) { undo_write = undo; }
+void SetSignalUndo(bool (*undo)(), std::string_view done, std::string_view failed) {
+  undo_write = nullptr;
+  if (!undo) return;
+  CopyUndoText(undo_done, done);
+  CopyUndoText(undo_failed, failed);
+  undo_write = undo;
+}
 
-SignalGuard::SignalGuard() {
+SignalGuard::SignalGuard(Scope scope) : scope_(scope) {
   int ends[2];
   if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
     wake_read.Reset(ends[0]);
@@ -140,6 +224,7 @@ SignalGuard::SignalGuard() {
 }
 
 SignalGuard::~SignalGuard() {
+  if (scope_ == kForTheProcess) return;
   for (auto old = saved.rbegin(); old != saved.rend(); ++old) sigaction(old->Signal, &old->Action, nullptr);
   saved.clear();
   wake_write.Reset();

@@ -5,24 +5,37 @@
 // SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, the real-time signals) restores the terminal
 // (signal-safe, see platform/signal_restore.h), runs the undo set by SetSignalUndo and
 // ends the process with 128 + the signal. Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGABRT, SIGSYS, SIGTRAP) restore the terminal and then re-raise. SIGXFSZ is ignored, so a
+// SIGABRT, SIGSYS, SIGTRAP) run the undo and restore the terminal too, and then re-raise. Either
+// way one line on stderr names the signal and what the undo put back:
+// "qwkx: ended by SIGTERM; msgs/MYBBS.002 put back as it was" or "...; nothing to put back".
+// SIGKILL cannot be caught: its pass is left to the next run. SIGXFSZ is ignored, so a
 // write past the file-size limit fails with EFBIG (error 101) instead of killing the process.
 // SIGTSTP puts the terminal back and stops the process; SIGCONT sets the terminal up again and
 // asks for a repaint. SIGWINCH sets a flag. Ctrl-C, SIGWINCH and SIGCONT also write a byte to a
 // pipe, so a key wait that polls SignalWakeFd() wakes up.
 #pragma once
 
+#include <string_view>
+
 struct SignalGuard {
-  SignalGuard();   // installs the handlers
-  ~SignalGuard();  // puts the old ones back
+  // kForTheProcess: the process ends right after the guard (main): the handlers stay for the
+  // last lines and the exit, and ending the guard costs no system call.
+  enum Scope { kRestoreAtEnd, kForTheProcess };
+  explicit SignalGuard(Scope scope = kRestoreAtEnd);  // installs the handlers
+  ~SignalGuard();  // puts the old ones back (kRestoreAtEnd)
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
+
+ private:
+  Scope scope_;
 };
 
-// What SIGTERM and SIGHUP undo before the process ends: a signal-safe function that takes back a
-// half-done write (a member being unpacked, an append to an output file). One at a time; it runs
-// at most once. Null clears it.
-void SetSignalUndo(void (*undo)());
+// What an ending signal undoes before the process ends: a signal-safe function that takes back a
+// half-done write (a member being unpacked, an append to an output file) and says whether it
+// could, with the texts that end the signal's line when it could (`done`, "msgs/MYBBS.002 put back
+// as it was") and when it could not (`failed`); both already escaped, each cut to 511 bytes. One
+// at a time; it runs at most once. Null clears it.
+void SetSignalUndo(bool (*undo)(), std::string_view done = {}, std::string_view failed = {});
 
 // True once per Ctrl-C: reading it clears it.
 bool TakeBreakRequest();

@@ -71,11 +71,58 @@ TEST(SignalGuardDeathTest, EndingSignalsRestoreTheTerminalAndExitWith128PlusSign
   }
 }
 
+// main's guard: an ending signal after the guard (while the last lines are written) still ends
+// with 128 + n and restores the terminal.
+TEST(SignalGuardDeathTest, HandlersForTheProcessStayAfterTheGuard) {
+  TempDir dir;
+  auto raise_after_guard = [&] {
+    int fd = open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    { SignalGuard guard(SignalGuard::kForTheProcess); }
+    termios modes{};
+    SetSignalRestore(&modes, "-reset-", &modes, "-resume-");
+    raise(SIGTERM);
+  };
+  EXPECT_EXIT(raise_after_guard(), ::testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_EQ("-reset-", ReadFileBytes(dir.File("out")));
+}
+
 // SIGABRT, as std::terminate raises it (the sanitizers take SIGSEGV over for their own report).
 TEST(SignalGuardDeathTest, CrashRestoresTheTerminalThenDiesOfTheSignal) {
   TempDir dir;
   EXPECT_EXIT(RaiseWithRestore(SIGABRT, dir.File("out")), ::testing::KilledBySignal(SIGABRT), "");
   EXPECT_EQ("\x1b[?1003l-reset-", ReadFileBytes(dir.File("out")));
+}
+
+bool UndoThatWorks() { return true; }
+bool UndoThatFails() { return false; }
+
+// The line an ending signal leaves on stderr: the signal's name and what its undo did.
+TEST(SignalGuardDeathTest, TheEndingSignalAndWhatWasPutBackAreSaid) {
+  const struct {
+    int signal;
+    bool (*undo)();
+    std::string line;  // a regular expression
+  } kCases[] = {
+      {SIGTERM, nullptr, "qwkx: ended by SIGTERM; nothing to put back\n"},
+      {SIGHUP, UndoThatWorks, "qwkx: ended by SIGHUP; out put back\n"},
+      {SIGPIPE, UndoThatFails, "qwkx: ended by SIGPIPE; out not put back\n"},
+      {SIGRTMIN, nullptr, "qwkx: ended by SIGRTMIN; nothing to put back\n"},
+      {SIGRTMIN + 12, UndoThatWorks, "qwkx: ended by SIGRTMIN\\+12; out put back\n"},
+      {SIGTRAP, UndoThatWorks, "qwkx: ended by SIGTRAP; out put back\n"},
+  };
+  for (const auto& c : kCases) {
+    auto raise_with_undo = [&] {
+      SignalGuard guard;
+      SetSignalUndo(c.undo, "out put back", "out not put back");
+      raise(c.signal);
+    };
+    if (c.signal == SIGTRAP) {
+      EXPECT_EXIT(raise_with_undo(), ::testing::KilledBySignal(c.signal), "^" + c.line + "$");
+    } else {
+      EXPECT_EXIT(raise_with_undo(), ::testing::ExitedWithCode(128 + c.signal), "^" + c.line + "$");
+    }
+  }
 }
 
 // Modes that cannot be put back (here stdin is no terminal) are said on stderr, with the fix.

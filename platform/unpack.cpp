@@ -60,10 +60,10 @@ struct Unreadable {
 };
 struct Interrupted {};
 
-// The member being written, which SIGTERM and SIGHUP remove (fixed storage for the handler).
+// The member being written, which an ending signal removes (fixed storage for the handler).
 char member_path[PATH_MAX];
 
-void RemoveMemberFromSignal() { unlink(member_path); }
+bool RemoveMemberFromSignal() { return unlink(member_path) == 0 || errno == ENOENT; }
 
 // The packet as libarchive reads it: in blocks, each read first looking for a Ctrl-C, so that
 // even a member skipped by decompressing it stops within a block.
@@ -146,7 +146,9 @@ bool WriteMember(archive* a, const PacketInput& input, int dir_fd, const std::st
   bool undo = path.size() < sizeof member_path;
   if (undo) {
     std::memcpy(member_path, path.c_str(), path.size() + 1);
-    SetSignalUndo(RemoveMemberFromSignal);
+    const std::string shown = EscapedText(path);
+    SetSignalUndo(RemoveMemberFromSignal, "the half-unpacked " + shown + " removed",
+                  "the half-unpacked " + shown + " not removed");
   }
   UniqueFd out(
       openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -175,7 +177,8 @@ bool WriteMember(archive* a, const PacketInput& input, int dir_fd, const std::st
 }
 
 // Every format libarchive reads except mtree, whose entries may name files of this machine as
-// their contents; every decompression filter built into libarchive, but none that it would run as an
+// their contents, and xar (Apple's installer archives), whose reader alone would load libxml2 and
+// ICU into every run; every decompression filter built into libarchive, but none that it would run as an
 // outside program (lrzip, grzip always; lz4, zstd, lzop when built without their libraries).
 void SupportSafeFormats(archive* a) {
   using Support = int (*)(archive*);
@@ -185,7 +188,7 @@ void SupportSafeFormats(archive* a) {
         archive_read_support_format_empty, archive_read_support_format_iso9660,
         archive_read_support_format_lha, archive_read_support_format_rar,
         archive_read_support_format_rar5, archive_read_support_format_tar,
-        archive_read_support_format_warc, archive_read_support_format_xar,
+        archive_read_support_format_warc,
         archive_read_support_format_zip})
     format(a);
   for (Support filter :

@@ -1,6 +1,6 @@
 // platform/unpack.h: unpacks a packet's *.dat and *.ndx members into the work directory,
 // in-process with libarchive (ZIP, LHA/LZH, RAR, 7z, CAB, tar with every built-in compression...;
-// not mtree, and no decompression that would run an outside program).
+// not mtree or xar, and no decompression that would run an outside program).
 // libarchive only reads; our own code writes, so nothing is ever written outside the work
 // directory and a link planted there is never followed.
 #pragma once

@@ -400,14 +400,15 @@ TEST_F(BatchTest, WorkDirectoryIsEmptiedBeforeAndAfter) {
   WritePacket(packet);
   // An index of an earlier packet must not be taken for this one's.
   WriteFileBytes(dir_.File("q-work/004.ndx"), IndexRecord(2, 4));
-  WriteFileBytes(dir_.File("q-work/notes.txt"), "x");
-  fs::create_directory(dir_.File("q-work/sub"));
-  WriteFileBytes(dir_.File("q-work/.hidden"), "x");
+  // What a packet can leave goes, in any case; whatever else is there stays.
+  for (const char* name : {"OLD.DAT", "Other.Ndx", "notes.txt", "keep.qwk", "x.dat.bak", "dat", ".hidden"})
+    WriteFileBytes(dir_.File("q-work/") + name, "x");
+  fs::create_directory(dir_.File("q-work/sub.dat"));
   ProgramResult run = Run({"TEST.QWK", "4"});
   EXPECT_EQ(0, run.exit_code);
   EXPECT_EQ("I'm sorry, there are no messages in this conference.\nDone.\n", run.out);
-  // Normal files go; directories and hidden files are not found by the search and stay.
-  EXPECT_EQ((std::vector<std::string>{".hidden", "sub"}), Names("q-work"));
+  EXPECT_EQ((std::vector<std::string>{".hidden", "dat", "keep.qwk", "notes.txt", "sub.dat", "x.dat.bak"}),
+            Names("q-work"));
 }
 
 TEST_F(BatchTest, ReadOnlyFileInTheWorkDirectoryIsAccessDenied) {

@@ -27,6 +27,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The output file before every row. A pass cuts its end-of-file mark and appends.
 const std::string kOld = "OLD TEXT\r\n\x1a";
 const std::string kOldKept = "OLD TEXT\r\n";
@@ -79,6 +91,7 @@ struct Row {
   std::string old = kOld;        // the output file before the run
   bool ordinary_user = false;    // run where permission bits hold (as "nobody" under root)
   uint64_t file_size_limit = 0;  // RLIMIT_FSIZE of the run, 0 for none
+  int ulimit_blocks = 0;         // `ulimit -f` (soft and hard limit, 512-byte blocks), 0 for none
   int signal = 0;                // sent once the pass has appended to the output file
   bool signal_in_unpacking = false;  // sent once messages.dat is being unpacked instead
   // Other files in the output directory, name -> contents: they stay exactly as they were.
@@ -179,6 +192,10 @@ class HostileTest : public ::testing::Test {
   ProgramResult Run(const Row& row) const {
     std::vector<std::string> argv = row.args;
     argv.insert(argv.begin(), QWKX_BINARY);
+    if (row.ulimit_blocks) {
+      const std::string script = "ulimit -f " + std::to_string(row.ulimit_blocks) + " && exec \"$@\"";
+      argv.insert(argv.begin(), {"/bin/sh", "-c", script, "sh"});
+    }
     std::unique_ptr<FileSizeLimit> limit;
     if (row.file_size_limit) limit = std::make_unique<FileSizeLimit>(row.file_size_limit);
     if (!row.signal) return RunProgram(argv, bbs_);
@@ -526,6 +543,13 @@ TEST_F(HostileTest, Output) {
        .others = {{"." + kOutput + ".qwkx-tmp-Ab3dE9", "half a pass"}, {".qwkx-append-journal", "x"}}},
       {.what = "the disk filling up in the middle of the pass", .exit_code = 101, .out = "Working!!!\n",
        .err = {Error(kErrWriteFault, "msgs/" + kOutput)}, .old = big_old, .file_size_limit = limit},
+      // The end marks are written back although they lie beyond the limit.
+      {.what = "a file-size limit (ulimit -f) below the file's size", .exit_code = 101,
+       .out = "Working!!!\n", .err = {Error(kErrWriteFault, "msgs/" + kOutput)},
+       .old = big_old + "\x1a\x1a", .ulimit_blocks = static_cast<int>(big_old.size() / 512 - 1)},
+      {.what = "a file-size limit among the file's end marks", .exit_code = 101,
+       .out = "Working!!!\n", .err = {Error(kErrWriteFault, "msgs/" + kOutput)},
+       .old = big_old + std::string(100, '\x1a'), .file_size_limit = big_old.size() + 50},
   };
   RunRows(rows);
 }
@@ -551,19 +575,36 @@ TEST_F(HostileTest, Signals) {
   messages.repeat = 512;
   std::string big = BuildArchive(members);
   auto big_packet = [&] { WritePacket(big); };
+  const std::string removed = "the half-unpacked " + WorkPath("messages.dat") + " removed";
+  const std::string put_back = "msgs/" + kOutput + " put back as it was";
   std::vector<Row> rows = {
       {.what = "SIGTERM while unpacking", .prepare = big_packet, .exit_code = 128 + SIGTERM,
-       .signal = SIGTERM, .signal_in_unpacking = true},
+       .err = {"qwkx: ended by SIGTERM; " + removed}, .signal = SIGTERM, .signal_in_unpacking = true},
       {.what = "SIGHUP while unpacking", .prepare = big_packet, .exit_code = 128 + SIGHUP,
-       .signal = SIGHUP, .signal_in_unpacking = true},
+       .err = {"qwkx: ended by SIGHUP; " + removed}, .signal = SIGHUP, .signal_in_unpacking = true},
       {.what = "Ctrl-C while unpacking", .prepare = big_packet, .exit_code = 255, .out = "^C\n",
        .signal = SIGINT, .signal_in_unpacking = true},
-      {.what = "SIGTERM", .prepare = slow_packet, .exit_code = 128 + SIGTERM, .out = "Working!!!\n",
-       .signal = SIGTERM},
-      {.what = "SIGHUP", .prepare = slow_packet, .exit_code = 128 + SIGHUP, .out = "Working!!!\n",
-       .signal = SIGHUP},
       {.what = "Ctrl-C", .prepare = slow_packet, .exit_code = 255, .out = "Working!!!\n^C\n", .signal = SIGINT},
   };
+  // Every signal that ends the process takes the pass back, the crash signals too (re-raised
+  // afterwards). The sanitizers take SIGSEGV, SIGBUS and SIGFPE over for their own report.
+  const struct {
+    int signal;
+    const char* name;
+    bool crash;
+  } kEnding[] = {{SIGTERM, "SIGTERM", false}, {SIGHUP, "SIGHUP", false},  {SIGUSR1, "SIGUSR1", false},
+                 {SIGSEGV, "SIGSEGV", true},  {SIGBUS, "SIGBUS", true},   {SIGFPE, "SIGFPE", true},
+                 {SIGILL, "SIGILL", true},    {SIGABRT, "SIGABRT", true}, {SIGSYS, "SIGSYS", true},
+                 {SIGTRAP, "SIGTRAP", true}};
+  for (const auto& ending : kEnding) {
+    const bool taken_by_sanitizer =
+        kSanitized && (ending.signal == SIGSEGV || ending.signal == SIGBUS || ending.signal == SIGFPE);
+    if (taken_by_sanitizer) continue;
+    rows.push_back({.what = ending.name, .prepare = slow_packet, .exit_code = 128 + ending.signal,
+                    .out = "Working!!!\n", .err = {"qwkx: ended by " + std::string(ending.name) + "; " + put_back},
+                    .signal = ending.signal});
+  }
+  NoCoreDumps no_cores;  // the crash signals' default action would write one into the BBS directory
   RunRows(rows);
 }
 

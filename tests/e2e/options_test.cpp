@@ -164,4 +164,45 @@ TEST_F(OptionsE2eTest, RefusedRunsTouchNothing) {
   }
 }
 
+// A work directory that holds the packet is refused before anything is emptied or unpacked,
+// however either is spelled: emptying it would take the packet's neighbours.
+TEST_F(OptionsE2eTest, AWorkDirectoryHoldingThePacketIsRefused) {
+  fs::create_directory(dir_.File("dl"));
+  fs::copy_file(dir_.File("qwk/TEST.QWK"), dir_.File("dl/MYBBS.QWK"));
+  WriteFileBytes(dir_.File("dl/other.dat"), "a neighbour of the packet");
+  fs::create_directory_symlink("dl", dir_.File("dl-link"));
+  fs::create_symlink("../dl/MYBBS.QWK", dir_.File("qwk/IN.QWK"));
+  WriteFileBytes(dir_.File("marbex2.cfg"), HostConfigBytes("qwk/", "msgs"));
+  const std::vector<std::string> files_before = Files();
+  const struct {
+    std::string work_dir, packet, shown_work_dir;
+  } kCases[] = {
+      {"dl", "dl/MYBBS.QWK", dir_.File("dl/")},
+      {"./dl", "dl/MYBBS.QWK", dir_.File("./dl/")},
+      {"dl/", "./dl//MYBBS.QWK", dir_.File("dl/")},
+      {"dl//", "dl/mybbs.qwk", dir_.File("dl//")},
+      {dir_.File("dl"), "dl/MYBBS.QWK", dir_.File("dl/")},
+      {"dl-link", "dl/MYBBS.QWK", dir_.File("dl-link/")},
+      {"dl", "dl-link/MYBBS.QWK", dir_.File("dl/")},
+      {"dl/../dl", dir_.File("dl/MYBBS.QWK"), dir_.File("dl/../dl/")},
+      {"dl", "IN.QWK", dir_.File("dl/")},  // a link in the packet directory to a packet in dl/
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.work_dir + " " + c.packet);
+    ProgramResult run = Run({"-w", c.work_dir, c.packet, "1"});
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ("", run.out);
+    EXPECT_TRUE(run.err.starts_with("qwkx: the work directory \"" + c.shown_work_dir +
+                                    "\" holds the packet \"")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.packet)) << run.err;
+    EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+    EXPECT_EQ(files_before, Files());
+  }
+  // With a work directory of its own the same packet is extracted, and its neighbours stay.
+  ProgramResult run = Run({"dl/MYBBS.QWK", "1"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(Expected(), ReadFileBytes(dir_.File("msgs/TESTBBS.001")));
+  EXPECT_EQ("a neighbour of the packet", ReadFileBytes(dir_.File("dl/other.dat")));
+}
+
 }  // namespace

@@ -172,6 +172,37 @@ for term in xterm-256color screen-256color tmux-256color linux vt100 rxvt-unicod
   done
 done
 
+# The bar on a name the list shows cut puts its whole name on the bottom border (a name longer
+# than the border keeps its start and end around "..."); on a name shown whole the border is plain.
+cut=$TMUX_WORK/cut
+long=a-packet-name-far-longer-than-any-border-could-ever-hold.qwk
+mkdir -p "$cut/qwk" "$cut/q-work" "$cut/msgs"
+for name in FIDONET01.QWK FIDONET02.QWK FIDONET03.QWK FIDONET04.QWK "$long" grüße-aus-köln.qwk; do
+  cp "$fixture" "$cut/qwk/$name"
+done
+(cd "$cut" && "$QWKX_SOURCE_DIR/scripts/make-host-config" qwk msgs >/dev/null)
+border_with() {
+  local line
+  line=$(blanks $((52 - ${#1})))
+  printf '%s└─%s%s┘' "$(blanks 12)" "$1" "${line// /─}"
+}
+t kill-server 2>/dev/null || true
+tmux_start 80 25 "$cut" "$QWKX_BINARY"
+tmux_wait_for "Matching files: 6"
+tmux_keys M-n  # "..", the four FIDONET packets, the long name, the UTF-8 name
+tmux_wait_for "^$(blanks 12)│ \.\.  "
+[ "$(line 14)" = "$bottom_border" ] || fail "the bar on \"..\": the bottom border is not plain"
+for name in FIDONET01.QWK FIDONET02.QWK FIDONET03.QWK FIDONET04.QWK \
+  "${long:0:25}...${long: -24}" grüße-aus-köln.qwk; do
+  tmux_keys Down
+  wait_row 14 "$(border_with "$name")" || fail "the bar on $name: its name is not on the bottom border"
+done
+tmux_screen | grep -c "│ FIDONET~\.QWK " | grep -qx 4 || fail "the list does not show the four names cut"
+tmux_keys Home
+wait_row 14 "$bottom_border" || fail "the bar back on \"..\": the bottom border is not plain again"
+tmux_keys Escape
+tmux_wait_exit >/dev/null
+
 # A UTF-8 name typed at the prompt finds its file: the prompt keeps code page 437 characters and
 # the name on disk is their UTF-8. The lines left at exit show the packet's code page 437 text
 # (its BBS id holds 81h, ü; --list prints it) as the screen showed it, in UTF-8.

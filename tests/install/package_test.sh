@@ -17,7 +17,7 @@ deb=$tmp/out/qwkx_${QWKX_VERSION}_${arch}.deb
 [ "$(dpkg-deb -f "$deb" Version)" = "$QWKX_VERSION" ] || fail "Version field"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "Architecture field"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libarchive libncursesw; do  # what dpkg-shlibdeps finds for the binary
+for lib in libc6 libnettle; do  # what dpkg-shlibdeps finds: libarchive and ncursesw are linked in
   [[ "$depends" == *"$lib"* ]] || fail "Depends '$depends' lacks $lib"
 done
 

@@ -259,7 +259,10 @@ std::string ExpectedMessagesText(const std::vector<QwkMessage>& messages) {
 std::map<std::string, std::string> ArchiveFiles(const std::string& archive_bytes) {
   std::map<std::string, std::string> files;
   archive* a = archive_read_new();
-  archive_read_support_format_all(a);
+  // The formats the archive builder writes.
+  archive_read_support_format_zip(a);
+  archive_read_support_format_tar(a);
+  archive_read_support_format_7zip(a);
   archive_read_support_filter_all(a);
   if (archive_read_open_memory(a, archive_bytes.data(), archive_bytes.size()) != ARCHIVE_OK) {
     archive_read_free(a);

@@ -26,6 +26,21 @@ FileSizeLimit::~FileSizeLimit() {
   signal(SIGXFSZ, reinterpret_cast<sighandler_t>(old_handler));
 }
 
+NoCoreDumps::NoCoreDumps() {
+  rlimit limit;
+  getrlimit(RLIMIT_CORE, &limit);
+  old_soft = limit.rlim_cur;
+  limit.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &limit);
+}
+
+NoCoreDumps::~NoCoreDumps() {
+  rlimit limit;
+  getrlimit(RLIMIT_CORE, &limit);
+  limit.rlim_cur = old_soft;
+  setrlimit(RLIMIT_CORE, &limit);
+}
+
 bool RunAsOrdinaryUser(const std::function<void()>& body) {
   if (geteuid() != 0) {
     body();
