@@ -10,6 +10,7 @@
 #include "extract/file_names.h"
 #include "extract/host_config.h"
 #include "packet/message_walk.h"
+#include "packet/packet_files.h"
 #include "packet/text_reader.h"
 #include "platform/dos_names.h"
 #include "platform/escaped_text.h"
@@ -132,14 +133,49 @@ void PassEachNumberOnce(ConferenceList* list) {
   std::erase_if(list->Offered, [&](size_t i) { return !seen.insert(list->Conferences[i].Number).second; });
 }
 
+// Whether the work directory holds that file (names there are lower-case: the unpacking makes them so).
+bool HasFile(const std::string& path) { return !FindFileIgnoringCase(path).empty(); }
+
+// The packet's HEADERS.DAT, read once (an empty one when the packet has none).
+HeadersDat* PacketHeaders(DriverState* state) {
+  if (!state->Headers) {
+    std::string messages_path = state->WorkDir + "messages.dat";
+    uint64_t messages_size = HasFile(messages_path) ? InputFile(messages_path).Size() : 0;
+    std::string headers_path = state->WorkDir + "headers.dat";
+    state->Headers = std::make_unique<HeadersDat>(HasFile(headers_path) ? headers_path : "", messages_size);
+  }
+  return state->Headers.get();
+}
+
+// Without a BBS id from control.dat the packet's name gives it, and stderr says so.
+void TakeBbsIdFromPacketName(DriverState* state) {
+  if (!StripChar(StripMode::kBothEnds, ' ', state->BbsId).empty()) return;
+  state->BbsId = BbsIdOfPacketName(state->PacketPath);
+  std::string why = state->HasControlFile ? "control.dat gives none" : "the packet has no control.dat";
+  std::fprintf(stderr, "qwkx: BBS id %s taken from the packet name (%s)\n", Shown(state->BbsId).c_str(),
+               why.c_str());
+}
+
 // Reads control.dat in the first pass: BbsId, and the conference list when the pick list or
-// "all" needs it.
+// "all" needs it. A packet without control.dat but with messages.dat has the conferences its
+// index files and headers give, and the BBS id of its name.
 void ReadControlFile(DriverState* state, bool build_list) {
   SetConferencePickSettings();
-  InputFile file(state->WorkDir + "control.dat");
+  std::string control_path = state->WorkDir + "control.dat";
+  state->HasControlFile = HasFile(control_path) || !HasFile(state->WorkDir + "messages.dat");
+  if (!state->HasControlFile) {
+    TakeBbsIdFromPacketName(state);
+    if (build_list) {
+      state->Conferences = BuildConferenceListWithoutControlFile(state->WorkDir, PacketHeaders(state));
+      if (state->AllConferences) PassEachNumberOnce(&state->Conferences);
+    }
+    return;
+  }
+  InputFile file(control_path);  // missing (and no messages.dat): error 2
   TextReader reader(&file);
   ControlFile control = ParseControlFile(&reader, true);
   state->BbsId = control.BbsId;
+  TakeBbsIdFromPacketName(state);
   if (build_list) {
     state->Conferences = BuildConferenceList(control.Pairs, state->WorkDir);
     if (state->AllConferences) PassEachNumberOnce(&state->Conferences);
@@ -186,10 +222,25 @@ std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
   return found.empty() ? std::vector<int64_t>{} : found.begin()->second;
 }
 
-// qwkx --list: the BBS id and one line per conference of control.dat.
+// qwkx --list: the BBS id, who made the packet and which files it has, and one line per
+// conference of control.dat (or of what the packet holds, without it).
 void ListPacket(DriverState* state) {
   ReadControlFile(state, true);
   ConsoleWriteLine("BBS id: " + EscapedText(state->BbsId));
+  std::string door_path = state->WorkDir + "door.id";
+  std::string maker = HasFile(door_path) ? DoorMaker(ParseDoorId(ReadPacketFileStart(door_path))) : "";
+  ConsoleWriteLine(maker.empty() ? "Maker: not named (no DOOR.ID)" : "Maker: " + EscapedText(maker));
+  HeadersDat* headers = PacketHeaders(state);
+  size_t indexes = std::ranges::count_if(state->Conferences.Conferences,
+                                         [](const Conference& c) { return c.Source == MessageSource::kIndex; });
+  std::string files = std::string("Files: control.dat ") + (state->HasControlFile ? "yes" : "no") +
+                      ", index files " + std::to_string(indexes) + ", HEADERS.DAT " +
+                      (headers->Exists() ? "yes" : "no");
+  std::string reader_path = state->WorkDir + "toreader.ext";
+  if (HasFile(reader_path))
+    files += ", TOREADER.EXT " + std::to_string(ParseToReaderExt(ReadPacketFileStart(reader_path)).size()) + " areas";
+  ConsoleWriteLine(files);
+  if (headers->Exists()) CountUtf8Messages(headers, &state->Conferences);
   for (const std::string& line : ConferenceListing(state->Conferences)) ConsoleWriteLine(line);
 }
 
@@ -362,8 +413,9 @@ void RunConferencePass(DriverState* state) {
       text.clear();
     };
     ConsoleWriteLine("Working!!!");
-    uint64_t count = index ? ExtractConference(index.get(), messages_path, write)
-                           : ExtractMessagesAt(header_blocks, messages_path, write);
+    HeadersDat* headers = PacketHeaders(state);
+    uint64_t count = index ? ExtractConference(index.get(), messages_path, write, headers)
+                           : ExtractMessagesAt(header_blocks, messages_path, write, headers);
     output.Write(text);
     output.Commit();
     if (state->AllConferences) {

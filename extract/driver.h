@@ -5,11 +5,13 @@
 // stops, or by RunTimeError for a file error; the work directory is then left as it is.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "extract/conference_list.h"
 #include "extract/options.h"
+#include "packet/headers_dat.h"
 #include "platform/unique_fd.h"
 
 struct DriverState {
@@ -22,6 +24,8 @@ struct DriverState {
   std::string PacketPath;
   std::string BbsId;
   std::string ConferenceNumber;   // at least three digits: "007", "1234"
+  bool HasControlFile = true;     // false: the conferences and the BBS id come from elsewhere
+  std::unique_ptr<HeadersDat> Headers;  // the packet's HEADERS.DAT (maybe none), once it is read
   ConferenceList Conferences;     // what the pick list offers, built in the first pass
   const Conference* Chosen = nullptr;  // this pass's entry of `Conferences`; null when argument 2 names it
   bool AllConferences = false;    // argument 2 is "all": one pass per offered conference

@@ -10,6 +10,7 @@
 
 namespace {
 constexpr size_t kReadPiece = 64 * 1024;
+constexpr size_t kSectionPiece = 4 * 1024;
 constexpr size_t kLineStartBytes = 64;  // enough for any section name worth reading
 constexpr uint64_t kBlock = 128;
 
@@ -139,10 +140,25 @@ HeadersDat::~HeadersDat() = default;
 bool HeadersDat::SectionAt(uint64_t header_offset, HeadersSection* section) {
   auto found = sections_.find(header_offset);
   if (found == sections_.end()) return false;
+  // Read in pieces up to the next section, as most sections are short.
   uint64_t start = found->second;
-  size_t count = static_cast<size_t>(std::min<uint64_t>(size_ - std::min(start, size_), kMaxSectionBytes));
-  std::string lines(count, '\0');
-  if (count > 0) file_->ReadAt(start, lines.data(), count);
+  uint64_t left = std::min<uint64_t>(size_ - std::min(start, size_), kMaxSectionBytes);
+  std::string lines;
+  size_t searched = 0;  // where the next line start is looked for
+  while (left > 0) {
+    size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kSectionPiece));
+    size_t at = lines.size();
+    lines.resize(at + piece);
+    file_->ReadAt(start + at, lines.data() + at, piece);
+    left -= piece;
+    size_t end = lines.find('\n', searched);
+    for (; end != std::string::npos; end = lines.find('\n', end + 1)) {
+      size_t next = lines.find_first_not_of(" \t", end + 1);
+      if (next != std::string::npos && lines[next] == '[') break;
+    }
+    if (end != std::string::npos) break;
+    searched = lines.rfind('\n') == std::string::npos ? 0 : lines.rfind('\n');
+  }
   *section = ParseHeadersSection(lines);
   return true;
 }

@@ -9,17 +9,12 @@
 #include "packet/text_header_lines.h"
 #include "toolkit/text.h"
 
-namespace {
-constexpr uint16_t kNoConference = 0x2020;  // two blanks where the number belongs
-
-}  // namespace
-
 void FillHeaderFields(MessageRecord* record) {
   const char* header = record->Header.data();
   auto field = [header](HeaderField f) { return StripChar(StripMode::kBothEnds, ' ', HeaderFieldText(header, f)); };
   record->Status = header[kHeaderStatus.Offset];
   uint16_t conference = MessageConference(header);
-  record->Conference = conference == kNoConference ? std::nullopt : std::optional<uint16_t>(conference);
+  record->Conference = conference == kNoConferenceNumber ? std::nullopt : std::optional<uint16_t>(conference);
   record->Number = field(kHeaderNumber);
   record->ReferNumber = field(kHeaderRefer);
   record->To = field(kHeaderTo);
