@@ -11,10 +11,10 @@
 #include "packet/packet_conferences.h"
 #include "packet/record_number.h"
 #include "picklist/pick_list.h"
-#include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
+#include "toolkit/console.h"
 #include "toolkit/text.h"
 
 namespace {
@@ -170,8 +170,8 @@ std::vector<std::string> ConferenceListing(const ConferenceList& list) {
   std::vector<std::string> numbers, names, counts;
   size_t number_width = 0, name_width = 0, count_width = 0;
   for (const Conference& conference : list.Conferences) {
-    numbers.push_back(EscapedText(conference.Number.empty() ? conference.NumberText : conference.Number));
-    names.push_back(EscapedText(conference.Name));
+    numbers.push_back(ConsoleShown(conference.Number.empty() ? conference.NumberText : conference.Number));
+    names.push_back(ConsoleShown(conference.Name));
     counts.push_back(std::to_string(MessageCountOf(conference)));
     number_width = std::max(number_width, numbers.back().size());
     name_width = std::max(name_width, names.back().size());

@@ -9,6 +9,7 @@
 #include "extract/extract_conference.h"
 #include "extract/file_names.h"
 #include "extract/host_config.h"
+#include "extract/mail_pass.h"
 #include "packet/message_walk.h"
 #include "packet/packet_files.h"
 #include "packet/text_reader.h"
@@ -23,6 +24,7 @@
 #include "toolkit/screen_session.h"
 #include "toolkit/text.h"
 #include "toolkit/winkit.h"
+#include "writers/mbox_writer.h"
 #include "writers/text_writer.h"
 
 namespace {
@@ -181,9 +183,12 @@ void ReadControlFile(DriverState* state, bool build_list) {
     if (state->AllConferences) PassEachNumberOnce(&state->Conferences);
   } else {
     const std::string& number = state->ConferenceNumber;
-    bool listed = std::ranges::any_of(
+    auto listed = std::ranges::find_if(
         control.Pairs, [&number](const ConferencePair& pair) { return ConferenceNumberOf(pair) == number; });
-    if (!listed) std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", std::stoul(number));
+    if (listed == control.Pairs.end())
+      std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", std::stoul(number));
+    else
+      state->GivenConferenceName = listed->Name;
   }
 }
 
@@ -226,10 +231,10 @@ std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
 // conference of control.dat (or of what the packet holds, without it).
 void ListPacket(DriverState* state) {
   ReadControlFile(state, true);
-  ConsoleWriteLine("BBS id: " + EscapedText(state->BbsId));
+  ConsoleWriteLine("BBS id: " + ConsoleShown(state->BbsId));
   std::string door_path = state->WorkDir + "door.id";
   std::string maker = HasFile(door_path) ? DoorMaker(ParseDoorId(ReadPacketFileStart(door_path))) : "";
-  ConsoleWriteLine(maker.empty() ? "Maker: not named (no DOOR.ID)" : "Maker: " + EscapedText(maker));
+  ConsoleWriteLine(maker.empty() ? "Maker: not named (no DOOR.ID)" : "Maker: " + ConsoleShown(maker));
   HeadersDat* headers = PacketHeaders(state);
   size_t indexes = std::ranges::count_if(state->Conferences.Conferences,
                                          [](const Conference& c) { return c.Source == MessageSource::kIndex; });
@@ -378,6 +383,24 @@ void EmptyWorkDir(const std::string& work_dir) {
   }
 }
 
+namespace {
+
+// The conference's name as control.dat gives it, blanks at its end removed; "" when it lists none.
+std::string ConferenceName(const DriverState& state) {
+  return StripChar(StripMode::kBothEnds, ' ', state.Chosen ? state.Chosen->Name : state.GivenConferenceName);
+}
+
+// The pass's line: "EXAMPLE.004: 13 messages", and the votes a mail format left out.
+void WritePassLine(const std::string& output_name, uint64_t count, const MailPassCounts& mail) {
+  std::string line = ": " + std::to_string(count) + " messages";
+  if (mail.AlreadyThere > 0) line += ", " + std::to_string(mail.AlreadyThere) + " already there";
+  if (mail.Votes > 0) line += ", " + std::to_string(mail.Votes) + (mail.Votes == 1 ? " vote" : " votes") + " left out";
+  ConsoleWriteFileName(output_name);
+  ConsoleWriteLine(line);
+}
+
+}  // namespace
+
 void RunConferencePass(DriverState* state) {
   if (!ChooseConference(state)) {
     ConsoleClear();
@@ -387,6 +410,8 @@ void RunConferencePass(DriverState* state) {
   }
   RefuseUnsafe("BBS id", state->BbsId);
   std::string output_name = state->BbsId + "." + state->ConferenceNumber;
+  if (state->Format == OutputFormat::kMbox) output_name += ".mbox";
+  if (state->Format == OutputFormat::kMaildir) output_name += "/";
   std::string output_path = state->OutputDir + output_name;
   // The passes of "all" keep the lines of the earlier ones on the screen.
   if (!state->AllConferences || state->PassesDone == 0) ConsoleClear();
@@ -398,30 +423,46 @@ void RunConferencePass(DriverState* state) {
     state->SkipExtraction = true;
   }
   if (!state->SkipExtraction) {
-    // Appended in place; put back as it was if the pass fails, however it fails.
-    AppendingFile output(output_path, state->WorkDir + kJournalName);
-    ReportRecovery(output.RecoveredBefore());  // a pass killed on this file in another work directory
     std::string messages_path = state->WorkDir + "messages.dat";
     std::unique_ptr<InputFile> index;
     if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
-    output.Begin(EndMarksOf(output.ReadTail(kEndMarkWindow)));
-    std::string text;
-    auto write = [&output, &text](const MessageRecord& record) {
-      AppendTextMessage(record, &text);
-      if (text.size() < kOutputPiece) return;
-      output.Write(text);
-      text.clear();
+    RunExtraction extract = [&](const MessageSink& sink) {
+      ConsoleWriteLine("Working!!!");
+      HeadersDat* headers = PacketHeaders(state);
+      return index ? ExtractConference(index.get(), messages_path, sink, headers)
+                   : ExtractMessagesAt(header_blocks, messages_path, sink, headers);
     };
-    ConsoleWriteLine("Working!!!");
-    HeadersDat* headers = PacketHeaders(state);
-    uint64_t count = index ? ExtractConference(index.get(), messages_path, write, headers)
-                           : ExtractMessagesAt(header_blocks, messages_path, write, headers);
-    output.Write(text);
-    output.Commit();
-    if (state->AllConferences) {
-      ConsoleWriteFileName(output_name);
-      ConsoleWriteLine(": " + std::to_string(count) + " messages");
+    MailContext context{state->BbsId, static_cast<uint16_t>(std::stoul(state->ConferenceNumber)),
+                        ConferenceName(*state), "", ""};
+    uint64_t count = 0;
+    MailPassCounts mail;
+    if (state->Format == OutputFormat::kMaildir) {
+      mail = WriteMaildir(output_path, context, extract);
+      count = mail.Messages;
+    } else {
+      // Appended in place; put back as it was if the pass fails, however it fails.
+      AppendingFile output(output_path, state->WorkDir + kJournalName);
+      ReportRecovery(output.RecoveredBefore());  // a pass killed on this file in another work directory
+      std::string tail = output.ReadTail(kEndMarkWindow);
+      if (state->Format == OutputFormat::kMbox) {
+        output.Begin(0);
+        output.Write(MboxSeparatorAfter(tail));
+        mail = WriteMbox(&output, context, extract);
+        count = mail.Messages;
+      } else {
+        output.Begin(EndMarksOf(tail));
+        std::string text;
+        count = extract([&output, &text](const MessageRecord& record) {
+          AppendTextMessage(record, &text);
+          if (text.size() < kOutputPiece) return;
+          output.Write(text);
+          text.clear();
+        });
+        output.Write(text);
+      }
+      output.Commit();
     }
+    if (state->AllConferences) WritePassLine(output_name, count, mail);
   }
   ++state->PassesDone;
   if (state->Args.empty()) {
@@ -437,6 +478,7 @@ void RunDriver(const CommandLine& command_line) {
   const std::vector<std::string>& args = command_line.Args;
   DriverState state;
   state.Args = args;
+  state.Format = FormatOf(command_line).value_or(OutputFormat::kText);
   // A conference argument is checked before anything is done.
   if (args.size() >= 2) {
     state.AllConferences = UpperText(args[1]) == "ALL";

@@ -23,10 +23,12 @@ struct DriverState {
   std::string OutputDir;          // ends in "/"
   std::string PacketPath;
   std::string BbsId;
+  OutputFormat Format = OutputFormat::kText;
   std::string ConferenceNumber;   // at least three digits: "007", "1234"
   bool HasControlFile = true;     // false: the conferences and the BBS id come from elsewhere
   std::unique_ptr<HeadersDat> Headers;  // the packet's HEADERS.DAT (maybe none), once it is read
   ConferenceList Conferences;     // what the pick list offers, built in the first pass
+  std::string GivenConferenceName;  // control.dat's name of the conference argument 2 names
   const Conference* Chosen = nullptr;  // this pass's entry of `Conferences`; null when argument 2 names it
   bool AllConferences = false;    // argument 2 is "all": one pass per offered conference
   size_t PassesDone = 0;

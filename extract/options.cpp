@@ -16,6 +16,7 @@ constexpr OptionSpec kOptions[] = {
     {"packet-dir", 'p', &CommandLine::PacketDir, nullptr},
     {"output-dir", 'o', &CommandLine::OutputDir, nullptr},
     {"work-dir", 'w', &CommandLine::WorkDir, nullptr},
+    {"format", 0, &CommandLine::Format, nullptr},
     {"help", 'h', nullptr, &CommandLine::Help},
     {"version", 0, nullptr, &CommandLine::Version},
     {"list", 0, nullptr, &CommandLine::List},
@@ -74,7 +75,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv) {
     }
     if (!attached) {
       if (i + 1 == argv.size()) {
-        line.Error = "qwkx: option " + arg + " needs a directory" + kSeeHelp;
+        line.Error = "qwkx: option " + arg + " needs " +
+                     (spec->Value == &CommandLine::Format ? "a format" : "a directory") + kSeeHelp;
         return line;
       }
       attached = argv[++i];
@@ -82,5 +84,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv) {
     line.*(spec->Value) = *attached;
   }
   line.Args.assign(argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end());
+  if (!FormatOf(line))
+    line.Error = "qwkx: option --format needs text, mbox or maildir, not \"" + *line.Format + "\"" + kSeeHelp;
   return line;
+}
+
+std::optional<OutputFormat> FormatOf(const CommandLine& line) {
+  if (!line.Format || *line.Format == "text") return OutputFormat::kText;
+  if (*line.Format == "mbox") return OutputFormat::kMbox;
+  if (*line.Format == "maildir") return OutputFormat::kMaildir;
+  return std::nullopt;
 }

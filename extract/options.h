@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// --format: what a pass writes (the classic text, an mbox file or a Maildir).
+enum class OutputFormat { kText, kMbox, kMaildir };
+
 struct CommandLine {
   bool Help = false;
   bool Version = false;
@@ -14,6 +17,7 @@ struct CommandLine {
   std::optional<std::string> PacketDir;
   std::optional<std::string> OutputDir;
   std::optional<std::string> WorkDir;
+  std::optional<std::string> Format;  // as given; FormatOf reads it
   std::vector<std::string> Args;  // PACKET, CONFERENCE, ...
   std::string Error;              // not empty: the one line to print before exiting with 1
 };
@@ -22,3 +26,7 @@ struct CommandLine {
 // argument that does not start with "-" (a lone "-" is an argument). A later option overrides an
 // earlier one of the same name.
 CommandLine ParseCommandLine(const std::vector<std::string>& argv);
+
+// The format that --format names ("text", "mbox", "maildir"), text without it; nullopt for
+// another name.
+std::optional<OutputFormat> FormatOf(const CommandLine& line);

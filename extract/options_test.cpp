@@ -80,3 +80,31 @@ TEST(OptionsTest, BadOptionsGiveOneLineNamingThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OptionsTest, Formats) {
+  const struct {
+    Args argv;
+    std::optional<OutputFormat> format;
+  } kCases[] = {
+      {{"P"}, OutputFormat::kText},
+      {{"--format", "text", "P"}, OutputFormat::kText},
+      {{"--format=mbox", "P"}, OutputFormat::kMbox},
+      {{"--format", "maildir", "--format", "mbox"}, OutputFormat::kMbox},
+      {{"--format", "maildir", "P", "1"}, OutputFormat::kMaildir},
+      {{"--format", "MBOX"}, std::nullopt},
+      {{"--format="}, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    CommandLine line = ParseCommandLine(c.argv);
+    EXPECT_EQ(c.format, FormatOf(line)) << c.argv[0];
+    EXPECT_EQ(c.format.has_value(), line.Error.empty()) << line.Error;
+  }
+  EXPECT_EQ("qwkx: option --format needs text, mbox or maildir, not \"MBOX\" (qwkx --help shows the usage)",
+            ParseCommandLine({"--format", "MBOX"}).Error);
+  EXPECT_EQ("qwkx: option --format needs a format (qwkx --help shows the usage)",
+            ParseCommandLine({"--format"}).Error);
+}
+
+}  // namespace

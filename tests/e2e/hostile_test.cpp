@@ -228,11 +228,16 @@ class HostileTest : public ::testing::Test {
     EXPECT_EQ(row.err.size(), lines.size()) << run.err;
     for (size_t i = 0; i < std::min(lines.size(), row.err.size()); ++i)
       EXPECT_EQ(0u, lines[i].rfind(row.err[i], 0)) << "stderr line " << i + 1 << ": " << lines[i];
-    // Whatever the packet holds, nothing it names reaches the terminal as a control byte.
+    // Whatever the packet holds, nothing it names reaches the terminal as a control character:
+    // no byte below 32 but line ends, no DEL, no C1 control (0x80-0x9F after a byte that cannot
+    // start or continue UTF-8, or U+0080-U+009F).
     for (const std::string* text : {&run.out, &run.err}) {
-      EXPECT_TRUE(std::none_of(text->begin(), text->end(), [](char c) {
-        return (static_cast<unsigned char>(c) < 32 && c != '\n') || c == '\x7f';
-      })) << *text;
+      for (size_t i = 0; i < text->size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>((*text)[i]);
+        const unsigned char previous = i > 0 ? static_cast<unsigned char>((*text)[i - 1]) : 0;
+        const bool c1 = c >= 0x80 && c <= 0x9F && (previous < 0x80 || previous == 0xC2);
+        EXPECT_FALSE((c < 32 && c != '\n') || c == 0x7F || c1) << "byte " << i << ": " << *text;
+      }
     }
 
     // Nothing outside the work and output directories changed.
@@ -461,6 +466,27 @@ TEST_F(HostileTest, ControlFile) {
        .args = {"--list", "TEST.QWK"},
        .out = "BBS id: \\x1b]0;owned\\x07\nMaker: not named (no DOOR.ID)\n"
               "Files: control.dat yes, index files 2, HEADERS.DAT no\n001  Gen\\x1b[2Jeral   3  index\n002  Other            1  index\n"},
+      // DEL and the C1 controls, raw and in UTF-8, as escaped as the bytes below 32.
+      {.what = "a BBS id with DEL and C1 controls is shown escaped on stdout",
+       .prepare =
+           [&] {
+             std::vector<ArchiveMember> members = Without(Members(), "002.ndx");  // one pass only
+             Member(&members, "control.dat") = WithControlLine(control, 5, "00000,ID\x7f\x9b" "2J\xc2\x9b" "1m");
+             WritePacket(members);
+           },
+       .args = {"TEST.QWK", "all"},
+       .out = "Working!!!\nID\\x7f\\x9b2J\\xc2\\x9b1m.001: 3 messages\nDone.\n",
+       .written = "ID\x7f\x9b" "2J\xc2\x9b" "1m.001", .text = Text()},
+      {.what = "the listing shows a BBS id and a name with DEL and C1 controls escaped",
+       .prepare = with_control(WithControlLine(WithControlLine(control, 5, "00000,ID\x7f\x9b" "2J"), 13,
+                                               "Gen\xc2\x9b" "1meral")),
+       .args = {"--list", "TEST.QWK"},
+       .out = "BBS id: ID\\x7f\\x9b2J\nMaker: not named (no DOOR.ID)\n"
+              "Files: control.dat yes, index files 2, HEADERS.DAT no\n001  Gen\\xc2\\x9b1meral   3  index\n002  Other               1  index\n"},
+      {.what = "a BBS id with C1 and control bytes is shown escaped on stderr",
+       .prepare = with_control(WithControlLine(control, 5, "00000,\x9b" "2J\x01")), .exit_code = 1,
+       .err = {"qwkx: the BBS id \"\\x9b2J\\x01\" cannot be part of an output file name: it holds the "
+               "control byte 1; nothing was written"}},
       {.what = "an unsafe BBS id", .prepare = with_control(WithControlLine(control, 5, "00000,../outside/x")),
        .exit_code = 1,
        .err = {"qwkx: the BBS id \"../outside/x\" cannot be part of an output file name: it holds a \"/\"; "

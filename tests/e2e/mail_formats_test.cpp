@@ -1,0 +1,218 @@
+// qwkx --format mbox and --format maildir end to end: the real binary writes a packet table's
+// messages, and Python's mailbox and email packages (tests/e2e/mail_dump.py) read them back; what
+// they read must be what the table says each message is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "tests/support/packet_builder.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A message as a mail reader shows it; "" leaves a header out.
+struct MailView {
+  std::string from, to, subject, date;
+  std::string body;
+  std::string number, refer;
+  std::string message_id = "<HASH@testbbs.qwk.invalid>", in_reply_to, references, reply_to;
+};
+
+MailView View(std::string from, std::string to, std::string subject, std::string date, std::string body,
+              std::string number) {
+  MailView view;
+  view.from = std::move(from);
+  view.to = std::move(to);
+  view.subject = std::move(subject);
+  view.date = std::move(date);
+  view.body = std::move(body);
+  view.number = std::move(number);
+  return view;
+}
+
+// What mail_dump.py prints for it.
+std::string Dump(const MailView& m, const std::string& conference) {
+  std::string out = "From: " + m.from + "\nTo: " + m.to + "\nSubject: " + m.subject + "\n";
+  if (!m.date.empty()) out += "Date: " + m.date + "\n";
+  out += "Message-ID: " + m.message_id + "\n";
+  if (!m.in_reply_to.empty()) out += "In-Reply-To: " + m.in_reply_to + "\n";
+  if (!m.references.empty()) out += "References: " + m.references + "\n";
+  if (!m.reply_to.empty()) out += "Reply-To: " + m.reply_to + "\n";
+  out += "X-QWK-Conference: " + conference + "\n";
+  if (!m.number.empty()) out += "X-QWK-Number: " + m.number + "\n";
+  if (!m.refer.empty()) out += "X-QWK-Reply-To-Number: " + m.refer + "\n";
+  out += "X-QWK-Packet: TESTBBS\nMIME-Version: 1.0\nContent-Type: text/plain; charset=\"utf-8\"\n"
+         "Content-Transfer-Encoding: 8bit\n--body--\n" + m.body + "\n--end--\n";
+  return out;
+}
+
+struct MailCase {
+  const char* what;
+  QwkMessage message;
+  MailView view;
+};
+
+QwkMessage Message(std::string number, std::vector<std::string> lines) {
+  QwkMessage message;
+  message.number = std::move(number);
+  message.text = QwkText(lines);
+  return message;
+}
+
+std::vector<MailCase> ClassicCases() {
+  std::vector<MailCase> cases;
+  const std::string kSysop = "SYSOP <sysop@testbbs.qwk.invalid>", kAll = "ALL <all@testbbs.qwk.invalid>";
+  {
+    QwkMessage m = Message("1", {"Hello all,", "", "a plain message."});
+    m.to = "Joe Sysop";
+    m.from = "Jane Q. Public";
+    m.subject = "Meeting on Friday";
+    m.date = "12-31-99";
+    m.time = "23:59";
+    cases.push_back({"classic", m,
+                     View("Jane Q. Public <jane.q.public@testbbs.qwk.invalid>",
+                          "Joe Sysop <joe.sysop@testbbs.qwk.invalid>", "Meeting on Friday",
+                          "1999-12-31T23:59:00", "Hello all,\n\na plain message.", "1")});
+  }
+  {
+    QwkMessage m = Message("2", {"caf\x82 \xC9\xCD\xBB", "\xE1 \xFB \xAB"});
+    m.from = "J\x81rgen";
+    m.subject = "Gr\x81\xE1" "e";
+    m.refer = "1";
+    MailView v = View("Jürgen <jrgen@testbbs.qwk.invalid>", kAll, "Grüße", "2024-01-15T12:30:00", "café ╔═╗\nß √ ½", "2");
+    v.refer = "1";
+    v.in_reply_to = v.references = "<HASH@testbbs.qwk.invalid>";  // message 1 of this pass
+    cases.push_back({"code page 437", m, v});
+  }
+  {
+    QwkMessage m = Message("3", {"From the start", ">From a quote", ">>From deeper", "From"});
+    MailView v = View(kSysop, kAll, "Hello", "2024-01-15T12:30:00", "From the start\n>From a quote\n>>From deeper\nFrom", "3");
+    cases.push_back({"From lines", m, v});
+  }
+  {
+    QwkMessage m = Message("4", {"\x01" "Hred\x01" "n and \x1b[1;33myellow\x1b[0m", "\x01PATH: 1/2 3/4", "end"});
+    MailView v = View(kSysop, kAll, "Hello", "2024-01-15T12:30:00", "red and yellow\nend", "4");
+    cases.push_back({"Ctrl-A codes and ANSI", m, v});
+  }
+  {
+    QwkMessage m;
+    m.number = "5";
+    m.subject = "";
+    MailView v = View(kSysop, kAll, "", "2024-01-15T12:30:00", "", "5");
+    cases.push_back({"empty text", m, v});
+  }
+  return cases;
+}
+
+class MailFormatsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* sub : {"qwk", "msgs", "q-work"}) fs::create_directory(dir_.File(sub));
+  }
+
+  ProgramResult Run(std::vector<std::string> args) {
+    std::vector<std::string> argv = {QWKX_BINARY, "-p", "qwk", "-o", "msgs"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, dir_.path);
+  }
+
+  // The messages as Python reads them, the made-up Message-IDs' hashes as HASH.
+  std::string Read(const std::string& kind, const std::string& path) {
+    ProgramResult run = RunProgram({"/usr/bin/env", "python3", QWKX_SOURCE_DIR "/tests/e2e/mail_dump.py", kind, path}, dir_.path);
+    EXPECT_EQ(0, run.exit_code) << run.out << run.err;
+    return std::regex_replace(run.out, std::regex("<[0-9a-f]{32}@"), "<HASH@");
+  }
+
+  TempDir dir_;
+};
+
+std::string Expected(const std::vector<MailCase>& cases, const std::string& conference, bool sorted) {
+  std::vector<std::string> dumps;
+  for (const MailCase& c : cases) dumps.push_back(Dump(c.view, conference));
+  if (sorted) std::sort(dumps.begin(), dumps.end());
+  std::string out;
+  for (const std::string& d : dumps) out += d;
+  return out;
+}
+
+QwkPacket PacketOf(const std::vector<MailCase>& cases) {
+  QwkPacket packet;
+  packet.bbs_id = "TESTBBS";
+  QwkConference conference{1, "General Chat"};
+  for (const MailCase& c : cases) {
+    conference.messages.push_back(static_cast<int>(packet.messages.size()));
+    packet.messages.push_back(c.message);
+  }
+  packet.conferences = {conference};
+  return packet;
+}
+
+TEST_F(MailFormatsTest, MailReadersReadEveryMessage) {
+  std::vector<MailCase> cases = ClassicCases();
+  WriteFileBytes(dir_.File("qwk/TEST.QWK"), BuildPacket(PacketOf(cases)));
+  for (const char* format : {"mbox", "maildir"}) {
+    ProgramResult run = Run({"--format", format, "TEST.QWK", "1"});
+    ASSERT_EQ(0, run.exit_code) << format << run.err;
+  }
+  EXPECT_EQ(Expected(cases, "1 General Chat", false), Read("mbox", dir_.File("msgs/TESTBBS.001.mbox")));
+  EXPECT_EQ(Expected(cases, "1 General Chat", true), Read("maildir", dir_.File("msgs/TESTBBS.001")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MailFormatsTest, AllGivesEachFormatsLinesAndLeavesVotesOut) {
+  std::vector<MailCase> cases = ClassicCases();
+  QwkPacket packet = PacketOf(cases);
+  QwkMessage vote;
+  vote.status = 'V';
+  vote.number = "9";
+  packet.messages.push_back(vote);
+  packet.conferences[0].messages.push_back(static_cast<int>(packet.messages.size()) - 1);
+  packet.conferences.push_back({2, "Second", {0}});
+  WriteFileBytes(dir_.File("qwk/TEST.QWK"), BuildPacket(packet));
+  const struct {
+    const char* format;
+    std::string out;
+  } kCases[] = {
+      {"mbox", "Working!!!\nTESTBBS.001.mbox: 5 messages, 1 vote left out\nWorking!!!\nTESTBBS.002.mbox: 1 messages\nDone.\n"},
+      {"maildir", "Working!!!\nTESTBBS.001/: 5 messages, 1 vote left out\nWorking!!!\nTESTBBS.002/: 1 messages\nDone.\n"},
+  };
+  for (const auto& c : kCases) {
+    ProgramResult run = Run({"--format", c.format, "TEST.QWK", "all"});
+    EXPECT_EQ(0, run.exit_code) << run.err;
+    EXPECT_EQ(c.out, run.out);
+  }
+  EXPECT_EQ(Expected(cases, "1 General Chat", false), Read("mbox", dir_.File("msgs/TESTBBS.001.mbox")));
+  EXPECT_EQ(Expected(cases, "1 General Chat", true), Read("maildir", dir_.File("msgs/TESTBBS.001")));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_.File("msgs"))) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"TESTBBS.001", "TESTBBS.001.mbox", "TESTBBS.002", "TESTBBS.002.mbox"}), names);
+  // --list is the same in every format; a format of another name is refused before anything.
+  EXPECT_EQ(Run({"--list", "TEST.QWK"}).out, Run({"--format", "maildir", "--list", "TEST.QWK"}).out);
+  ProgramResult refused = Run({"--format", "html", "TEST.QWK", "1"});
+  EXPECT_EQ(1, refused.exit_code);
+  EXPECT_EQ("", refused.out);
+  EXPECT_NE(std::string::npos, refused.err.find("--format needs text, mbox or maildir")) << refused.err;
+}
+
+TEST_F(MailFormatsTest, AnMboxAppendedToStartsAfterAnEmptyLine) {
+  std::vector<MailCase> cases = ClassicCases();
+  WriteFileBytes(dir_.File("qwk/TEST.QWK"), BuildPacket(PacketOf(cases)));
+  const std::string kOld = "From a@b Mon Jan  1 00:00:00 2024\nFrom: a@b\nTo: c@d\nSubject: old\n\nno empty line at its end";
+  WriteFileBytes(dir_.File("msgs/TESTBBS.001.mbox"), kOld);
+  ASSERT_EQ(0, Run({"--format", "mbox", "TEST.QWK", "1"}).exit_code);
+  std::string mbox = ReadFileBytes(dir_.File("msgs/TESTBBS.001.mbox"));
+  EXPECT_TRUE(mbox.starts_with(kOld + "\n\nFrom jane.q.public@testbbs.qwk.invalid ")) << mbox.substr(0, 200);
+  std::string dump = Read("mbox", dir_.File("msgs/TESTBBS.001.mbox"));
+  EXPECT_TRUE(dump.ends_with(Expected(cases, "1 General Chat", false))) << dump;
+}
+
+}  // namespace

@@ -1,0 +1,435 @@
+#include "writers/mail_message.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr size_t kLineLimit = 78;
+constexpr size_t kLocalPartMax = 40;  // so that an address fits on a header line
+constexpr size_t kMessageIdMax = 200;  // of the part before "@" of a made-up id
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::string_view kWordStart = "=?utf-8?B?";
+constexpr std::string_view kWordEnd = "?=";
+constexpr size_t kWordBytesMax = 45;  // an encoded word holds at most 75 characters
+
+bool IsAtext(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+}
+
+bool IsDotAtom(std::string_view text) {
+  if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '.' ? text[i + 1] == '.' : !IsAtext(text[i])) return false;
+  }
+  return true;
+}
+
+void AppendUtf8(char32_t code_point, std::string* out) {
+  if (code_point < 0x80) {
+    out->push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  }
+}
+
+// A text of the record's charset as valid UTF-8 without control characters: code page 437
+// converted, UTF-8 kept with U+FFFD for what is not UTF-8. C0 controls other than the tab, DEL
+// and the C1 controls are left out; in header values (`blank_controls`) they and the tab become
+// blanks, so that no value can end its line.
+std::string CleanUtf8(std::string_view text, MessageCharset charset, bool blank_controls) {
+  std::string utf8 = charset == MessageCharset::kUtf8 ? std::string(text) : Cp437ToUtf8(text);
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::string_view rest(utf8); !rest.empty();) {
+    Utf8Char c = DecodeUtf8Char(rest);
+    rest.remove_prefix(c.Length);
+    if (!c.Valid || !c.Complete) {
+      out += kReplacement;
+      continue;
+    }
+    bool control = c.CodePoint < 0x20 || (c.CodePoint >= 0x7F && c.CodePoint < 0xA0);
+    if (control && (blank_controls || c.CodePoint != '\t')) {
+      if (blank_controls) out.push_back(' ');
+      continue;
+    }
+    AppendUtf8(c.CodePoint, &out);
+  }
+  return out;
+}
+
+bool IsPlainAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+  }
+  return true;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t n = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+    out.push_back(kDigits[(n >> 18) & 63]);
+    out.push_back(kDigits[(n >> 12) & 63]);
+    out.push_back(i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=');
+    out.push_back(i + 2 < bytes.size() ? kDigits[n & 63] : '=');
+  }
+  return out;
+}
+
+// A header being written: its lines, folded before they pass kLineLimit.
+class HeaderLine {
+ public:
+  HeaderLine(std::string_view name, std::string* out) : out_(out) {
+    *out_ += name;
+    *out_ += ':';
+    line_ = name.size() + 1;
+  }
+  ~HeaderLine() { out_->push_back('\n'); }
+
+  // ` token`, on a new line when it does not fit on this one.
+  void Token(std::string_view token) {
+    if (line_ > 0 && line_ + 1 + token.size() > kLineLimit) Fold();
+    out_->push_back(' ');
+    *out_ += token;
+    line_ += 1 + token.size();
+  }
+
+  // A UTF-8 text as encoded words (adjacent words read as one text), each as much as the line
+  // holds, cut only between characters.
+  void EncodedWords(std::string_view text) {
+    const size_t overhead = 1 + kWordStart.size() + kWordEnd.size();
+    while (!text.empty()) {
+      if (line_ + overhead + 8 > kLineLimit) Fold();
+      size_t room = std::min(kWordBytesMax, (kLineLimit - line_ - overhead) / 4 * 3);
+      size_t take = 0;
+      while (take < text.size()) {
+        size_t length = DecodeUtf8Char(text.substr(take)).Length;
+        if (take + length > room && take > 0) break;
+        take += length;
+      }
+      std::string word = std::string(kWordStart) + Base64(text.substr(0, take)) + std::string(kWordEnd);
+      out_->push_back(' ');
+      *out_ += word;
+      line_ += 1 + word.size();
+      text.remove_prefix(take);
+    }
+  }
+
+ private:
+  void Fold() {
+    out_->push_back('\n');
+    line_ = 0;
+  }
+
+  std::string* out_;
+  size_t line_;
+};
+
+// An unstructured value: plain ASCII folded at its blanks where every word fits on a line and
+// nothing in it reads as an encoded word, else encoded words.
+void AppendTextHeader(std::string_view name, std::string_view utf8, std::string* out) {
+  bool plain = IsPlainAscii(utf8) && utf8.find("=?") == std::string_view::npos &&
+               !utf8.starts_with(' ') && !utf8.ends_with(' ') && utf8.find("  ") == std::string_view::npos;
+  std::vector<std::string_view> words;
+  for (size_t start = 0; plain && start < utf8.size();) {
+    size_t end = std::min(utf8.find(' ', start), utf8.size());
+    words.push_back(utf8.substr(start, end - start));
+    if (words.back().size() + 1 > kLineLimit - 1) plain = false;
+    start = end + 1;
+  }
+  HeaderLine line(name, out);
+  if (!plain) {
+    line.EncodedWords(utf8);
+    return;
+  }
+  for (std::string_view word : words) line.Token(word);
+}
+
+// The local part of a made-up address: the name in lower case, blanks as dots, only the
+// characters an address may hold unquoted.
+std::string LocalPart(std::string_view name) {
+  std::string local;
+  for (char c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == ' ' || c == '.') {
+      if (!local.empty() && local.back() != '.') local.push_back('.');
+    } else if (IsAtext(c)) {
+      local.push_back(c);
+    }
+  }
+  if (local.size() > kLocalPartMax) local.resize(kLocalPartMax);
+  while (!local.empty() && local.back() == '.') local.pop_back();
+  return local.empty() ? "unknown" : local;
+}
+
+// The BBS id as a domain label under qwk.invalid: lower case, letters, digits and hyphens.
+std::string AddressHost(std::string_view bbs_id) {
+  std::string label;
+  for (char c : bbs_id) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (keep) label.push_back(c);
+    else if (!label.empty() && label.back() != '-') label.push_back('-');
+  }
+  while (!label.empty() && label.back() == '-') label.pop_back();
+  return (label.empty() ? "bbs" : label) + ".qwk.invalid";
+}
+
+// `"Display Name" <address>`: a plain name that fits its line quoted, any other as encoded words.
+void AppendAddressHeader(std::string_view name, std::string_view display, const std::string& address,
+                         std::string* out) {
+  std::string angle = "<" + address + ">";
+  HeaderLine line(name, out);
+  std::string quoted = "\"";
+  for (char c : display) {
+    if (c == '"' || c == '\\') quoted.push_back('\\');
+    quoted.push_back(c);
+  }
+  quoted.push_back('"');
+  if (display.empty()) {
+  } else if (IsPlainAscii(display) && display.find("=?") == std::string_view::npos &&
+             name.size() + 2 + quoted.size() <= kLineLimit) {
+    line.Token(quoted);
+  } else {
+    line.EncodedWords(display);
+  }
+  line.Token(angle);
+}
+
+constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool IsValidDate(const MessageDate& d) {
+  return d.Year >= 1 && d.Year <= 9999 && d.Month >= 1 && d.Month <= 12 && d.Day >= 1 &&
+         d.Day <= DaysInMonth(d.Year, d.Month) && d.Hour >= 0 && d.Hour < 24 && d.Minute >= 0 &&
+         d.Minute < 60 && d.Second >= 0 && d.Second <= 60 &&
+         (!d.UtcOffsetMinutes || (*d.UtcOffsetMinutes > -24 * 60 && *d.UtcOffsetMinutes < 24 * 60));
+}
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int year, int month, int day) {
+  year -= month <= 2;
+  int64_t era = (year >= 0 ? year : year - 399) / 400;
+  int64_t year_of_era = year - era * 400;
+  int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+const char* DayName(int64_t days) { return kDayNames[((days % 7) + 11) % 7]; }
+
+// "Mon, 15 Jan 2024 12:30:00 -0500"; "-0000" for a time of unknown zone.
+std::string Rfc5322Date(const MessageDate& d) {
+  char zone[16] = "-0000";
+  if (d.UtcOffsetMinutes) {
+    int offset = *d.UtcOffsetMinutes;
+    std::snprintf(zone, sizeof zone, "%c%02d%02d", offset < 0 ? '-' : '+', std::abs(offset) / 60,
+                  std::abs(offset) % 60);
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d %s",
+                DayName(DaysFromCivil(d.Year, d.Month, d.Day)), d.Day, kMonthNames[d.Month - 1],
+                d.Year, d.Hour, d.Minute, d.Second, zone);
+  return text;
+}
+
+int64_t UtcSecondsOf(const MessageDate& d) {
+  if (!IsValidDate(d)) return 0;
+  return DaysFromCivil(d.Year, d.Month, d.Day) * 86400 + d.Hour * 3600 + d.Minute * 60 +
+         std::min(d.Second, 59) - int64_t{d.UtcOffsetMinutes.value_or(0)} * 60;
+}
+
+std::string Asctime(int64_t seconds) {
+  int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  int64_t rest = seconds - days * 86400;
+  // Civil date of `days` (the inverse of DaysFromCivil).
+  int64_t z = days + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t day_of_era = z - era * 146097;
+  int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  int64_t mp = (5 * day_of_year + 2) / 153;
+  int day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
+  int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  int64_t year = year_of_era + era * 400 + (month <= 2);
+  char text[48];
+  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %04lld", DayName(days), kMonthNames[month - 1],
+                day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                static_cast<int>(rest % 60), static_cast<long long>(year));
+  return text;
+}
+
+// Ctrl-A codes (byte 1 and the byte after it) and ANSI escape sequences (ESC [ parameters and a
+// final byte, or ESC and one byte) left out of a line. A line that begins with byte 1 and a
+// kludge name ("\x01PATH: 1/2") is left out whole: returns false.
+bool StripCodes(std::string_view line, std::string* out) {
+  if (line.size() > 2 && line[0] == '\x01' && line[1] >= 'A' && line[1] <= 'Z' && line[2] >= 'A' &&
+      line[2] <= 'Z') {
+    size_t name_end = line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_", 1);
+    if (name_end == std::string_view::npos || line[name_end] == ':' || line[name_end] == ' ')
+      return false;
+  }
+  out->clear();
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '\x01') {
+      ++i;
+    } else if (c == '\x1b') {
+      if (i + 1 < line.size() && line[i + 1] == '[') {
+        i += 2;
+        while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7E)) ++i;
+      } else {
+        ++i;
+      }
+    } else {
+      out->push_back(c);
+    }
+  }
+  return true;
+}
+
+void AppendBody(const MessageRecord& record, std::string* out) {
+  std::vector<std::string_view> lines = MessageLines(record);
+  if (record.HeaderLines < lines.size()) {
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(record.HeaderLines));
+  } else {
+    lines.clear();
+  }
+  // Block padding: the blanks (and NULs) that fill the last block after the last line end.
+  const char line_end = record.Charset == MessageCharset::kUtf8 ? '\n' : static_cast<char>(0xE3);
+  if (!lines.empty() && !record.Text.ends_with(line_end)) {
+    std::string_view& last = lines.back();
+    size_t end = last.find_last_not_of(std::string_view(" \0", 2));
+    last = end == std::string_view::npos ? std::string_view() : last.substr(0, end + 1);
+    if (last.empty()) lines.pop_back();
+  }
+  std::string stripped;
+  for (std::string_view line : lines) {
+    if (!StripCodes(line, &stripped)) continue;
+    *out += CleanUtf8(stripped, record.Charset, false);
+    out->push_back('\n');
+  }
+}
+
+std::string HeaderValue(std::string_view text, MessageCharset charset) {
+  std::string clean = CleanUtf8(text, charset, true);
+  size_t start = clean.find_first_not_of(' ');
+  if (start == std::string::npos) return "";
+  return clean.substr(start, clean.find_last_not_of(' ') - start + 1);
+}
+
+// An address from @REPLYTO as addr-spec, angle brackets removed; "" when it is none.
+std::string ReplyAddress(std::string_view reply_to) {
+  std::string address(reply_to);
+  while (!address.empty() && address.front() == ' ') address.erase(0, 1);
+  while (!address.empty() && address.back() == ' ') address.pop_back();
+  if (address.size() > 2 && address.front() == '<' && address.back() == '>')
+    address = address.substr(1, address.size() - 2);
+  size_t at = address.rfind('@');
+  if (at == std::string::npos || !IsDotAtom(address.substr(0, at)) || !IsDotAtom(address.substr(at + 1)))
+    return "";
+  return address;
+}
+
+void AppendIdsHeader(std::string_view name, const std::vector<std::string>& ids, std::string* out) {
+  HeaderLine line(name, out);
+  for (const std::string& id : ids) line.Token(MailMessageId(id));
+}
+
+}  // namespace
+
+bool IsMailMessage(const MessageRecord& record) { return !record.IsVote; }
+
+std::string MailMessageId(std::string_view packet_id) {
+  std::string id(packet_id);
+  if (id.size() > 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
+  size_t at = id.rfind('@');
+  if (at != std::string::npos && id.size() <= kMessageIdMax && IsDotAtom(id.substr(0, at)) &&
+      IsDotAtom(id.substr(at + 1)))
+    return "<" + id + ">";
+  std::string left;
+  for (char c : id) {
+    if (left.size() + 3 > kMessageIdMax) break;
+    if (IsAtext(c) && c != '=') {
+      left.push_back(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "=%02X", static_cast<unsigned char>(c));
+      left += hex;
+    }
+  }
+  return "<" + (left.empty() ? std::string("=") : left) + "@qwk.invalid>";
+}
+
+MailMessage ComposeMailMessage(const MessageRecord& record, const MailContext& context) {
+  MailMessage mail;
+  const MessageCharset charset = record.Charset;
+  const std::string host = AddressHost(context.BbsId);
+  std::string from = HeaderValue(record.From, charset), to = HeaderValue(record.To, charset);
+  mail.Sender = LocalPart(from) + "@" + host;
+  mail.UtcSeconds = UtcSecondsOf(record.Date);
+  mail.UtcDate = Asctime(mail.UtcSeconds);
+  std::string& out = mail.Text;
+  AppendAddressHeader("From", from, mail.Sender, &out);
+  AppendAddressHeader("To", to, LocalPart(to) + "@" + host, &out);
+  std::string reply_to = ReplyAddress(HeaderValue(record.ReplyTo, charset));
+  if (!reply_to.empty()) AppendAddressHeader("Reply-To", "", reply_to, &out);
+  AppendTextHeader("Subject", HeaderValue(record.Subject, charset), &out);
+  if (IsValidDate(record.Date)) out += "Date: " + Rfc5322Date(record.Date) + "\n";
+  std::string message_id = HeaderValue(record.MessageId, charset);
+  mail.MessageId = message_id.empty() ? "<" + context.Identity + "@" + host + ">" : MailMessageId(message_id);
+  out += "Message-ID: " + mail.MessageId + "\n";
+  std::string in_reply_to = HeaderValue(record.InReplyTo, charset);
+  if (in_reply_to.empty()) in_reply_to = context.InReplyTo;
+  std::vector<std::string> references;
+  for (const std::string& reference : record.References) {
+    std::string value = HeaderValue(reference, charset);
+    if (!value.empty()) references.push_back(value);
+  }
+  if (references.empty() && !in_reply_to.empty()) references.push_back(in_reply_to);
+  if (!in_reply_to.empty()) AppendIdsHeader("In-Reply-To", {in_reply_to}, &out);
+  if (!references.empty()) AppendIdsHeader("References", references, &out);
+  std::string conference = std::to_string(context.ConferenceNumber);
+  std::string conference_name = HeaderValue(context.ConferenceName, MessageCharset::kCp437);
+  if (!conference_name.empty()) conference += " " + conference_name;
+  AppendTextHeader("X-QWK-Conference", conference, &out);
+  std::string number = HeaderValue(record.Number, MessageCharset::kCp437);
+  if (!number.empty()) AppendTextHeader("X-QWK-Number", number, &out);
+  std::string refer = HeaderValue(record.ReferNumber, MessageCharset::kCp437);
+  if (!refer.empty() && refer != "0") AppendTextHeader("X-QWK-Reply-To-Number", refer, &out);
+  AppendTextHeader("X-QWK-Packet", HeaderValue(context.BbsId, MessageCharset::kCp437), &out);
+  out += "MIME-Version: 1.0\n"
+         "Content-Type: text/plain; charset=utf-8\n"
+         "Content-Transfer-Encoding: 8bit\n"
+         "\n";
+  AppendBody(record, &out);
+  return mail;
+}
