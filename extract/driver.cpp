@@ -11,6 +11,7 @@
 #include "extract/host_config.h"
 #include "extract/mail_pass.h"
 #include "packet/message_walk.h"
+#include "packet/packet_files.h"
 #include "packet/text_reader.h"
 #include "platform/dos_names.h"
 #include "platform/escaped_text.h"
@@ -103,6 +104,9 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
   return name;
 }
 
+// Whether the work directory holds that file (names there are lower-case: the unpacking makes them so).
+bool HasFile(const std::string& path) { return !FindFileIgnoringCase(path).empty(); }
+
 void Unpack(DriverState* state) {
   UnpackResult result =
       UnpackPacket(state->PacketPath, state->WorkDir.substr(0, state->WorkDir.size() - 1));
@@ -111,9 +115,10 @@ void Unpack(DriverState* state) {
     case UnpackStatus::kDone:
       break;
     case UnpackStatus::kUnreadable:
-      // A packet that gave no control.dat ends here, with its one line; one that gave part of its
-      // members is extracted as far as they go.
-      if (!FileExists(state->WorkDir + "control.dat")) throw ProgramExit{kErrFileNotFound, result.Message};
+      // A packet that gave neither control.dat nor messages.dat ends here, with its one line; one
+      // that gave part of its members is extracted as far as they go.
+      if (!HasFile(state->WorkDir + "control.dat") && !HasFile(state->WorkDir + "messages.dat"))
+        throw ProgramExit{kErrFileNotFound, result.Message};
       std::fprintf(stderr, "%s\n", result.Message.c_str());
       state->UnpackFailed = true;
       break;
@@ -137,14 +142,47 @@ void PassEachNumberOnce(ConferenceList* list) {
   std::erase_if(list->Offered, [&](size_t i) { return !seen.insert(list->Conferences[i].Number).second; });
 }
 
+// The packet's HEADERS.DAT, read once (an empty one when the packet has none).
+HeadersDat* PacketHeaders(DriverState* state) {
+  if (!state->Headers) {
+    std::string messages_path = state->WorkDir + "messages.dat";
+    uint64_t messages_size = HasFile(messages_path) ? InputFile(messages_path).Size() : 0;
+    std::string headers_path = state->WorkDir + "headers.dat";
+    state->Headers = std::make_unique<HeadersDat>(HasFile(headers_path) ? headers_path : "", messages_size);
+  }
+  return state->Headers.get();
+}
+
+// Without a BBS id from control.dat the packet's name gives it, and stderr says so.
+void TakeBbsIdFromPacketName(DriverState* state) {
+  if (!StripChar(StripMode::kBothEnds, ' ', state->BbsId).empty()) return;
+  state->BbsId = BbsIdOfPacketName(state->PacketPath);
+  std::string why = state->HasControlFile ? "control.dat gives none" : "the packet has no control.dat";
+  std::fprintf(stderr, "qwkx: BBS id %s taken from the packet name (%s)\n", Shown(state->BbsId).c_str(),
+               why.c_str());
+}
+
 // Reads control.dat in the first pass: BbsId, and the conference list when the pick list or
-// "all" needs it.
+// "all" needs it. A packet without control.dat but with messages.dat has the conferences its
+// index files and headers give, and the BBS id of its name.
 void ReadControlFile(DriverState* state, bool build_list) {
   SetConferencePickSettings();
-  InputFile file(state->WorkDir + "control.dat");
+  std::string control_path = state->WorkDir + "control.dat";
+  state->HasControlFile = HasFile(control_path) || !HasFile(state->WorkDir + "messages.dat");
+  if (!state->HasControlFile) {
+    state->ConferenceListed = false;  // nothing lists it: its messages decide
+    TakeBbsIdFromPacketName(state);
+    if (build_list) {
+      state->Conferences = BuildConferenceListWithoutControlFile(state->WorkDir, PacketHeaders(state));
+      if (state->AllConferences) PassEachNumberOnce(&state->Conferences);
+    }
+    return;
+  }
+  InputFile file(control_path);  // missing (and no messages.dat): error 2
   TextReader reader(&file);
   ControlFile control = ParseControlFile(&reader, true);
   state->BbsId = control.BbsId;
+  TakeBbsIdFromPacketName(state);
   if (build_list) {
     state->Conferences = BuildConferenceList(control.Pairs, state->WorkDir);
     if (state->AllConferences) PassEachNumberOnce(&state->Conferences);
@@ -192,10 +230,25 @@ std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
   return found.empty() ? std::vector<int64_t>{} : found.begin()->second;
 }
 
-// qwkx --list: the BBS id and one line per conference of control.dat.
+// qwkx --list: the BBS id, who made the packet and which files it has, and one line per
+// conference of control.dat (or of what the packet holds, without it).
 void ListPacket(DriverState* state) {
   ReadControlFile(state, true);
   ConsoleWriteLine("BBS id: " + ConsoleShown(state->BbsId));
+  std::string door_path = state->WorkDir + "door.id";
+  std::string maker = HasFile(door_path) ? DoorMaker(ParseDoorId(ReadPacketFileStart(door_path))) : "";
+  ConsoleWriteLine(maker.empty() ? "Maker: not named (no DOOR.ID)" : "Maker: " + ConsoleShown(maker));
+  HeadersDat* headers = PacketHeaders(state);
+  size_t indexes = std::ranges::count_if(state->Conferences.Conferences,
+                                         [](const Conference& c) { return c.Source == MessageSource::kIndex; });
+  std::string files = std::string("Files: control.dat ") + (state->HasControlFile ? "yes" : "no") +
+                      ", index files " + std::to_string(indexes) + ", HEADERS.DAT " +
+                      (headers->Exists() ? "yes" : "no");
+  std::string reader_path = state->WorkDir + "toreader.ext";
+  if (HasFile(reader_path))
+    files += ", TOREADER.EXT " + std::to_string(ParseToReaderExt(ReadPacketFileStart(reader_path)).size()) + " areas";
+  ConsoleWriteLine(files);
+  if (headers->Exists()) CountUtf8Messages(headers, &state->Conferences);
   for (const std::string& line : ConferenceListing(state->Conferences)) ConsoleWriteLine(line);
 }
 
@@ -323,7 +376,12 @@ void RunEachPacket(const DriverState& start, const std::vector<std::string>& pac
                    const std::string& conference) {
   int first_failure = 0;
   for (const std::string& packet : packets) {
-    DriverState state = start;
+    DriverState state;  // what the run set up; the rest anew for each packet
+    state.StartDir = start.StartDir;
+    state.WorkDir = start.WorkDir;
+    state.PacketDir = start.PacketDir;
+    state.OutputDir = start.OutputDir;
+    state.Format = start.Format;
     state.Args = {packet, conference};
     state.AllConferences = UpperText(conference) == "ALL";
     state.Label = packet + ": ";
@@ -501,7 +559,7 @@ void RunConferencePass(DriverState* state) {
     unsigned long number = std::stoul(state->ConferenceNumber);
     if (!has_messages)
       throw ProgramExit{1, "qwkx: conference " + std::to_string(number) + " is not in " + EscapedText(state->Args[0])};
-    std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", number);
+    if (state->HasControlFile) std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", number);
   }
   if (!has_messages) {
     ConsoleWriteFileName(state->Label);
@@ -514,8 +572,9 @@ void RunConferencePass(DriverState* state) {
     if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
     RunExtraction extract = [&](const MessageSink& sink) {
       ConsoleWriteLine("Working!!!");
-      return index ? ExtractConference(index.get(), messages_path, sink)
-                   : ExtractMessagesAt(header_blocks, messages_path, sink);
+      HeadersDat* headers = PacketHeaders(state);
+      return index ? ExtractConference(index.get(), messages_path, sink, headers)
+                   : ExtractMessagesAt(header_blocks, messages_path, sink, headers);
     };
     MailContext context{state->BbsId, static_cast<uint16_t>(std::stoul(state->ConferenceNumber)),
                         ConferenceName(*state), "", ""};

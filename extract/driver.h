@@ -5,11 +5,13 @@
 // stops, or by RunTimeError for a file error; the work directory is then left as it is.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "extract/conference_list.h"
 #include "extract/options.h"
+#include "packet/headers_dat.h"
 
 struct DriverState {
   std::vector<std::string> Args;  // the command line without the program name
@@ -21,6 +23,8 @@ struct DriverState {
   std::string BbsId;
   OutputFormat Format = OutputFormat::kText;
   std::string ConferenceNumber;   // at least three digits: "007", "1234"
+  bool HasControlFile = true;     // false: the conferences and the BBS id come from elsewhere
+  std::unique_ptr<HeadersDat> Headers;  // the packet's HEADERS.DAT (maybe none), once it is read
   ConferenceList Conferences;     // what the pick list offers, built in the first pass
   std::string GivenConferenceName;  // control.dat's name of the conference argument 2 names
   const Conference* Chosen = nullptr;  // this pass's entry of `Conferences`; null when argument 2 names it

@@ -216,13 +216,17 @@ TEST_F(BatchTest, PacketOverFourMebibytes) {
   EXPECT_TRUE(want == got);  // not printed: megabytes
 }
 
+// Such a control.dat gives an empty BBS id: the packet's name gives it instead.
 TEST_F(BatchTest, LineFeedOnlyControlFileGivesAnEmptyBbsId) {
   QwkPacket packet = RichPacket();
   packet.control_line_end = "\n";
   WritePacket(packet);
   ProgramResult run = Run({"TEST.QWK", "1"});
   EXPECT_EQ(0, run.exit_code) << run.err;
-  EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), Output(".001"));
+  EXPECT_EQ("qwkx: BBS id \"TEST\" taken from the packet name (control.dat gives none)\n"
+            "qwkx: conference 1 is not listed in control.dat\n",
+            run.err);
+  EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), Output("TEST.001"));
 }
 
 // A failed pass: the exit code and report of the run-time error, and the output file exactly as
@@ -273,7 +277,9 @@ TEST_F(BatchTest, FailuresLeaveTheOutputAsItWas) {
       {long_count, "2", 100, "qwkx: run-time error 100: read past end of file: " + dir_.File("q-work/messages.dat")},
       {walked_past_end, "4", 100, "qwkx: run-time error 100: read past end of file: " + dir_.File("q-work/messages.dat")},
       {without(good, "messages.dat"), "1", 2, "qwkx: run-time error 2: file not found: " + dir_.File("q-work/messages.dat")},
-      {without(good, "control.dat"), "1", 2, "qwkx: run-time error 2: file not found: " + dir_.File("q-work/control.dat")},
+      // Without control.dat the packet is read without it; with messages.dat gone too it cannot be.
+      {without(without(good, "control.dat"), "messages.dat"), "1", 2,
+       "qwkx: run-time error 2: file not found: " + dir_.File("q-work/control.dat")},
       {bad_count, "1", 106, "qwkx: run-time error 106: invalid numeric format: " + dir_.File("q-work/control.dat")},
   };
   for (const auto& c : kCases) {
@@ -537,6 +543,8 @@ TEST_F(BatchTest, RealDoorPacketAllConferencesAndListing) {
   run = Run({"--list", "door-news.qwk"});
   EXPECT_EQ(0, run.exit_code) << run.err;
   EXPECT_EQ("BBS id: EXAMPLE\n"
+            "Maker: not named (no DOOR.ID)\n"
+            "Files: control.dat yes, index files 3, HEADERS.DAT no\n"
             "000  comp.os.linux.m   3  index\n"  // names whole, not as the pick list cuts them
             "001  alt.bbs.offline   4  index\n"
             "003  local.announce    2  index\n"
@@ -606,6 +614,8 @@ TEST_F(BatchTest, ConferencesWithoutAnIndexAndNumbersAbove999) {
   ProgramResult run = Run({"--list", "TEST.QWK"});
   EXPECT_EQ(0, run.exit_code) << run.err;
   EXPECT_EQ("BBS id: DOOR\n"
+            "Maker: not named (no DOOR.ID)\n"
+            "Files: control.dat yes, index files 1, HEADERS.DAT no\n"
             "007    Seven         3  messages.dat\n"
             "1234   Four digits   3  messages.dat\n"
             "65535  Last          1  messages.dat\n"

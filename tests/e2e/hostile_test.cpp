@@ -262,7 +262,8 @@ class HostileTest : public ::testing::Test {
     }
     for (const std::string& name : Names(Bbs("q-work"))) {
       bool member = fs::is_regular_file(fs::symlink_status(WorkPath(name))) && name[0] != '.' &&
-                    name.size() > 4 && (name.ends_with(".dat") || name.ends_with(".ndx")) &&
+                    ((name.size() > 4 && (name.ends_with(".dat") || name.ends_with(".ndx"))) ||
+                     name == "door.id" || name == "toreader.ext") &&
                     std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
       EXPECT_TRUE(member) << "stray in the work directory: " << name;
     }
@@ -428,11 +429,16 @@ TEST_F(HostileTest, ControlFile) {
   }
   std::string long_id(294, 'L');
   std::vector<Row> rows = {
-      {.what = "missing", .prepare = [&] { WritePacket(Without(Members(), "control.dat")); },
+      {.what = "missing: the packet's name gives the BBS id", .prepare = [&] { WritePacket(Without(Members(), "control.dat")); },
+       .out = kSuccess, .err = {"qwkx: BBS id \"TEST\" taken from the packet name (the packet has no control.dat)"},
+       .written = "TEST.001", .text = Text()},
+      {.what = "missing, and messages.dat too",
+       .prepare = [&] { WritePacket(Without(Without(Members(), "control.dat"), "messages.dat")); },
        .exit_code = 2, .err = {NotFound("control.dat")}},
       {.what = "empty: no BBS id, the count 0", .prepare = with_control(""),
-       .out = kSuccess, .err = {"qwkx: conference 1 is not listed in control.dat"}, .written = ".001",
-       .text = Text()},
+       .out = kSuccess, .err = {"qwkx: BBS id \"TEST\" taken from the packet name (control.dat gives none)",
+                                "qwkx: conference 1 is not listed in control.dat"},
+       .written = "TEST.001", .text = Text()},
       {.what = "binary garbage", .prepare = with_control(garbage),
        .exit_code = 106, .err = {Error(kErrBadNumber, WorkPath("control.dat"))}},
       {.what = "a count far above the pairs present", .prepare = with_control(WithControlLine(control, 11, "32766")),
@@ -459,7 +465,8 @@ TEST_F(HostileTest, ControlFile) {
        .prepare = with_control(WithControlLine(WithControlLine(control, 5, "00000,\x1b]0;owned\x07"), 13,
                                                "Gen\x1b[2Jeral")),
        .args = {"--list", "TEST.QWK"},
-       .out = "BBS id: \\x1b]0;owned\\x07\n001  Gen\\x1b[2Jeral  3  index\n002  Other           1  index\n"},
+       .out = "BBS id: \\x1b]0;owned\\x07\nMaker: not named (no DOOR.ID)\n"
+              "Files: control.dat yes, index files 2, HEADERS.DAT no\n001  Gen\\x1b[2Jeral  3  index\n002  Other           1  index\n"},
       // DEL and the C1 controls, raw and in UTF-8, as escaped as the bytes below 32.
       {.what = "a BBS id with DEL and C1 controls is shown escaped on stdout",
        .prepare =
@@ -475,7 +482,8 @@ TEST_F(HostileTest, ControlFile) {
        .prepare = with_control(WithControlLine(WithControlLine(control, 5, "00000,ID\x7f\x9b" "2J"), 13,
                                                "Gen\xc2\x9b" "1meral")),
        .args = {"--list", "TEST.QWK"},
-       .out = "BBS id: ID\\x7f\\x9b2J\n001  Gen\\xc2\\x9b1meral  3  index\n002  Other              1  index\n"},
+       .out = "BBS id: ID\\x7f\\x9b2J\nMaker: not named (no DOOR.ID)\n"
+              "Files: control.dat yes, index files 2, HEADERS.DAT no\n001  Gen\\xc2\\x9b1meral  3  index\n002  Other              1  index\n"},
       {.what = "a BBS id with C1 and control bytes is shown escaped on stderr",
        .prepare = with_control(WithControlLine(control, 5, "00000,\x9b" "2J\x01")), .exit_code = 1,
        .err = {"qwkx: the BBS id \"\\x9b2J\\x01\" cannot be part of an output file name: it holds the "

@@ -145,6 +145,8 @@ TEST_F(SpoolTest, ListAnywhere) {
   ProgramResult one = Run({"--list", "A.QWK"}, alone.path);
   EXPECT_EQ(0, one.exit_code) << one.err;
   EXPECT_EQ("BBS id: AAA\n"
+            "Maker: not named (no DOOR.ID)\n"
+            "Files: control.dat yes, index files 2, HEADERS.DAT no\n"
             "001  " + a.conferences[0].name + "  2  index\n"
             "002  Second" + std::string(249, ' ') + "  1  index\n",
             one.out);
