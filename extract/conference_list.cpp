@@ -114,6 +114,7 @@ ConferenceList BuildConferenceList(const std::vector<ConferencePair>& pairs, con
     conference.NumberText = pair.Number;
     conference.Number = ConferenceNumberOf(pair);
     conference.Name = pair.Name;
+    conference.FullName = pair.FullName;
     if (!conference.Number.empty()) {
       conference.IndexPath = names.PathOf(conference.Number + ".ndx");
       if (!conference.IndexPath.empty())
@@ -168,10 +169,11 @@ const Conference& PickConference(const ConferenceList& list) {
 std::vector<std::string> ConferenceListing(const ConferenceList& list) {
   // Names and number lines come from the packet: printed escaped, aligned on what is printed.
   std::vector<std::string> numbers, names, counts;
-  size_t number_width = 0, name_width = 0, count_width = 0;
+  // The name column is at least as wide as the pick list's names, so short names line up as there.
+  size_t number_width = 0, name_width = kConferenceNameWidth, count_width = 0;
   for (const Conference& conference : list.Conferences) {
     numbers.push_back(ConsoleShown(conference.Number.empty() ? conference.NumberText : conference.Number));
-    names.push_back(ConsoleShown(conference.Name));
+    names.push_back(ConsoleShown(conference.FullName));
     counts.push_back(std::to_string(MessageCountOf(conference)));
     number_width = std::max(number_width, numbers.back().size());
     name_width = std::max(name_width, names.back().size());

@@ -19,7 +19,8 @@ enum class MessageSource { kIndex, kMessagesDat, kNone };
 struct Conference {
   std::string NumberText;  // the pair's number line, blanks removed
   std::string Number;      // ConferenceNumberOf it ("000" for an empty line); "" when it is no number
-  std::string Name;        // fitted to 12 characters
+  std::string Name;        // fitted to 12 characters, for the pick list
+  std::string FullName;    // the whole name line, for the listing
   MessageSource Source = MessageSource::kNone;
   std::string IndexPath;              // kIndex: its index file as it is named in the work directory
   std::vector<int64_t> HeaderBlocks;  // kMessagesDat: the headers of its messages, in file order
@@ -55,8 +56,9 @@ const Conference& PickConference(const ConferenceList& list);
 // headers the walk found. File errors throw RunTimeError (100 for a partial index record).
 void CountUtf8Messages(HeadersDat* headers, ConferenceList* list);
 
-// The lines of `qwkx --list` after the packet's lines: per conference its number, name, message
-// count, source ("index", "messages.dat" or "none") and, once counted, "N UTF-8", in aligned columns. A conference without a
+// The lines of `qwkx --list` after the packet's lines: per conference its number, whole name,
+// message count, source ("index", "messages.dat" or "none") and, once counted, "N UTF-8", in
+// aligned columns. A conference without a
 // number shows its number line. Control bytes are shown escaped (platform/escaped_text.h). The
 // count of an index is its whole records.
 std::vector<std::string> ConferenceListing(const ConferenceList& list);

@@ -10,7 +10,6 @@
 
 namespace {
 constexpr std::string_view kIndexExtension = ".NDX";
-constexpr int kNameWidth = 12;
 constexpr size_t kMessagesAskedForName = 100;  // the first messages of a conference
 }  // namespace
 
@@ -41,7 +40,7 @@ std::vector<ConferencePair> ConferencesWithoutControlFile(const std::vector<std:
   std::vector<ConferencePair> pairs;
   for (const auto& [number, name] : names) {
     std::string shown = name.empty() ? "Conference " + std::to_string(number) : name;
-    pairs.push_back({std::to_string(number), FitLeft(shown, kNameWidth, ' ')});
+    pairs.push_back({std::to_string(number), FitLeft(shown, kConferenceNameWidth, ' '), shown});
   }
   return pairs;
 }

@@ -334,15 +334,16 @@ TEST_F(HostileTest, Archives) {
   std::vector<ArchiveMember> escapes = Members();
   escapes.insert(escapes.begin(), FileMember("\x1b[2J\r\nqwkx: Done.dat", "a forged line"));
 
+  // A packet that gave no control.dat is one line: the packet and why it could not be read.
   std::vector<Row> rows = {
       {.what = "not an archive", .prepare = [&] { WritePacket(std::string("this is not an archive")); },
-       .exit_code = 2, .err = {Unpackable(), NotFound("control.dat")}},
+       .exit_code = 2, .err = {Unpackable()}},
       {.what = "an empty file", .prepare = [&] { WritePacket(std::string()); },
-       .exit_code = 2, .err = {Unpackable(), NotFound("control.dat")}},
+       .exit_code = 2, .err = {Unpackable()}},
       {.what = "an archive without members", .prepare = [&] { WritePacket(std::vector<ArchiveMember>{}); },
-       .exit_code = 2, .err = {Unpackable() + "the archive is empty", NotFound("control.dat")}},
+       .exit_code = 2, .err = {Unpackable() + "the archive is empty"}},
       {.what = "truncated in control.dat", .prepare = [&] { WritePacket(TruncatedArchive(zip, 60)); },
-       .exit_code = 2, .err = {Unpackable(), NotFound("control.dat")}},
+       .exit_code = 2, .err = {Unpackable()}},
       // The packet's damage is reported, and the run goes on with what it gave (here no index),
       // but it does not end as a success.
       {.what = "truncated in messages.dat: the members before it stay, it goes",
@@ -352,7 +353,7 @@ TEST_F(HostileTest, Archives) {
        .exit_code = 1, .out = kNoMessages, .err = {Unpackable() + "member messages.dat: "}},
       {.what = "encrypted members",
        .prepare = [&] { WritePacket(Members(), {ArchiveFormat::kZipDeflate, "secret"}); },
-       .exit_code = 2, .err = {Unpackable() + "encrypted member control.dat", NotFound("control.dat")}},
+       .exit_code = 2, .err = {Unpackable() + "encrypted member control.dat"}},
       {.what = "duplicate members: the later one wins", .prepare = [&] { WritePacket(duplicates); },
        .out = kSuccess, .written = kOutput, .text = Text()},
       {.what = "names that climb out or are absolute land in the work directory",
@@ -376,7 +377,7 @@ TEST_F(HostileTest, Archives) {
        .written = kOutput, .text = Text()},
       {.what = "control bytes in a member name are shown escaped",
        .prepare = [&] { WritePacket(escapes, {ArchiveFormat::kZipDeflate, "secret"}); }, .exit_code = 2,
-       .err = {Unpackable() + "encrypted member \\x1b[2j\\x0d\\x0aqwkx: done.dat", NotFound("control.dat")}},
+       .err = {Unpackable() + "encrypted member \\x1b[2j\\x0d\\x0aqwkx: done.dat"}},
       {.what = "a member that expands far beyond its size, under a low file-size limit",
        .prepare = [&] { WritePacket(bomb); }, .exit_code = 101,
        .err = {Error(kErrWriteFault, WorkPath("messages.dat"))}, .file_size_limit = 8 << 20},
@@ -465,7 +466,7 @@ TEST_F(HostileTest, ControlFile) {
                                                "Gen\x1b[2Jeral")),
        .args = {"--list", "TEST.QWK"},
        .out = "BBS id: \\x1b]0;owned\\x07\nMaker: not named (no DOOR.ID)\n"
-              "Files: control.dat yes, index files 2, HEADERS.DAT no\n001  Gen\\x1b[2Jeral   3  index\n002  Other            1  index\n"},
+              "Files: control.dat yes, index files 2, HEADERS.DAT no\n001  Gen\\x1b[2Jeral  3  index\n002  Other           1  index\n"},
       // DEL and the C1 controls, raw and in UTF-8, as escaped as the bytes below 32.
       {.what = "a BBS id with DEL and C1 controls is shown escaped on stdout",
        .prepare =
@@ -482,7 +483,7 @@ TEST_F(HostileTest, ControlFile) {
                                                "Gen\xc2\x9b" "1meral")),
        .args = {"--list", "TEST.QWK"},
        .out = "BBS id: ID\\x7f\\x9b2J\nMaker: not named (no DOOR.ID)\n"
-              "Files: control.dat yes, index files 2, HEADERS.DAT no\n001  Gen\\xc2\\x9b1meral   3  index\n002  Other               1  index\n"},
+              "Files: control.dat yes, index files 2, HEADERS.DAT no\n001  Gen\\xc2\\x9b1meral  3  index\n002  Other              1  index\n"},
       {.what = "a BBS id with C1 and control bytes is shown escaped on stderr",
        .prepare = with_control(WithControlLine(control, 5, "00000,\x9b" "2J\x01")), .exit_code = 1,
        .err = {"qwkx: the BBS id \"\\x9b2J\\x01\" cannot be part of an output file name: it holds the "

@@ -112,7 +112,7 @@ TEST_F(PacketShapesTest, PacketsWithoutControlFile) {
        "Done.\n",
        {{"VERT.002", text(index_only, {2, 0})}, {"VERT.005", text(index_only, {3})}, {"VERT.010", text(index_only, {1})}},
        "BBS id: VERT\nMaker: not named (no DOOR.ID)\nFiles: control.dat no, index files 2, HEADERS.DAT no\n"
-       "002  Conference 2  2  index\n005  Conference 5  1  messages.dat\n010  Conference 1  1  index\n",
+       "002  Conference 2   2  index\n005  Conference 5   1  messages.dat\n010  Conference 10  1  index\n",
        "index files, and a conference the headers add"},
       {modern, "Working!!!\nVERT.007: 2 messages\nWorking!!!\nVERT.009: 1 messages\nDone.\n",
        {{"VERT.007", text(modern, {0, 1})}, {"VERT.009", text(modern, {2})}},
