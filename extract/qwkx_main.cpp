@@ -114,10 +114,11 @@ constexpr char kHelp[] =
     "           OutputDir; a work directory that is the current, packet or output\n"
     "           directory or holds the packet; an unknown option or one without\n"
     "           its value; --list or -c without a PACKET; a CONFERENCE that is not\n"
-    "           a number from 0 to 65535 nor all; a dialog without a terminal, or on one that\n"
-    "           cannot show the screens; an unsafe BBS id; a terminal smaller than\n"
-    "           80 x 20; a packet that could not be unpacked whole (after\n"
-    "           extracting what it gave); out of memory\n"
+    "           a number from 0 to 65535 nor all; a dialog without a terminal, or\n"
+    "           on one that cannot show the screens or is smaller than 80 x 20 (a\n"
+    "           run without a dialog runs in plain mode there); an unsafe BBS id;\n"
+    "           a packet that could not be unpacked whole (after extracting what\n"
+    "           it gave); out of memory\n"
     "  2, 3, 5  file not found, path not found, access denied\n"
     "  100      read past the end of a file (a truncated index or messages.dat)\n"
     "  101      write failure (disk full, file-size limit)\n"
@@ -127,13 +128,20 @@ constexpr char kHelp[] =
     "           the pass put back and a line on stderr saying so; also 129 when the\n"
     "           terminal goes away\n";
 
+// Only the Directory Menu, the pick list and the question after a pass are dialogs: a run that names
+// its packets and conference (or lists packets) needs none, and runs in plain mode on a terminal
+// too small for the screens.
+bool NeedsDialog(const CommandLine& command_line) {
+  return !command_line.List && !command_line.Conference && command_line.Args.size() < 2;
+}
+
 int Run(const CommandLine& command_line) {
   // The terminal is restored before an ending is reported; the signal handlers stay to the exit.
   try {
     SignalGuard signals(SignalGuard::kForTheProcess);
     // The units start in their fixed order. The session is screen mode on a terminal (restored,
     // and the console lines since the last clear printed again, when it ends) or plain mode.
-    ScreenSession screen;
+    ScreenSession screen(NeedsDialog(command_line));
     WinStart();
     LineStart();
     DirMenuStart();
