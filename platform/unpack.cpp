@@ -126,7 +126,8 @@ std::string WorkName(std::string_view path) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   // A name starting with a dot is hidden: the emptying of the work directory would never find it.
   if (name.empty() || name[0] == '.') return "";
-  if (!DosMaskMatch(name, "*.dat") && !DosMaskMatch(name, "*.ndx")) return "";
+  if (!DosMaskMatch(name, "*.dat") && !DosMaskMatch(name, "*.ndx") && name != "door.id" && name != "toreader.ext")
+    return "";
   return name;
 }
 

@@ -3,13 +3,17 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/escaped_text.h"
+
 namespace {
 
-// Plain mode: the lines go to stdout as they come; there is no screen to clear. Flushed at once so
-// that stdout and the error lines on stderr keep their order when both go to one file.
+// Plain mode: the lines go to stdout as they come, but for DEL and the C1 controls, which could
+// drive a terminal there; there is no screen to clear. Flushed at once so that stdout and the
+// error lines on stderr keep their order when both go to one file.
 struct PlainConsole : ConsoleBackend {
   void Write(std::string_view text) override {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    const std::string shown = EscapedHighControls(text);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fflush(stdout);
   }
   void Clear() override {}
@@ -38,3 +42,7 @@ void SetConsoleBackend(ConsoleBackend* backend) {
 }
 
 bool ConsoleHasScreen() { return console_backend != &plain_console; }
+
+std::string ConsoleShown(std::string_view text) {
+  return ConsoleHasScreen() ? EscapedForConsole(text) : EscapedText(text);
+}

@@ -1,8 +1,9 @@
-// toolkit/console.h: the driver's standard output. In plain mode the lines go to stdout and
-// clears are ignored; in screen mode (installed by the terminal session) they are written into
+// toolkit/console.h: the driver's standard output. In plain mode the lines go to stdout, DEL and
+// the C1 controls escaped (platform/escaped_text.h), and clears are ignored; in screen mode (installed by the terminal session) they are written into
 // the screen at the cursor, with line ends and scrolling. Callers never know which.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 struct ConsoleBackend {
@@ -24,3 +25,7 @@ void ConsoleClear();
 void SetConsoleBackend(ConsoleBackend* backend);
 // True when dialogs can be shown (screen mode).
 bool ConsoleHasScreen();
+// A code page 437 text from the packet as the console prints it, control bytes escaped: on the
+// screen bytes 0x80-0x9F are the letters they are there (Ç ü é ...), in plain mode C1 controls.
+// Texts aligned in columns are measured on it.
+std::string ConsoleShown(std::string_view text);

@@ -65,7 +65,8 @@ void ScreenConsole::WriteCells(std::string_view text, bool file_name) {
         break;
       default: {
         const std::string_view byte(&c, 1);
-        put_cell(c, utf8_terminal_ ? Cp437ToUtf8(byte) : std::string(byte));
+        // Printed raw on a terminal without UTF-8, where bytes 0x80-0x9F are C1 controls.
+        put_cell(c, utf8_terminal_ ? Cp437ToUtf8(byte) : EscapedHighControls(byte));
       }
     }
   }

@@ -121,7 +121,8 @@ TEST_F(ScreenConsoleTest, TextSinceClearInTheTerminalsCharacters) {
     std::string want;
   } kCases[] = {
       {true, "\xE2\x95\x94\xE2\x95\x90 M\xC3\xBC" "ller gr\xC3\xBC\\x01.qwk\n"},
-      {false, "\xC9\xCD M\x81ller gr\xC3\xBC\\x01.qwk\n"},
+      // Printed raw, code page 437 bytes 0x80-0x9F would be C1 controls there.
+      {false, "\xC9\xCD M\\x81ller gr\xC3\xBC\\x01.qwk\n"},
   };
   for (const auto& c : kCases) {
     ScreenConsole terminal_console(c.utf8);
