@@ -118,6 +118,22 @@ TEST_F(SpoolTest, OneConferenceOfEachPacket) {
   }
 }
 
+// Without control.dat nothing lists a conference: its messages alone decide whether the packet
+// has it.
+TEST_F(SpoolTest, ConferenceOfAPacketWithoutControlFile) {
+  QwkPacket a = TwoConferences("AAA");
+  std::vector<ArchiveMember> members = PacketMembers(a);
+  std::erase_if(members, [](const ArchiveMember& m) { return m.name == "control.dat"; });
+  WriteFileBytes(dir_.File("in/AAA.QWK"), BuildArchive(members));
+  ProgramResult has = Run({"-p", "in", "-o", "msgs", "AAA.QWK", "2"});
+  EXPECT_EQ(0, has.exit_code) << has.err;
+  EXPECT_EQ(std::string::npos, has.err.find("not listed")) << has.err;
+  ProgramResult absent = Run({"-p", "in", "-o", "msgs", "AAA.QWK", "3"});
+  EXPECT_EQ(1, absent.exit_code);
+  EXPECT_NE(std::string::npos, absent.err.find("qwkx: conference 3 is not in AAA.QWK\n")) << absent.err;
+  EXPECT_EQ(std::vector<std::string>{"AAA.002"}, Names(dir_.File("msgs")));
+}
+
 TEST_F(SpoolTest, OperandsBeyondPacketAndConferenceAreNamedAndIgnored) {
   QwkPacket a = TwoConferences("AAA");
   WriteFileBytes(dir_.File("in/A.QWK"), BuildPacket(a));
