@@ -13,7 +13,6 @@
 #include "packet/message_walk.h"
 #include "packet/packet_files.h"
 #include "packet/text_reader.h"
-#include "platform/dos_names.h"
 #include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
@@ -512,8 +511,7 @@ void EmptyWorkDir(const std::string& work_dir) {
   if (rc == kDosAccessDenied) ThrowRunTimeError(kErrAccessDenied, work_dir);
   // Only what a packet can leave there goes; whatever else an operator keeps there stays.
   for (; rc == kDosOk; rc = FindNext(&search, &entry)) {
-    if (DosMaskMatch(entry.Name, "*.dat") || DosMaskMatch(entry.Name, "*.ndx"))
-      DeleteFile(work_dir + entry.Name);
+    if (IsPacketMemberName(entry.Name)) DeleteFile(work_dir + entry.Name);
   }
 }
 

@@ -49,9 +49,9 @@ struct DriverState {
 // listed: no marbex2.cfg, work directory or lock.
 void RunDriver(const CommandLine& command_line);
 
-// Deletes what a packet leaves in `work_dir`: its normal files named *.dat or *.ndx, in any case
-// (read-only ones end the program with error 5). Other files, and the hidden journal of an
-// append, stay. A missing work directory writes "I'm sorry, I can't find the
+// Deletes what a packet leaves in `work_dir`: its normal files named *.dat or *.ndx, DOOR.ID or
+// TOREADER.EXT, in any case (read-only ones end the program with error 5). Other files, and the
+// hidden journal of an append, stay. A missing work directory writes "I'm sorry, I can't find the
 // correct path.", names the path and the fix on stderr and ends the run with exit code 1.
 void EmptyWorkDir(const std::string& work_dir);
 

@@ -1,6 +1,6 @@
 #include "extract/mail_pass.h"
 
-#include <cstdio>
+#include <charconv>
 #include <unordered_map>
 
 #define XXH_INLINE_ALL
@@ -21,26 +21,34 @@ class MailComposer {
  public:
   explicit MailComposer(const MailContext& context) : context_(context) {}
 
-  MailMessage Compose(const MessageRecord& record) {
+  const MailMessage& Compose(const MessageRecord& record) {
     classic_.clear();
     AppendTextMessage(record, &classic_);
     context_.Identity = MessageIdentityHex(record, classic_);
     context_.InReplyTo.clear();
-    if (record.InReplyTo.empty() && !record.ReferNumber.empty() && record.ReferNumber != "0") {
-      auto found = ids_by_number_.find(record.ReferNumber);
+    uint32_t refer = 0;
+    if (record.InReplyTo.empty() && NumberOf(record.ReferNumber, &refer) && refer != 0) {
+      auto found = ids_by_number_.find(refer);
       if (found != ids_by_number_.end()) context_.InReplyTo = found->second;
     }
-    MailMessage mail = ComposeMailMessage(record, context_);
-    if (!record.Number.empty()) ids_by_number_[record.Number] = mail.MessageId;
-    return mail;
+    ComposeMailMessage(record, context_, &mail_);
+    uint32_t number = 0;
+    if (NumberOf(record.Number, &number)) ids_by_number_.insert_or_assign(number, mail_.MessageId);
+    return mail_;
   }
 
   const std::string& Identity() const { return context_.Identity; }
 
  private:
+  static bool NumberOf(const std::string& text, uint32_t* number) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *number);
+    return error == std::errc() && end == text.data() + text.size();
+  }
+
   MailContext context_;
+  MailMessage mail_;  // reused, and so are the buffers of its texts
   std::string classic_;
-  std::unordered_map<std::string, std::string> ids_by_number_;
+  std::unordered_map<uint32_t, std::string> ids_by_number_;
 };
 
 }  // namespace
@@ -49,9 +57,11 @@ std::string MessageIdentityHex(const MessageRecord& record, const std::string& c
   XXH128_hash_t hash = record.MessageId.empty()
                            ? XXH3_128bits(classic_text.data(), classic_text.size())
                            : XXH3_128bits_withSeed(record.MessageId.data(), record.MessageId.size(), 1);
-  char hex[33];
-  std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(hash.high64),
-                static_cast<unsigned long long>(hash.low64));
+  std::string hex(32, '0');
+  for (int i = 0; i < 16; ++i) {
+    hex[static_cast<size_t>(15 - i)] = "0123456789abcdef"[(hash.high64 >> (4 * i)) & 15];
+    hex[static_cast<size_t>(31 - i)] = "0123456789abcdef"[(hash.low64 >> (4 * i)) & 15];
+  }
   return hex;
 }
 
@@ -83,7 +93,7 @@ MailPassCounts WriteMaildir(const std::string& dir, const MailContext& context, 
       ++counts.Votes;
       return;
     }
-    MailMessage mail = composer.Compose(record);
+    const MailMessage& mail = composer.Compose(record);
     ++(maildir.Add(mail, composer.Identity()) ? counts.Messages : counts.AlreadyThere);
   });
   maildir.Commit();

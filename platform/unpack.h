@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class UnpackStatus {
@@ -42,3 +43,7 @@ struct UnpackResult {
 // the name is taken by a directory or access is denied; 3 when `work_dir` is missing). Memory
 // stays bounded whatever a member expands to (one 64 KiB block plus the decompressor's state).
 UnpackResult UnpackPacket(const std::string& packet_path, const std::string& work_dir);
+
+// Whether a file of the work directory is one a packet leaves there: "*.dat", "*.ndx", DOOR.ID or
+// TOREADER.EXT, in any case.
+bool IsPacketMemberName(std::string_view name);
