@@ -34,7 +34,8 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Installs qwkx and qwkx-make-host-config under $(DESTDIR)$(PREFIX), with the man page and the README.
+# Installs qwkx and qwkx-make-host-config under $(DESTDIR)$(PREFIX), with their man pages, the bash
+# completion and the user README.
 install: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target qwkx -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"

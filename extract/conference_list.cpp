@@ -5,11 +5,15 @@
 #include <set>
 #include <unordered_set>
 
+#include "packet/headers_dat.h"
+#include "packet/message_header.h"
 #include "packet/message_walk.h"
+#include "packet/packet_conferences.h"
 #include "packet/record_number.h"
 #include "picklist/pick_list.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
+#include "platform/run_time_error.h"
 #include "toolkit/console.h"
 #include "toolkit/text.h"
 
@@ -33,6 +37,8 @@ class WorkDirNames {
       if (!added && entry.Name < slot->second) slot->second = entry.Name;
     }
   }
+
+  std::vector<std::string> Names() const { return {names_.begin(), names_.end()}; }
 
   // The path of `name` in the directory, "" when there is none.
   std::string PathOf(const std::string& name) const {
@@ -71,7 +77,33 @@ const char* SourceName(MessageSource source) {
   return "none";
 }
 
+// The header blocks an index lists, in its order (below 1 meaning block 1).
+std::vector<int64_t> IndexedBlocks(const std::string& index_path) {
+  InputFile index(index_path);
+  std::vector<uint8_t> records(static_cast<size_t>(index.Size()));
+  if (!records.empty()) index.ReadAt(0, records.data(), records.size());
+  if (records.size() % kIndexRecordSize != 0) ThrowRunTimeError(kErrReadPastEnd, index.path());
+  std::vector<int64_t> blocks;
+  for (size_t at = 0; at < records.size(); at += kIndexRecordSize)
+    blocks.push_back(std::max<int64_t>(RecordNumberOf(records.data() + at), 1));
+  return blocks;
+}
+
 }  // namespace
+
+void CountUtf8Messages(HeadersDat* headers, ConferenceList* list) {
+  for (Conference& conference : list->Conferences) {
+    std::vector<int64_t> blocks = conference.Source == MessageSource::kIndex ? IndexedBlocks(conference.IndexPath)
+                                                                             : conference.HeaderBlocks;
+    uint64_t count = 0;
+    HeadersSection section;
+    for (int64_t block : blocks) {
+      uint64_t offset = static_cast<uint64_t>(block - 1) * kMessageBlockSize;
+      if (headers->SectionAt(offset, &section) && section.Utf8) ++count;
+    }
+    conference.Utf8Messages = count;
+  }
+}
 
 ConferenceList BuildConferenceList(const std::vector<ConferencePair>& pairs, const std::string& work_dir) {
   ConferenceList list;
@@ -82,6 +114,7 @@ ConferenceList BuildConferenceList(const std::vector<ConferencePair>& pairs, con
     conference.NumberText = pair.Number;
     conference.Number = ConferenceNumberOf(pair);
     conference.Name = pair.Name;
+    conference.FullName = pair.FullName;
     if (!conference.Number.empty()) {
       conference.IndexPath = names.PathOf(conference.Number + ".ndx");
       if (!conference.IndexPath.empty())
@@ -104,6 +137,12 @@ ConferenceList BuildConferenceList(const std::vector<ConferencePair>& pairs, con
     if (conference.Source != MessageSource::kNone) list.Offered.push_back(i);
   }
   return list;
+}
+
+ConferenceList BuildConferenceListWithoutControlFile(const std::string& work_dir, HeadersDat* headers) {
+  std::vector<ConferencePair> pairs =
+      ConferencesWithoutControlFile(WorkDirNames(work_dir).Names(), work_dir + "messages.dat", headers);
+  return BuildConferenceList(pairs, work_dir);
 }
 
 std::string ConferenceEntry(const Conference& conference) {
@@ -130,10 +169,11 @@ const Conference& PickConference(const ConferenceList& list) {
 std::vector<std::string> ConferenceListing(const ConferenceList& list) {
   // Names and number lines come from the packet: printed escaped, aligned on what is printed.
   std::vector<std::string> numbers, names, counts;
-  size_t number_width = 0, name_width = 0, count_width = 0;
+  // The name column is at least as wide as the pick list's names, so short names line up as there.
+  size_t number_width = 0, name_width = kConferenceNameWidth, count_width = 0;
   for (const Conference& conference : list.Conferences) {
     numbers.push_back(ConsoleShown(conference.Number.empty() ? conference.NumberText : conference.Number));
-    names.push_back(ConsoleShown(conference.Name));
+    names.push_back(ConsoleShown(conference.FullName));
     counts.push_back(std::to_string(MessageCountOf(conference)));
     number_width = std::max(number_width, numbers.back().size());
     name_width = std::max(name_width, names.back().size());
@@ -141,10 +181,16 @@ std::vector<std::string> ConferenceListing(const ConferenceList& list) {
   }
   std::vector<std::string> lines;
   for (size_t i = 0; i < list.Conferences.size(); ++i) {
-    lines.push_back(FitLeft(numbers[i], static_cast<int>(number_width), ' ') + "  " +
-                    FitLeft(names[i], static_cast<int>(name_width), ' ') + "  " +
-                    FitRight(counts[i], static_cast<int>(count_width), ' ') + "  " +
-                    SourceName(list.Conferences[i].Source));
+    const Conference& conference = list.Conferences[i];
+    std::string line = FitLeft(numbers[i], static_cast<int>(number_width), ' ') + "  " +
+                       FitLeft(names[i], static_cast<int>(name_width), ' ') + "  " +
+                       FitRight(counts[i], static_cast<int>(count_width), ' ') + "  " +
+                       SourceName(conference.Source);
+    if (conference.Utf8Messages) {
+      line = FitLeft(line, static_cast<int>(number_width + name_width + count_width) + 6 + 12, ' ') + "  " +
+             std::to_string(*conference.Utf8Messages) + " UTF-8";
+    }
+    lines.push_back(line);
   }
   return lines;
 }

@@ -17,7 +17,8 @@ Conference Made(std::string number_text, std::string name, MessageSource source 
   Conference conference;
   conference.Number = ConferenceNumberOf(number_text);
   conference.NumberText = std::move(number_text);
-  conference.Name = std::move(name);
+  conference.Name = name;
+  conference.FullName = std::move(name);
   conference.Source = source;
   return conference;
 }
@@ -28,7 +29,7 @@ std::vector<ConferencePair> ParsedPairs(const QwkPacket& packet) {
   return ParseControlFile(&reader, true).Pairs;
 }
 
-ConferencePair Pair(std::string number, std::string name) { return {std::move(number), std::move(name)}; }
+ConferencePair Pair(std::string number, std::string name) { return {std::move(number), name, name}; }
 
 std::vector<std::string> OfferedEntries(const ConferenceList& list) {
   std::vector<std::string> entries;

@@ -11,14 +11,16 @@
 #include "extract/host_config.h"
 #include "extract/mail_pass.h"
 #include "packet/message_walk.h"
+#include "packet/packet_files.h"
 #include "packet/text_reader.h"
-#include "platform/dos_names.h"
 #include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
+#include "platform/private_dir.h"
 #include "platform/run_time_error.h"
 #include "platform/unpack.h"
 #include "toolkit/console.h"
+#include "toolkit/file_exists.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen_session.h"
 #include "toolkit/text.h"
@@ -34,7 +36,7 @@ constexpr char kJournalName[] = ".qwkx-append-journal";
 constexpr char kEndMark = 26;
 constexpr size_t kEndMarkWindow = 128;
 // The text is written in pieces this large, each written at once, not copied into a buffer.
-constexpr size_t kOutputPiece = 1024 * 1024;
+constexpr size_t kOutputPiece = 256 * 1024;  // few writes, and little memory
 
 // A text as it can be shown in a message line, quoted: control bytes, quotes and backslashes as
 // \xNN.
@@ -101,6 +103,9 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
   return name;
 }
 
+// Whether the work directory holds that file (names there are lower-case: the unpacking makes them so).
+bool HasFile(const std::string& path) { return !FindFileIgnoringCase(path).empty(); }
+
 void Unpack(DriverState* state) {
   UnpackResult result =
       UnpackPacket(state->PacketPath, state->WorkDir.substr(0, state->WorkDir.size() - 1));
@@ -109,8 +114,10 @@ void Unpack(DriverState* state) {
     case UnpackStatus::kDone:
       break;
     case UnpackStatus::kUnreadable:
-      // The run goes on: a packet that gave nothing fails at control.dat in the first pass, and
-      // one that gave part of its members is extracted as far as they go.
+      // A packet that gave neither control.dat nor messages.dat ends here, with its one line; one
+      // that gave part of its members is extracted as far as they go.
+      if (!HasFile(state->WorkDir + "control.dat") && !HasFile(state->WorkDir + "messages.dat"))
+        throw ProgramExit{kErrFileNotFound, result.Message};
       std::fprintf(stderr, "%s\n", result.Message.c_str());
       state->UnpackFailed = true;
       break;
@@ -134,14 +141,47 @@ void PassEachNumberOnce(ConferenceList* list) {
   std::erase_if(list->Offered, [&](size_t i) { return !seen.insert(list->Conferences[i].Number).second; });
 }
 
+// The packet's HEADERS.DAT, read once (an empty one when the packet has none).
+HeadersDat* PacketHeaders(DriverState* state) {
+  if (!state->Headers) {
+    std::string messages_path = state->WorkDir + "messages.dat";
+    uint64_t messages_size = HasFile(messages_path) ? InputFile(messages_path).Size() : 0;
+    std::string headers_path = state->WorkDir + "headers.dat";
+    state->Headers = std::make_unique<HeadersDat>(HasFile(headers_path) ? headers_path : "", messages_size);
+  }
+  return state->Headers.get();
+}
+
+// Without a BBS id from control.dat the packet's name gives it, and stderr says so.
+void TakeBbsIdFromPacketName(DriverState* state) {
+  if (!StripChar(StripMode::kBothEnds, ' ', state->BbsId).empty()) return;
+  state->BbsId = BbsIdOfPacketName(state->PacketPath);
+  std::string why = state->HasControlFile ? "control.dat gives none" : "the packet has no control.dat";
+  std::fprintf(stderr, "qwkx: %sBBS id %s taken from the packet name (%s)\n", EscapedText(state->Label).c_str(),
+               Shown(state->BbsId).c_str(), why.c_str());
+}
+
 // Reads control.dat in the first pass: BbsId, and the conference list when the pick list or
-// "all" needs it.
+// "all" needs it. A packet without control.dat but with messages.dat has the conferences its
+// index files and headers give, and the BBS id of its name.
 void ReadControlFile(DriverState* state, bool build_list) {
   SetConferencePickSettings();
-  InputFile file(state->WorkDir + "control.dat");
+  std::string control_path = state->WorkDir + "control.dat";
+  state->HasControlFile = HasFile(control_path) || !HasFile(state->WorkDir + "messages.dat");
+  if (!state->HasControlFile) {
+    state->ConferenceListed = false;  // nothing lists it: its messages decide
+    TakeBbsIdFromPacketName(state);
+    if (build_list) {
+      state->Conferences = BuildConferenceListWithoutControlFile(state->WorkDir, PacketHeaders(state));
+      if (state->AllConferences) PassEachNumberOnce(&state->Conferences);
+    }
+    return;
+  }
+  InputFile file(control_path);  // missing (and no messages.dat): error 2
   TextReader reader(&file);
   ControlFile control = ParseControlFile(&reader, true);
   state->BbsId = control.BbsId;
+  TakeBbsIdFromPacketName(state);
   if (build_list) {
     state->Conferences = BuildConferenceList(control.Pairs, state->WorkDir);
     if (state->AllConferences) PassEachNumberOnce(&state->Conferences);
@@ -149,10 +189,8 @@ void ReadControlFile(DriverState* state, bool build_list) {
     const std::string& number = state->ConferenceNumber;
     auto listed = std::ranges::find_if(
         control.Pairs, [&number](const ConferencePair& pair) { return ConferenceNumberOf(pair) == number; });
-    if (listed == control.Pairs.end())
-      std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", std::stoul(number));
-    else
-      state->GivenConferenceName = listed->Name;
+    state->ConferenceListed = listed != control.Pairs.end();
+    if (state->ConferenceListed) state->GivenConferenceName = listed->Name;
   }
 }
 
@@ -191,10 +229,25 @@ std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
   return found.empty() ? std::vector<int64_t>{} : found.begin()->second;
 }
 
-// qwkx --list: the BBS id and one line per conference of control.dat.
+// qwkx --list: the BBS id, who made the packet and which files it has, and one line per
+// conference of control.dat (or of what the packet holds, without it).
 void ListPacket(DriverState* state) {
   ReadControlFile(state, true);
   ConsoleWriteLine("BBS id: " + ConsoleShown(state->BbsId));
+  std::string door_path = state->WorkDir + "door.id";
+  std::string maker = HasFile(door_path) ? DoorMaker(ParseDoorId(ReadPacketFileStart(door_path))) : "";
+  ConsoleWriteLine(maker.empty() ? "Maker: not named (no DOOR.ID)" : "Maker: " + ConsoleShown(maker));
+  HeadersDat* headers = PacketHeaders(state);
+  size_t indexes = std::ranges::count_if(state->Conferences.Conferences,
+                                         [](const Conference& c) { return c.Source == MessageSource::kIndex; });
+  std::string files = std::string("Files: control.dat ") + (state->HasControlFile ? "yes" : "no") +
+                      ", index files " + std::to_string(indexes) + ", HEADERS.DAT " +
+                      (headers->Exists() ? "yes" : "no");
+  std::string reader_path = state->WorkDir + "toreader.ext";
+  if (HasFile(reader_path))
+    files += ", TOREADER.EXT " + std::to_string(ParseToReaderExt(ReadPacketFileStart(reader_path)).size()) + " areas";
+  ConsoleWriteLine(files);
+  if (headers->Exists()) CountUtf8Messages(headers, &state->Conferences);
   for (const std::string& line : ConferenceListing(state->Conferences)) ConsoleWriteLine(line);
 }
 
@@ -236,7 +289,6 @@ void ReportRecovery(const RecoveryResult& recovery) {
                  recovery.Reason.c_str());
 }
 
-
 // The packet that a PACKET argument names: a path, or a name in the packet directory.
 std::string PacketPathOf(const DriverState& state, const std::string& packet) {
   return IsPacketPath(packet) ? packet : state.PacketDir + packet;
@@ -251,16 +303,151 @@ void RefusePacketInWorkDir(const DriverState& state, const std::string& packet_p
                            Shown(packet_path) + "; name a directory of its own with --work-dir"};
 }
 
-// Where the work directory is first used: one run at a time holds it, and a pass that an earlier
-// Where the work directory is first used: one run at a time holds it, and a pass that an earlier
-// run left half done (killed, or the machine down) is put back before anything else.
-void TakeWorkDir(DriverState* state) {
+// Where the work directory is first used: one run at a time holds it (the lock returned, for the
+// whole run), and a pass that an earlier run left half done (killed, or the machine down) is put
+// back before anything else. With --wait a run in the directory is waited for: for ever, or at
+// most the seconds given.
+UniqueFd TakeWorkDir(const DriverState& state, const std::optional<std::string>& wait) {
+  int64_t wait_ms = 0;
+  if (wait) wait_ms = wait->empty() ? -1 : int64_t{*WaitSecondsOf(*wait)} * 1000;
   bool busy = false;
-  state->WorkDirLock = LockDirectory(state->WorkDir, &busy);
-  if (busy)
-    throw ProgramExit{1, "qwkx: " + WorkDirShown(*state) + " is in use by another qwkx run"};
-  if (!state->WorkDirLock.IsOpen()) return;  // missing: the emptying says so
-  for (const RecoveryResult& recovery : RecoverRun(state->WorkDir + kJournalName)) ReportRecovery(recovery);
+  UniqueFd lock = LockDirectory(state.WorkDir, wait_ms, &busy);
+  if (busy) {
+    CheckBreak();  // a Ctrl-C that ended the wait
+    throw ProgramExit{1, "qwkx: " + WorkDirShown(state) + " is in use by another qwkx run"};
+  }
+  if (lock.IsOpen()) {
+    for (const RecoveryResult& recovery : RecoverRun(state.WorkDir + kJournalName)) ReportRecovery(recovery);
+  }
+  return lock;  // not open when the directory is missing: the emptying says so
+}
+
+// The stderr line of a packet that failed, one of several: its packet named after "qwkx: ", unless
+// the line names it already.
+void ReportFailedPacket(const DriverState& state, std::string line) {
+  constexpr std::string_view kProgram = "qwkx: ";
+  if (line.empty()) return;  // its line was printed already
+  std::string packet = EscapedText(state.Args[0]);
+  if (line.find(packet) == std::string::npos) {
+    if (line.starts_with(kProgram)) line.erase(0, kProgram.size());
+    line = std::string(kProgram) + packet + ": " + line;
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// The packet of argument 1 (or chosen in the Directory Menu), unpacked and passed; the work
+// directory emptied at the end. One of several packets (a Label) is never chosen in the menu.
+void RunPacket(DriverState* state) {
+  const std::vector<std::string>& args = state->Args;
+  if (!args.empty()) state->PacketPath = FindFileIgnoringCase(PacketPathOf(*state, args[0]));
+  if (state->PacketPath.empty() && !state->Label.empty()) {
+    std::string where = IsPacketPath(args[0]) ? "" : " in the packet directory " + Shown(state->PacketDir);
+    throw ProgramExit{1, "qwkx: there is no packet " + Shown(args[0]) + where};
+  }
+  if (state->PacketPath.empty()) {
+    state->PacketPath = ChoosePacket(state, "*.qw?");
+    // A name typed in the menu is found as DOS found it, whatever its case.
+    std::string on_disk = FindFileIgnoringCase(state->PacketPath);
+    if (!on_disk.empty()) state->PacketPath = on_disk;
+    RefusePacketInWorkDir(*state, state->PacketPath);
+  }
+  Unpack(state);
+  while (!state->Finished) RunConferencePass(state);
+  EmptyWorkDir(state->WorkDir);
+}
+
+// Runs `run` on one of several packets (`state`): its exit code, 0 when it went well; a failure
+// gets its one line on stderr, naming the packet. Ctrl-C goes on up: it ends them all.
+template <typename Run>
+int RunOneOfSeveral(DriverState* state, const Run& run) {
+  try {
+    run();
+    return state->FirstFailure ? state->FirstFailure : state->UnpackFailed ? 1 : 0;
+  } catch (const RunTimeError& error) {
+    ReportFailedPacket(*state, FormatRunTimeError(error));
+    return error.Code;
+  } catch (const ProgramExit& exit) {
+    if (exit.Code == kCtrlBreakExit) throw;
+    ReportFailedPacket(*state, exit.Message);
+    return exit.Code;
+  } catch (const std::bad_alloc&) {
+    ReportFailedPacket(*state, "out of memory");
+    return 1;
+  }
+}
+
+// qwkx -c N|all PACKET...: each packet a run of its own; the first failure's exit code at the end.
+void RunEachPacket(const DriverState& start, const std::vector<std::string>& packets,
+                   const std::string& conference) {
+  int first_failure = 0;
+  for (const std::string& packet : packets) {
+    DriverState state;  // what the run set up; the rest anew for each packet
+    state.StartDir = start.StartDir;
+    state.WorkDir = start.WorkDir;
+    state.PacketDir = start.PacketDir;
+    state.OutputDir = start.OutputDir;
+    state.Format = start.Format;
+    state.Again = start.Again;
+    state.Output = start.Output;
+    state.Args = {packet, conference};
+    state.AllConferences = UpperText(conference) == "ALL";
+    state.Label = packet + ": ";
+    int failure = RunOneOfSeveral(&state, [&state] {
+      RefusePacketInWorkDir(state, PacketPathOf(state, state.Args[0]));
+      EmptyWorkDir(state.WorkDir);
+      RunPacket(&state);
+    });
+    if (first_failure == 0) first_failure = failure;
+  }
+  start.Output->Finish();
+  ConsoleWriteLine("Done.");
+  if (first_failure != 0) throw ProgramExit{first_failure};
+}
+
+// Where qwkx --list looks for a bare packet name: the packet directory of -p or of a marbex2.cfg in
+// the current directory, when it has the packet; else the current directory. No marbex2.cfg is
+// needed, and a damaged one is not looked at further.
+std::string FindListedPacket(const CommandLine& command_line, const std::string& packet) {
+  if (IsPacketPath(packet)) return FindFileIgnoringCase(packet);
+  std::string packet_dir;
+  if (command_line.PacketDir) {
+    packet_dir = WithEndSlash(*command_line.PacketDir);
+  } else if (std::string config = FindFileIgnoringCase("marbex2.cfg"); !config.empty()) {
+    try {
+      packet_dir = ReadHostConfig(config).PacketDir;
+    } catch (const RunTimeError&) {
+    }
+  }
+  std::string found = packet_dir.empty() ? "" : FindFileIgnoringCase(packet_dir + packet);
+  return found.empty() ? FindFileIgnoringCase(packet) : found;
+}
+
+// qwkx --list PACKET...: each packet unpacked into a private directory of this run and listed;
+// no marbex2.cfg, work directory or lock. Several packets are headed by their names.
+void ListPackets(const CommandLine& command_line) {
+  const std::vector<std::string>& packets = command_line.Args;
+  PrivateDir work;
+  int first_failure = 0;
+  for (const std::string& packet : packets) {
+    DriverState state;
+    state.WorkDir = work.Path();
+    state.Args = {packet};
+    if (packets.size() > 1) {
+      if (&packet != &packets.front()) ConsoleWriteLine();
+      ConsoleWriteFileName(packet);
+      ConsoleWriteLine(":");
+    }
+    int failure = RunOneOfSeveral(&state, [&] {
+      EmptyWorkDir(state.WorkDir);
+      state.PacketPath = FindListedPacket(command_line, packet);
+      if (state.PacketPath.empty()) throw ProgramExit{1, "qwkx: there is no packet " + Shown(packet)};
+      Unpack(&state);
+      ListPacket(&state);
+      EmptyWorkDir(state.WorkDir);
+    });
+    if (first_failure == 0) first_failure = failure;
+  }
+  if (first_failure != 0) throw ProgramExit{first_failure};
 }
 
 // Sets StartDir, WorkDir, PacketDir and OutputDir from the options and, unless both directory
@@ -333,8 +520,7 @@ void EmptyWorkDir(const std::string& work_dir) {
   if (rc == kDosAccessDenied) ThrowRunTimeError(kErrAccessDenied, work_dir);
   // Only what a packet can leave there goes; whatever else an operator keeps there stays.
   for (; rc == kDosOk; rc = FindNext(&search, &entry)) {
-    if (DosMaskMatch(entry.Name, "*.dat") || DosMaskMatch(entry.Name, "*.ndx"))
-      DeleteFile(work_dir + entry.Name);
+    if (IsPacketMemberName(entry.Name)) DeleteFile(work_dir + entry.Name);
   }
 }
 
@@ -364,18 +550,18 @@ void ExtractPass(DriverState* state, const std::string& output_name, const std::
   if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
   RunExtraction extract = [&](const MessageSink& sink) {
     ConsoleWriteLine("Working!!!");
-    return index ? ExtractConference(index.get(), messages_path, sink)
-                 : ExtractMessagesAt(header_blocks, messages_path, sink);
+    HeadersDat* headers = PacketHeaders(state);
+    return index ? ExtractConference(index.get(), messages_path, sink, headers)
+                 : ExtractMessagesAt(header_blocks, messages_path, sink, headers);
   };
   MailContext context{state->BbsId, static_cast<uint16_t>(std::stoul(state->ConferenceNumber)),
                       ConferenceName(*state), "", ""};
-  if (!state->Output) state->Output = std::make_unique<OutputRun>(state->OutputDir, state->WorkDir + kJournalName);
   MailPassCounts counts;
   if (state->Format == OutputFormat::kMaildir) {
-    counts = WriteMaildir(state->Output.get(), output_name, context, extract, state->Again);
+    counts = WriteMaildir(state->Output, output_name, context, extract, state->Again);
   } else {
     // Appended in place; put back as it was if the pass fails, however it fails.
-    AppendingFile output(state->Output.get(), output_name);
+    AppendingFile output(state->Output, output_name);
     ReportRecovery(output.RecoveredBefore());  // a pass killed on this file, in any work directory
     std::string tail = output.ReadTail(kEndMarkWindow);
     if (state->Format == OutputFormat::kMbox) {
@@ -402,14 +588,15 @@ void ExtractPass(DriverState* state, const std::string& output_name, const std::
     }
     output.Commit();
   }
-  WritePassLine(output_name, counts);
+  WritePassLine(state->Label + output_name, counts);
 }
 
 }  // namespace
 
 void RunConferencePass(DriverState* state) {
   if (!ChooseConference(state)) {
-    ConsoleClear();
+    if (state->Label.empty()) ConsoleClear();
+    ConsoleWriteFileName(state->Label);
     ConsoleWriteLine("There are no messages in this packet.");
     state->Finished = true;
     return;
@@ -418,9 +605,8 @@ void RunConferencePass(DriverState* state) {
   std::string output_name = state->BbsId + "." + state->ConferenceNumber;
   if (state->Format == OutputFormat::kMbox) output_name += ".mbox";
   if (state->Format == OutputFormat::kMaildir) output_name += "/";
-  std::string output_path = state->OutputDir + output_name;
   // The passes of "all" keep the lines of the earlier ones on the screen.
-  if (!state->AllConferences || state->PassesDone == 0) ConsoleClear();
+  if (state->Label.empty() && (!state->AllConferences || state->PassesDone == 0)) ConsoleClear();
   // The conference list found the index already (no scan of the work directory per pass); a
   // conference that argument 2 names is looked up.
   std::string index_path;
@@ -431,7 +617,18 @@ void RunConferencePass(DriverState* state) {
   }
   std::vector<int64_t> header_blocks;
   if (index_path.empty()) header_blocks = MessagesWithoutIndex(*state);
-  if (index_path.empty() && header_blocks.empty()) {
+  bool has_messages = !index_path.empty() || !header_blocks.empty();
+  if (!state->ConferenceListed) {
+    // A typing error in a cron line must not pass for a conference without mail.
+    unsigned long number = std::stoul(state->ConferenceNumber);
+    if (!has_messages)
+      throw ProgramExit{1, "qwkx: conference " + std::to_string(number) + " is not in " + EscapedText(state->Args[0])};
+    if (state->HasControlFile)
+      std::fprintf(stderr, "qwkx: %sconference %lu is not listed in control.dat\n", EscapedText(state->Label).c_str(),
+                   number);
+  }
+  if (!has_messages) {
+    ConsoleWriteFileName(state->Label);
     ConsoleWriteLine("I'm sorry, there are no messages in this conference.");
     state->SkipExtraction = true;
   }
@@ -443,8 +640,8 @@ void RunConferencePass(DriverState* state) {
       // taken back, and the run ends with the first such failure's code.
       if (!state->AllConferences || error.Code != kErrReadPastEnd) throw;
       std::string reason = FormatRunTimeError(error).substr(std::string_view("qwkx: ").size());
-      std::fprintf(stderr, "qwkx: conference %lu not extracted, nothing written: %s\n",
-                   std::stoul(state->ConferenceNumber), reason.c_str());
+      std::fprintf(stderr, "qwkx: %sconference %lu not extracted, nothing written: %s\n",
+                   EscapedText(state->Label).c_str(), std::stoul(state->ConferenceNumber), reason.c_str());
       if (!state->FirstFailure) state->FirstFailure = error.Code;
     }
   }
@@ -459,43 +656,50 @@ void RunConferencePass(DriverState* state) {
 }
 
 void RunDriver(const CommandLine& command_line) {
-  const std::vector<std::string>& args = command_line.Args;
+  if (command_line.List) {
+    ListPackets(command_line);
+    return;
+  }
+  std::vector<std::string> args = command_line.Args;
+  const bool many = command_line.Conference.has_value();
+  if (many && args.empty())
+    throw ProgramExit{1, "qwkx: --conference needs at least one PACKET (qwkx --help shows the usage)"};
+  if (!many && args.size() > 2) {
+    // Ignored, as they always were, so that a caller that passes more still runs; but said.
+    std::string ignored;
+    for (size_t i = 2; i < args.size(); ++i) ignored += " " + Shown(args[i]);
+    std::fprintf(stderr, "qwkx: ignored after PACKET CONFERENCE:%s (several packets: qwkx -c N PACKET...)\n",
+                 ignored.c_str());
+    args.resize(2);
+  }
+  // The conference is checked before anything is done.
+  std::string conference = many ? *command_line.Conference : args.size() == 2 ? args[1] : "";
+  if ((many || args.size() == 2) && UpperText(conference) != "ALL" && ConferenceNumberOf(conference).empty())
+    throw ProgramExit{1, "qwkx: the conference number " + Shown(conference) +
+                             " is not a decimal number from 0 to 65535 (nor all); nothing was written"};
   DriverState state;
-  state.Args = args;
   state.Format = FormatOf(command_line).value_or(OutputFormat::kText);
   state.Again = command_line.Again;
-  // A conference argument is checked before anything is done.
-  if (args.size() >= 2) {
-    state.AllConferences = UpperText(args[1]) == "ALL";
-    if (!state.AllConferences && ConferenceNumberOf(args[1]).empty())
-      throw ProgramExit{1, "qwkx: the conference number " + Shown(args[1]) +
-                               " is not a decimal number from 0 to 65535 (nor all); nothing was written"};
-  }
   std::string start_dir = CurrentDirectory();
   ConsoleClear();
   SetUpDirectories(command_line, start_dir, &state);
-  if (!args.empty()) RefusePacketInWorkDir(state, PacketPathOf(state, args[0]));
-  TakeWorkDir(&state);
+  if (!many && !args.empty()) RefusePacketInWorkDir(state, PacketPathOf(state, args[0]));
+  UniqueFd lock = TakeWorkDir(state, command_line.Wait);
   EmptyWorkDir(state.WorkDir);
   ConsoleClear();
-  if (!args.empty()) state.PacketPath = FindFileIgnoringCase(PacketPathOf(state, args[0]));
-  if (state.PacketPath.empty()) {
-    state.PacketPath = ChoosePacket(&state, "*.qw?");
-    // A name typed in the menu is found as DOS found it, whatever its case.
-    std::string on_disk = FindFileIgnoringCase(state.PacketPath);
-    if (!on_disk.empty()) state.PacketPath = on_disk;
-    RefusePacketInWorkDir(state, state.PacketPath);
+  // Every pass of the run, of every packet, under one journal, made durable together at the end.
+  OutputRun output_run(state.OutputDir, state.WorkDir + kJournalName);
+  state.Output = &output_run;
+  if (many) {
+    RunEachPacket(state, args, conference);
+    return;
   }
-  Unpack(&state);
-  if (command_line.List) {
-    ListPacket(&state);
-  } else {
-    while (!state.Finished) RunConferencePass(&state);
-    if (state.Output) state.Output->Finish();
-  }
-  EmptyWorkDir(state.WorkDir);
+  state.Args = args;
+  state.AllConferences = args.size() == 2 && UpperText(conference) == "ALL";
+  RunPacket(&state);
+  output_run.Finish();
   if (state.FirstFailure) throw ProgramExit{state.FirstFailure};
-  if (!command_line.List) ConsoleWriteLine("Done.");
+  ConsoleWriteLine("Done.");
   // What a damaged packet held past its damage was not extracted: that is no success.
   if (state.UnpackFailed) throw ProgramExit{1};
 }

@@ -5,32 +5,38 @@
 // stops, or by RunTimeError for a file error; the work directory is then left as it is.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "extract/conference_list.h"
 #include "extract/options.h"
+#include "packet/headers_dat.h"
 #include "platform/file_io.h"
-#include "platform/unique_fd.h"
 
 struct DriverState {
   std::vector<std::string> Args;  // the command line without the program name
   std::string StartDir;           // the current directory at start
   std::string WorkDir;            // the full path of the work directory, ending in "/"
-  UniqueFd WorkDirLock;           // holds the work directory's flock for the whole run
   std::string PacketDir;          // put in front of a bare packet name as it stands
   std::string OutputDir;          // ends in "/"
   std::string PacketPath;
-  std::unique_ptr<OutputRun> Output;  // the run's passes, from the first one on
+  OutputRun* Output = nullptr;     // the run's passes, of every packet: their ledger and journal
   std::string BbsId;
   OutputFormat Format = OutputFormat::kText;
   std::string ConferenceNumber;   // at least three digits: "007", "1234"
+  bool HasControlFile = true;     // false: the conferences and the BBS id come from elsewhere
+  std::unique_ptr<HeadersDat> Headers;  // the packet's HEADERS.DAT (maybe none), once it is read
   ConferenceList Conferences;     // what the pick list offers, built in the first pass
   std::string GivenConferenceName;  // control.dat's name of the conference argument 2 names
   const Conference* Chosen = nullptr;  // this pass's entry of `Conferences`; null when argument 2 names it
   bool AllConferences = false;    // argument 2 is "all": one pass per offered conference
   bool Again = false;             // --again: the ledger admits every message
   int FirstFailure = 0;           // "all": the exit code of the first pass whose packet data failed
+  bool ConferenceListed = true;   // control.dat lists the conference that argument 2 names
+  // With -c, one of several packets: "PACKET: " in front of the lines that report its passes, and
+  // the screen is not cleared, so the lines of all packets stay.
+  std::string Label;
   size_t PassesDone = 0;
   bool FirstChoice = true;
   bool SkipExtraction = false;
@@ -40,13 +46,16 @@ struct DriverState {
 
 // The directories come from the options and, unless both -p and -o are given, marbex2.cfg; a
 // missing marbex2.cfg, an empty or clashing directory, or a work directory that holds the packet
-// ends the run with exit code 1 before anything is touched. With List (qwkx --list PACKET) the packet is unpacked and its conferences
-// listed on the console instead of extracted; no "Done." follows.
+// ends the run with exit code 1 before anything is touched. With -c every operand is a packet,
+// each one unpacked, passed and emptied in turn under the one lock; a packet that fails gets its
+// line on stderr, the run goes on and ends with the first failure's exit code. With List
+// (qwkx --list PACKET...) each packet is unpacked into a private directory and its conferences
+// listed: no marbex2.cfg, work directory or lock.
 void RunDriver(const CommandLine& command_line);
 
-// Deletes what a packet leaves in `work_dir`: its normal files named *.dat or *.ndx, in any case
-// (read-only ones end the program with error 5). Other files, and the hidden journal of an
-// append, stay. A missing work directory writes "I'm sorry, I can't find the
+// Deletes what a packet leaves in `work_dir`: its normal files named *.dat or *.ndx, DOOR.ID or
+// TOREADER.EXT, in any case (read-only ones end the program with error 5). Other files, and the
+// hidden journal of an append, stay. A missing work directory writes "I'm sorry, I can't find the
 // correct path.", names the path and the fix on stderr and ends the run with exit code 1.
 void EmptyWorkDir(const std::string& work_dir);
 

@@ -60,8 +60,8 @@ class MessageFile {
 
 class Extraction {
  public:
-  Extraction(const std::string& messages_path, const MessageSink& sink)
-      : messages_path_(messages_path), sink_(sink) {}
+  Extraction(const std::string& messages_path, const MessageSink& sink, HeadersDat* headers)
+      : messages_path_(messages_path), sink_(sink), headers_(headers) {}
 
   // The messages whose headers are `blocks` (from 1; below 1 means block 1), in this order.
   // Where a message ends is known only from its header; it is guessed to end where the next
@@ -129,12 +129,13 @@ class Extraction {
       if (text_left > 0) CheckBreak();
     }
     last_end_ = offset;
-    FillHeaderFields(&record_);
+    FillMessageRecord(headers_, &record_);
     sink_(record_);
   }
 
   const std::string& messages_path_;
   const MessageSink& sink_;
+  HeadersDat* headers_;
   std::unique_ptr<MessageFile> messages_;
   MessageRecord record_;  // one for every message, so that its buffers are reused
   uint64_t count_ = 0;
@@ -145,8 +146,9 @@ class Extraction {
 };
 }  // namespace
 
-uint64_t ExtractConference(InputFile* index, const std::string& messages_path, const MessageSink& sink) {
-  Extraction extraction(messages_path, sink);
+uint64_t ExtractConference(InputFile* index, const std::string& messages_path, const MessageSink& sink,
+                           HeadersDat* headers) {
+  Extraction extraction(messages_path, sink, headers);
   uint64_t size = index->Size();
   std::vector<uint8_t> records(kIndexChunkRecords * kIndexRecordSize);
   for (uint64_t position = 0; position < size;) {
@@ -163,8 +165,8 @@ uint64_t ExtractConference(InputFile* index, const std::string& messages_path, c
 }
 
 uint64_t ExtractMessagesAt(const std::vector<int64_t>& header_blocks, const std::string& messages_path,
-                           const MessageSink& sink) {
-  Extraction extraction(messages_path, sink);
+                           const MessageSink& sink, HeadersDat* headers) {
+  Extraction extraction(messages_path, sink, headers);
   extraction.Messages(header_blocks);
   return extraction.Count();
 }

@@ -11,18 +11,22 @@
 
 #include "packet/message_record.h"
 
+class HeadersDat;
 class InputFile;
 
 // Receives each message in turn; the record is valid during the call only.
 using MessageSink = std::function<void(const MessageRecord&)>;
 
-// Reads `index` from its first record to its last; returns the number of messages handed on. Throws
+// Reads `index` from its first record to its last; returns the number of messages handed on. Each
+// record is filled with the section of `headers` that names it, when there is one
+// (packet/message_fields.h). Throws
 // RunTimeError: 2 when messages.dat is missing, 100 for a partial last record, a record past the
 // end of messages.dat or a block count that runs past it (before the message is handed on). Checks
 // for Ctrl-C (CheckBreak) before each message and within a long one.
-uint64_t ExtractConference(InputFile* index, const std::string& messages_path, const MessageSink& sink);
+uint64_t ExtractConference(InputFile* index, const std::string& messages_path, const MessageSink& sink,
+                           HeadersDat* headers = nullptr);
 
 // The same for messages found without an index: each header block (numbered from 1) is extracted
 // as an index record pointing at it would be.
 uint64_t ExtractMessagesAt(const std::vector<int64_t>& header_blocks, const std::string& messages_path,
-                           const MessageSink& sink);
+                           const MessageSink& sink, HeadersDat* headers = nullptr);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "packet/headers_dat.h"
 #include "platform/file_io.h"
 #include "writers/text_writer.h"
 #include "platform/run_time_error.h"
@@ -181,6 +182,98 @@ TEST(ExtractConferenceTest, LargeMessagesAndManyRecordsStreamInPieces) {
   std::string out = Extract(IndexNdx(packet, packet.conferences[0]), &messages, nullptr, &pieces);
   EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), out);
   EXPECT_GT(pieces, 2u);
+}
+
+// The records of every message of `packet`, in file order, read with its HEADERS.DAT.
+std::vector<MessageRecord> RecordsOf(const QwkPacket& packet) {
+  Files files;
+  std::string messages = MessagesDat(packet);
+  WriteFileBytes(files.messages_path, messages);
+  std::string headers_path = files.dir.File("headers.dat");
+  WriteFileBytes(headers_path, HeadersDatText(packet));
+  HeadersDat headers(headers_path, messages.size());
+  std::vector<int64_t> blocks;
+  for (size_t i = 0; i < packet.messages.size(); ++i) blocks.push_back(FirstBlockOf(packet, static_cast<int>(i)));
+  std::vector<MessageRecord> records;
+  ExtractMessagesAt(blocks, files.messages_path, [&](const MessageRecord& r) { records.push_back(r); }, &headers);
+  return records;
+}
+
+TEST(ExtractConferenceTest, RecordsCarryHeadersDatQwkeAndKludgeLines) {
+  const std::string e3(1, kQwkLineEnd);
+  const std::string long_name = "Someone Whose Name Is Much Longer Than Twenty-Five";
+  struct Want {
+    std::string to, from, subject, message_id, in_reply_to;
+    std::optional<int> utc_offset;
+    MessageCharset charset;
+    size_t header_lines;
+    std::vector<std::string> first_lines;
+  };
+  const struct {
+    QwkMessage message;
+    Want want;
+    const char* note;
+  } kCases[] = {
+      {{.date = "02-03-24", .to = long_name, .text = "\xE3\x81\x93\xE3\x82\x93\r\nline two\n",
+        .headers = {{"To", long_name}, {"Sender", "A Sender"}, {"Subject", "Full subject of the message"},
+                    {"Message-ID", "<1@vert>"}, {"In-Reply-To", "<0@vert>"},
+                    {"WhenWritten", "20240203T101112-0500 412C"}},
+        .utf8 = true},
+       {long_name, "A Sender", "Full subject of the message", "1@vert", "0@vert", -300, MessageCharset::kUtf8, 0,
+        {"\xE3\x81\x93\xE3\x82\x93", "line two"}},
+       "HEADERS.DAT: long fields, UTF-8 split on LF, a time zone"},
+      {{.to = "SHORT", .text = "To: " + long_name + e3 + "Subject: QWKE subject" + e3 + e3 + "Body" + e3 +
+                               "To: not a header" + e3},
+       {long_name, "SYSOP", "QWKE subject", "", "", {}, MessageCharset::kCp437, 3, {"To: " + long_name}},
+       "QWKE lines with their blank line; a To: further down is text"},
+      {{.text = "From: Far Away" + e3 + "To: Here" + e3 + "Body" + e3},
+       {"Here", "Far Away", "Hello", "", "", {}, MessageCharset::kCp437, 2, {"From: Far Away"}},
+       "QWKE lines in another order, no blank line"},
+      {{.text = "@MSGID: <a@b>" + e3 + "@TZ: c12c" + e3 + "@REPLY: <z@b>" + e3 + "@VIA: NODE" + e3 + "Body" + e3,
+        .headers = {{"Subject", "From HEADERS.DAT"}}},
+       {"ALL", "SYSOP", "From HEADERS.DAT", "a@b", "z@b", -240, MessageCharset::kCp437, 4, {"@MSGID: <a@b>"}},
+       "@ kludges, with a section that lacks their fields"},
+      {{.text = "Subject: QWKE" + e3, .headers = {{"Subject", "HEADERS.DAT counts first"}}},
+       {"ALL", "SYSOP", "HEADERS.DAT counts first", "", "", {}, MessageCharset::kCp437, 1, {"Subject: QWKE"}},
+       "HEADERS.DAT before QWKE lines"},
+  };
+  QwkPacket packet;
+  for (const auto& c : kCases) packet.messages.push_back(c.message);
+  std::vector<MessageRecord> records = RecordsOf(packet);
+  ASSERT_EQ(std::size(kCases), records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Want& want = kCases[i].want;
+    const MessageRecord& r = records[i];
+    SCOPED_TRACE(kCases[i].note);
+    EXPECT_EQ(want.to, r.To);
+    EXPECT_EQ(want.from, r.From);
+    EXPECT_EQ(want.subject, r.Subject);
+    EXPECT_EQ(want.message_id, r.MessageId);
+    EXPECT_EQ(want.in_reply_to, r.InReplyTo);
+    EXPECT_EQ(want.utc_offset, r.Date.UtcOffsetMinutes);
+    EXPECT_EQ(want.charset, r.Charset);
+    EXPECT_EQ(want.header_lines, r.HeaderLines);
+    std::vector<std::string_view> lines = MessageLines(r);
+    lines.resize(std::min(lines.size(), want.first_lines.size()));
+    EXPECT_EQ(want.first_lines, std::vector<std::string>(lines.begin(), lines.end()));
+    std::string text;
+    AppendTextMessage(r, &text);
+    EXPECT_EQ(ExpectedMessageText(packet.messages[i]), text) << "the text format keeps its bytes";
+  }
+  EXPECT_EQ(2024, records[0].Date.Year);
+  EXPECT_EQ(11, records[0].Date.Minute) << "WhenWritten, not the header's date";
+}
+
+TEST(ExtractConferenceTest, VoteRecordsAndMessagesOfNoConference) {
+  QwkPacket packet;
+  packet.messages = {QwkMessage{.status = 'V', .conference = 8224}, QwkMessage{.text = "x"}};
+  std::vector<MessageRecord> records = RecordsOf(packet);
+  ASSERT_EQ(2u, records.size());
+  EXPECT_TRUE(records[0].IsVote);
+  EXPECT_EQ(std::nullopt, records[0].Conference);
+  EXPECT_TRUE(records[0].Text.empty());
+  EXPECT_FALSE(records[1].IsVote);
+  EXPECT_EQ(std::optional<uint16_t>(1), records[1].Conference);
 }
 
 }  // namespace

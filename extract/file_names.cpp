@@ -37,3 +37,11 @@ std::string UnsafeNamePartReason(std::string_view part) {
   }
   return "";
 }
+
+std::string BbsIdOfPacketName(std::string_view packet_path) {
+  size_t slash = packet_path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? packet_path : packet_path.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  return UpperText(name);
+}

@@ -10,6 +10,10 @@
 // such name when there are several); "" when there is none. Wildcards are ordinary characters here.
 std::string FindFileIgnoringCase(const std::string& path);
 
+// The BBS id a packet's file name gives: its last path part without the extension, upper-cased
+// ("qwk/vert.qwk" and "VERT.QW1" give "VERT"; a name that starts with its only dot keeps it).
+std::string BbsIdOfPacketName(std::string_view packet_path);
+
 // Why `part` (a BBS id or a conference number) cannot go into an output file name: it holds "/",
 // a NUL or another byte below 32, or is "." or "..". "" when it is safe; the empty text is safe.
 std::string UnsafeNamePartReason(std::string_view part);

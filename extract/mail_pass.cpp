@@ -1,5 +1,6 @@
 #include "extract/mail_pass.h"
 
+#include <charconv>
 #include <cstdio>
 #include <unordered_map>
 
@@ -28,29 +29,37 @@ class MailComposer {
  public:
   explicit MailComposer(const MailContext& context) : context_(context) {}
 
-  MailMessage Compose(const MessageRecord& record) {
+  const MailMessage& Compose(const MessageRecord& record) {
     classic_.clear();
     AppendTextMessage(record, &classic_);
     identity_ = TextMessageIdentity(record, classic_);
     context_.Identity = IdentityHex(identity_);
     context_.InReplyTo.clear();
-    if (record.InReplyTo.empty() && !record.ReferNumber.empty() && record.ReferNumber != "0") {
-      auto found = ids_by_number_.find(record.ReferNumber);
+    uint32_t refer = 0;
+    if (record.InReplyTo.empty() && NumberOf(record.ReferNumber, &refer) && refer != 0) {
+      auto found = ids_by_number_.find(refer);
       if (found != ids_by_number_.end()) context_.InReplyTo = found->second;
     }
-    MailMessage mail = ComposeMailMessage(record, context_);
-    if (!record.Number.empty()) ids_by_number_[record.Number] = mail.MessageId;
-    return mail;
+    ComposeMailMessage(record, context_, &mail_);
+    uint32_t number = 0;
+    if (NumberOf(record.Number, &number)) ids_by_number_.insert_or_assign(number, mail_.MessageId);
+    return mail_;
   }
 
   const std::string& Identity() const { return context_.Identity; }
   const MessageIdentity& IdentityBytes() const { return identity_; }
 
  private:
+  static bool NumberOf(const std::string& text, uint32_t* number) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *number);
+    return error == std::errc() && end == text.data() + text.size();
+  }
+
   MailContext context_;
   MessageIdentity identity_ = {};
+  MailMessage mail_;  // reused, and so are the buffers of its texts
   std::string classic_;
-  std::unordered_map<std::string, std::string> ids_by_number_;
+  std::unordered_map<uint32_t, std::string> ids_by_number_;
 };
 
 }  // namespace
@@ -69,7 +78,7 @@ MailPassCounts WriteMbox(AppendingFile* output, const MailContext& context, cons
       ++counts.Votes;
       return;
     }
-    MailMessage mail = composer.Compose(record);
+    const MailMessage& mail = composer.Compose(record);
     if (!output->Admit(composer.IdentityBytes(), again)) {
       ++counts.AlreadyThere;
       return;
@@ -97,7 +106,7 @@ MailPassCounts WriteMaildir(OutputRun* run, const std::string& name, const MailC
         ++counts.Votes;
         return;
       }
-      MailMessage mail = composer.Compose(record);
+      const MailMessage& mail = composer.Compose(record);
       bool admitted = ledger.Admit(pass, composer.IdentityBytes()) || again;
       ++(admitted && maildir.Add(mail, composer.Identity()) ? counts.Messages : counts.AlreadyThere);
     });

@@ -20,7 +20,8 @@ namespace {
 
 constexpr char kHelp[] =
     "usage: qwkx [OPTION]... [PACKET [CONFERENCE | all]]\n"
-    "       qwkx [OPTION]... --list PACKET\n"
+    "       qwkx [OPTION]... -c CONFERENCE|all PACKET...\n"
+    "       qwkx [OPTION]... --list PACKET...\n"
     "       qwkx --help | --version\n"
     "\n"
     "Appends the messages of a conference of a QWK packet, as plain text, to\n"
@@ -32,12 +33,19 @@ constexpr char kHelp[] =
     "  qwkx PACKET              that packet, then the pick list; one pass\n"
     "  qwkx PACKET CONFERENCE   no dialogs: one pass for that conference\n"
     "  qwkx PACKET all          no dialogs: one pass per conference the pick list\n"
-    "                           would offer, in control.dat order, each followed\n"
+    "                           would offer, in control.dat order (ascending\n"
+    "                           without it), each followed\n"
     "                           by a line \"BbsId.NNN: N messages\"\n"
-    "  qwkx --list PACKET       writes no output file: prints \"BBS id: BbsId\" and,\n"
-    "                           per conference of control.dat, its number, name,\n"
-    "                           message count and source (index, messages.dat or\n"
-    "                           none)\n"
+    "  qwkx -c N PACKET...      no dialogs: each PACKET in turn, each line\n"
+    "                           \"PACKET: BbsId.NNN: N messages\"; goes on past a\n"
+    "                           packet that fails, exit code of the first failure\n"
+    "  qwkx --list PACKET...    writes no output file: prints \"BBS id: BbsId\", the\n"
+    "                           maker (DOOR.ID), whether control.dat, index files\n"
+    "                           and HEADERS.DAT are there, and per conference of\n"
+    "                           control.dat its number, whole name, message count,\n"
+    "                           source (index, messages.dat or none) and, with\n"
+    "                           HEADERS.DAT, its UTF-8 messages; needs no BBS\n"
+    "                           directory\n"
     "\n"
     "PACKET is a name in PacketDir, or a path when it holds a \"/\". CONFERENCE is a\n"
     "decimal number from 0 to 65535 (7, 007 and 0007 all mean 007). Its messages\n"
@@ -46,30 +54,46 @@ constexpr char kHelp[] =
     "number; the output file's extension is the same number. Without a terminal on\n"
     "stdin and stdout (or with TERM=dumb) nothing is drawn and a needed dialog ends\n"
     "the run with exit code 1, so give both PACKET and CONFERENCE in scripts.\n"
+    "A conference that the packet does not have at all ends the run with exit\n"
+    "code 1. Operands after CONFERENCE are ignored, with a line on stderr.\n"
     "\n"
-    "Options (before PACKET; -- ends them):\n"
+    "Packets without control.dat list the conferences of their index files and\n"
+    "headers, ascending, and take the BBS id from the packet's name (VERT.QWK:\n"
+    "VERT), as does a control.dat with an empty one. HEADERS.DAT, QWKE lines\n"
+    "(To:, From:, Subject:) and kludge lines (@MSGID:, @TZ:, ...) give the full\n"
+    "fields to the mail formats; the text keeps its bytes, but for a message that\n"
+    "HEADERS.DAT flags Utf8 = true, whose lines end at LF instead of 0xE3.\n"
+    "\n"
+    "Options (anywhere among the operands; -- ends them):\n"
     "  -p, --packet-dir DIR  the packet directory, instead of PacketDir\n"
     "  -o, --output-dir DIR  the output directory, instead of OutputDir; with both\n"
     "                        given, marbex2.cfg is not read\n"
     "  -w, --work-dir DIR    the work directory, instead of q-work/; it must exist\n"
     "                        and may not hold the packet\n"
+    "  -c, --conference N|all  that conference of every PACKET operand\n"
     "      --format FORMAT   what a pass writes: text (the default: the text file\n"
     "                        OutputDir/BbsId.NNN), mbox (OutputDir/BbsId.NNN.mbox)\n"
     "                        or maildir (the Maildir OutputDir/BbsId.NNN/)\n"
-    "      --list            list the conferences of PACKET instead of extracting\n"
+    "      --wait[=SECONDS]  wait for a work directory in use by another run: for\n"
+    "                        ever, or at most SECONDS\n"
+    "      --list            list the conferences of each PACKET instead of\n"
+    "                        extracting; a bare name is looked for in PacketDir\n"
+    "                        (of -p or marbex2.cfg), else in the current directory\n"
     "  -h, --help            show this text\n"
     "      --version         show the version\n"
-    "DIR (also --packet-dir=DIR) is used as given: relative to the current\n"
-    "directory, blanks kept, no length limit; a \"/\" is added at its end.\n"
+    "A value may be attached: -pDIR, --packet-dir=DIR, --wait=60. DIR is used as\n"
+    "given: relative to the current directory, blanks kept, no length limit; a\n"
+    "\"/\" is added at its end.\n"
     "\n"
     "Files:\n"
     "  marbex2.cfg          read: PacketDir at offset 2927, OutputDir at offset\n"
     "                       3007, 40 characters each, blanks removed;\n"
     "                       qwkx-make-host-config PACKETDIR OUTPUTDIR writes one\n"
-    "  q-work/              must exist; its *.dat and *.ndx files (any case) are\n"
-    "                       deleted at the start and the end, other files stay; the\n"
-    "                       packet's *.dat and *.ndx members are unpacked into it;\n"
-    "                       one run at a time (a second one ends with exit code 1)\n"
+    "  q-work/              must exist; its *.dat and *.ndx files, DOOR.ID and\n"
+    "                       TOREADER.EXT (any case) are deleted at the start and\n"
+    "                       the end, other files stay; those members of the packet\n"
+    "                       are unpacked into it; one run at a time (a second one\n"
+    "                       ends with exit code 1, or waits with --wait)\n"
     "  OutputDir/BbsId.NNN  appended to in place, or created; a failed pass leaves\n"
     "                       it as it was (a killed one: once the next run in that\n"
     "                       work directory has put it back from its journal)\n"
@@ -84,15 +108,17 @@ constexpr char kHelp[] =
     "\n"
     "Exit codes:\n"
     "  0        done; also Esc in the Directory Menu\n"
-    "  1        another qwkx run using the work directory; no marbex2.cfg (and not\n"
+    "  1        another qwkx run using the work directory (and --wait ran out);\n"
+    "           a conference the packet does not have; no marbex2.cfg (and not\n"
     "           both -p and -o) or no work directory; an empty PacketDir or\n"
     "           OutputDir; a work directory that is the current, packet or output\n"
     "           directory or holds the packet; an unknown option or one without\n"
-    "           its DIR; --list without exactly one PACKET; a CONFERENCE that is not\n"
-    "           a number from 0 to 65535 nor all; a dialog without a terminal, or on one that\n"
-    "           cannot show the screens; an unsafe BBS id; a terminal smaller than\n"
-    "           80 x 20; a packet that could not be unpacked whole (after\n"
-    "           extracting what it gave); out of memory\n"
+    "           its value; --list or -c without a PACKET; a CONFERENCE that is not\n"
+    "           a number from 0 to 65535 nor all; a dialog without a terminal, or\n"
+    "           on one that cannot show the screens or is smaller than 80 x 20 (a\n"
+    "           run without a dialog runs in plain mode there); an unsafe BBS id;\n"
+    "           a packet that could not be unpacked whole (after extracting what\n"
+    "           it gave); out of memory\n"
     "  2, 3, 5  file not found, path not found, access denied\n"
     "  100      read past the end of a file (a truncated index or messages.dat)\n"
     "  101      write failure (disk full, file-size limit)\n"
@@ -102,13 +128,20 @@ constexpr char kHelp[] =
     "           the pass put back and a line on stderr saying so; also 129 when the\n"
     "           terminal goes away\n";
 
+// Only the Directory Menu, the pick list and the question after a pass are dialogs: a run that names
+// its packets and conference (or lists packets) needs none, and runs in plain mode on a terminal
+// too small for the screens.
+bool NeedsDialog(const CommandLine& command_line) {
+  return !command_line.List && !command_line.Conference && command_line.Args.size() < 2;
+}
+
 int Run(const CommandLine& command_line) {
   // The terminal is restored before an ending is reported; the signal handlers stay to the exit.
   try {
     SignalGuard signals(SignalGuard::kForTheProcess);
     // The units start in their fixed order. The session is screen mode on a terminal (restored,
     // and the console lines since the last clear printed again, when it ends) or plain mode.
-    ScreenSession screen;
+    ScreenSession screen(NeedsDialog(command_line));
     WinStart();
     LineStart();
     DirMenuStart();
@@ -146,8 +179,8 @@ int main(int argc, char** argv) {
     std::printf("qwkx %s\n", kQwkxVersion);
     return 0;
   }
-  if (command_line.List && command_line.Args.size() != 1) {
-    std::fprintf(stderr, "qwkx: --list takes one PACKET (qwkx --help shows the usage)\n");
+  if (command_line.List && (command_line.Args.empty() || command_line.Conference)) {
+    std::fprintf(stderr, "qwkx: --list takes one or more PACKETs and no --conference (qwkx --help shows the usage)\n");
     return 1;
   }
   return Run(command_line);

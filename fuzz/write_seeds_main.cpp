@@ -112,6 +112,40 @@ void WriteExtractSeeds(const fs::path& dir, const std::vector<QwkPacket>& packet
   WriteSeed(dir, "all-zero", ExtractInput(std::string(10, '\0'), std::string(384, '\0')));
 }
 
+// The field readers' input: HEADERS.DAT's length (2 bytes, little-endian), HEADERS.DAT, messages.dat.
+void WriteFieldSeeds(const fs::path& dir) {
+  const std::string e3(1, kQwkLineEnd);
+  QwkPacket packet;
+  QwkMessage utf8;
+  utf8.utf8 = true;
+  utf8.text = "\xE3\x81\x93\xE3\x82\x93\r\nline\n";
+  utf8.headers = {{"To", "A name of more than twenty-five characters"}, {"Sender", "Me"},
+                  {"Message-ID", "<1@x>"}, {"In-Reply-To", "<0@x>"}, {"WhenWritten", "20240115T123456-0500 412C"},
+                  {"Conference", "Chat"}};
+  QwkMessage qwke;
+  qwke.text = "To: Long Name" + e3 + "From: Other" + e3 + "Subject: S" + e3 + e3 + "Body" + e3;
+  QwkMessage kludges;
+  kludges.text = "@MSGID: <a@b>" + e3 + "@TZ: c12c" + e3 + "@REPLY: r" + e3 + "@VIA: V" + e3 + "@REPLYTO: t" + e3 +
+                 "\x01MSGID: 1:2/3 ab" + e3 + "\x01TZUTC: -0400" + e3 + "\xFF@SUBJECT: old" + e3 + "Body" + e3;
+  kludges.headers = {{"Utf8", "false"}, {"X-FTN-AREA", "AREA"}};
+  QwkMessage vote;
+  vote.status = 'V';
+  vote.conference = 8224;
+  packet.messages = {utf8, qwke, kludges, vote};
+  auto input = [](const std::string& headers, const std::string& messages) {
+    std::string bytes;
+    bytes += static_cast<char>(headers.size() & 0xFF);
+    bytes += static_cast<char>(headers.size() >> 8 & 0xFF);
+    return bytes + headers + messages;
+  };
+  const std::string headers = HeadersDatText(packet), messages = MessagesDat(packet);
+  WriteSeed(dir, "sections", input(headers, messages));
+  WriteSeed(dir, "duplicates", input(headers + headers, messages));
+  WriteSeed(dir, "no-sections", input("", messages));
+  WriteSeed(dir, "names-no-message", input("[81]\n[ffffffff]\n[zz]\n[]\n[80\nUtf8 = true\n", messages));
+  WriteSeed(dir, "door-id", input("DOOR = Door\r\nVERSION = 1\r\nAREA 1 aI\r\nAREA 70000 x\r\n", messages));
+}
+
 void WriteUnpackSeeds(const fs::path& dir, const std::vector<QwkPacket>& packets) {
   const ArchiveFormat formats[] = {ArchiveFormat::kZipDeflate, ArchiveFormat::kZipStore, ArchiveFormat::kTar,
                                    ArchiveFormat::kTarGzip, ArchiveFormat::kSevenZip};
@@ -164,6 +198,7 @@ int main(int argc, char** argv) {
   WriteHostConfigSeeds(out / "host_config_fuzz");
   WriteControlSeeds(out / "control_file_fuzz", packets);
   WriteExtractSeeds(out / "extract_fuzz", packets);
+  WriteFieldSeeds(out / "packet_fields_fuzz");
   WriteUnpackSeeds(out / "unpack_fuzz", packets);
   WriteKeySeeds(out / "key_decode_fuzz");
   return 0;

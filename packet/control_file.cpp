@@ -6,7 +6,6 @@
 #include "toolkit/text.h"
 
 namespace {
-constexpr size_t kNameWidth = 12;
 constexpr unsigned long kLastConference = 65535;
 }  // namespace
 
@@ -25,7 +24,8 @@ ControlFile ParseControlFile(TextReader* reader, bool read_pairs) {
   for (int i = 1; i <= last; ++i) {
     ConferencePair pair;
     pair.Number = StripChar(StripMode::kEverywhere, ' ', reader->ReadLine());
-    pair.Name = FitLeft(reader->ReadLine(kNameWidth), kNameWidth, ' ');
+    pair.FullName = reader->ReadLine();
+    pair.Name = FitLeft(pair.FullName, kConferenceNameWidth, ' ');
     control.Pairs.push_back(std::move(pair));
   }
   return control;

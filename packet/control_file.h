@@ -1,8 +1,8 @@
 // packet/control_file.h: the packet control file control.dat and the conference number rule.
 // The file is read from the top and nothing after the last conference pair: lines 1-4 skipped,
 // line 5 gives BbsId, lines 6-10 skipped, line 11 the count N, then N + 1 pairs of lines (number,
-// name). Lines 1-10 and the number lines are read as at most 255 characters, a name line as 12,
-// the rest of each line skipped (a file with line feeds only is therefore one long line).
+// name). Every line is read as at most 255 characters, the rest of it skipped (a file with line
+// feeds only is therefore one long line).
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,13 @@
 
 class TextReader;
 
+// The width of a conference name in the pick list.
+constexpr size_t kConferenceNameWidth = 12;
+
 struct ConferencePair {
   std::string Number;  // its line with every blank removed
   std::string Name;    // the first 12 characters of its line, filled with blanks to 12
+  std::string FullName;  // its line, as it stands
 };
 
 struct ControlFile {

@@ -38,6 +38,8 @@ TEST(ControlFileTest, BuilderPacketGivesIdCountAndPairs) {
   EXPECT_EQ("0", control.Pairs[0].Number);
   EXPECT_EQ("Main Board  ", control.Pairs[0].Name);
   EXPECT_EQ("A name longe", control.Pairs[1].Name);
+  EXPECT_EQ("A name longer than twelve", control.Pairs[1].FullName);
+  EXPECT_EQ("x", control.Pairs[2].FullName);
   EXPECT_EQ("123", control.Pairs[2].Number);
   EXPECT_EQ("x" + std::string(11, ' '), control.Pairs[2].Name);
 }

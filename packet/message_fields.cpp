@@ -1,49 +1,20 @@
 #include "packet/message_fields.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "packet/headers_dat.h"
+#include "packet/message_date.h"
 #include "packet/message_header.h"
+#include "packet/text_header_lines.h"
 #include "toolkit/text.h"
-
-namespace {
-constexpr uint16_t kNoConference = 0x2020;  // two blanks where the number belongs
-
-// Two decimal digits from `min` to `max`.
-std::optional<int> TwoDigits(std::string_view text, int min, int max) {
-  if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') return {};
-  int value = (text[0] - '0') * 10 + (text[1] - '0');
-  if (value < min || value > max) return {};
-  return value;
-}
-}  // namespace
-
-MessageDate HeaderDate(std::string_view date, std::string_view time) {
-  MessageDate result;
-  if (date.size() != 8 || date[2] != '-' || date[5] != '-') return result;
-  auto month = TwoDigits(date.substr(0, 2), 1, 12);
-  auto day = TwoDigits(date.substr(3, 2), 1, 31);
-  auto year = TwoDigits(date.substr(6, 2), 0, 99);
-  if (!month || !day || !year) return result;
-  result.Year = *year < 70 ? 2000 + *year : 1900 + *year;
-  result.Month = *month;
-  result.Day = *day;
-  if (time.size() == 5 && time[2] == ':') {
-    auto hour = TwoDigits(time.substr(0, 2), 0, 23);
-    auto minute = TwoDigits(time.substr(3, 2), 0, 59);
-    if (hour && minute) {
-      result.Hour = *hour;
-      result.Minute = *minute;
-    }
-  }
-  return result;
-}
 
 void FillHeaderFields(MessageRecord* record) {
   const char* header = record->Header.data();
   auto field = [header](HeaderField f) { return StripChar(StripMode::kBothEnds, ' ', HeaderFieldText(header, f)); };
   record->Status = header[kHeaderStatus.Offset];
   uint16_t conference = MessageConference(header);
-  record->Conference = conference == kNoConference ? std::nullopt : std::optional<uint16_t>(conference);
+  record->Conference = conference == kNoConferenceNumber ? std::nullopt : std::optional<uint16_t>(conference);
   record->Number = field(kHeaderNumber);
   record->ReferNumber = field(kHeaderRefer);
   record->To = field(kHeaderTo);
@@ -53,8 +24,40 @@ void FillHeaderFields(MessageRecord* record) {
   record->InReplyTo.clear();
   record->References.clear();
   record->ReplyTo.clear();
+  record->Via.clear();
+  record->ConferenceName.clear();
   record->Date = HeaderDate(HeaderFieldText(header, kHeaderDate), HeaderFieldText(header, kHeaderTime));
   record->Charset = MessageCharset::kCp437;
   record->HeaderLines = 0;
+  record->HeaderTextBytes = 0;
   record->IsVote = record->Status == 'V';
+}
+
+void FillMessageRecord(HeadersDat* headers, MessageRecord* record) {
+  FillHeaderFields(record);
+  HeadersSection section;
+  if (headers && headers->SectionAt(record->HeaderOffset, &section) && section.Utf8)
+    record->Charset = MessageCharset::kUtf8;
+  TextHeaderLines lines = ReadTextHeaderLines(record->Text, record->Charset);
+  auto first_of = [](std::string* field, const std::string& from_headers, const std::string& from_lines) {
+    if (!from_headers.empty()) {
+      *field = from_headers;
+    } else if (!from_lines.empty()) {
+      *field = from_lines;
+    }
+  };
+  first_of(&record->To, section.To, lines.To);
+  first_of(&record->From, section.From, lines.From);
+  first_of(&record->Subject, section.Subject, lines.Subject);
+  first_of(&record->MessageId, section.MessageId, lines.MessageId);
+  first_of(&record->InReplyTo, section.InReplyTo, lines.InReplyTo);
+  first_of(&record->ReplyTo, section.ReplyTo, lines.ReplyTo);
+  record->Via = lines.Via;
+  record->ConferenceName = section.Conference;
+  if (section.WhenWritten.Year != 0) record->Date = section.WhenWritten;
+  if (!record->Date.UtcOffsetMinutes && record->Date.Year != 0) record->Date.UtcOffsetMinutes = lines.UtcOffsetMinutes;
+  record->HeaderTextBytes = lines.Bytes;
+  const char line_end = record->Charset == MessageCharset::kUtf8 ? '\n' : static_cast<char>(0xE3);
+  record->HeaderLines = static_cast<size_t>(std::count(record->Text.begin(),
+                                                       record->Text.begin() + static_cast<std::ptrdiff_t>(lines.Bytes), line_end));
 }

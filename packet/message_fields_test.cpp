@@ -55,33 +55,4 @@ TEST(MessageFieldsTest, FieldsOfAnEarlierMessageAreReset) {
   EXPECT_EQ(0u, record.HeaderLines);
 }
 
-TEST(MessageFieldsTest, HeaderDates) {
-  struct Case {
-    const char* date;
-    const char* time;
-    int year, month, day, hour, minute;
-  } cases[] = {
-      {"01-15-24", "12:30", 2024, 1, 15, 12, 30},
-      {"12-31-69", "23:59", 2069, 12, 31, 23, 59},
-      {"01-01-70", "00:00", 1970, 1, 1, 0, 0},
-      {"06-30-99", "25:00", 1999, 6, 30, 0, 0},  // not a time: midnight
-      {"06-30-99", "     ", 1999, 6, 30, 0, 0},
-      {"13-01-99", "12:00", 0, 0, 0, 0, 0},
-      {"00-10-99", "12:00", 0, 0, 0, 0, 0},
-      {"01-32-99", "12:00", 0, 0, 0, 0, 0},
-      {"01/15/24", "12:30", 0, 0, 0, 0, 0},
-      {" 1-15-24", "12:30", 0, 0, 0, 0, 0},
-      {"        ", "     ", 0, 0, 0, 0, 0},
-  };
-  for (const Case& c : cases) {
-    MessageDate date = HeaderDate(c.date, c.time);
-    EXPECT_EQ(c.year, date.Year) << c.date;
-    EXPECT_EQ(c.month, date.Month) << c.date;
-    EXPECT_EQ(c.day, date.Day) << c.date;
-    EXPECT_EQ(c.hour, date.Hour) << c.date << " " << c.time;
-    EXPECT_EQ(c.minute, date.Minute) << c.date << " " << c.time;
-    EXPECT_EQ(std::nullopt, date.UtcOffsetMinutes);
-  }
-}
-
 }  // namespace

@@ -24,6 +24,8 @@ constexpr HeaderField kHeaderPassword{96, 12};
 constexpr HeaderField kHeaderRefer{108, 8};
 constexpr HeaderField kHeaderBlockCount{116, 6};
 constexpr size_t kHeaderConferenceOffset = 123;
+// Two blanks where the conference number belongs (8224): the message names no conference.
+constexpr uint16_t kNoConferenceNumber = 0x2020;
 
 // The field as it stands in the block, blanks included.
 inline std::string_view HeaderFieldText(const char* header_block, HeaderField field) {

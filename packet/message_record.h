@@ -41,12 +41,17 @@ struct MessageRecord {
   std::string InReplyTo;   // the same
   std::vector<std::string> References;
   std::string ReplyTo;     // @REPLYTO: an address to answer to
+  std::string Via;         // @VIA: the network route it came by
+  std::string ConferenceName;  // the conference's name as HEADERS.DAT gives it; "" when it does not
   MessageDate Date;
   MessageCharset Charset = MessageCharset::kCp437;
 
   // The first lines of MessageLines that were QWKE or kludge lines whose values the fields above
-  // hold (and the blank line that ends QWKE lines).
+  // hold (and the blank line that ends QWKE lines), and the bytes of Text they take, line ends
+  // included. QWKE lines may end with CR: HeaderTextBytes then counts them, a line of
+  // MessageLines only when it is a header line as a whole.
   size_t HeaderLines = 0;
+  size_t HeaderTextBytes = 0;
   bool IsVote = false;  // a vote or poll record: header only, no text
 };
 

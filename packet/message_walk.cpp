@@ -7,10 +7,9 @@
 #include "platform/file_io.h"
 #include "platform/run_time_error.h"
 
-std::map<uint16_t, std::vector<int64_t>> WalkMessages(const std::string& messages_path,
-                                                      const std::set<uint16_t>& conferences) {
+namespace {
+std::map<uint16_t, std::vector<int64_t>> Walk(const std::string& messages_path, const std::vector<bool>& wanted) {
   std::map<uint16_t, std::vector<int64_t>> found;
-  if (conferences.empty()) return found;
   std::unique_ptr<InputFile> messages;
   try {
     messages = std::make_unique<InputFile>(messages_path);
@@ -18,8 +17,6 @@ std::map<uint16_t, std::vector<int64_t>> WalkMessages(const std::string& message
     if (error.Code == kErrFileNotFound) return found;
     throw;
   }
-  std::vector<bool> wanted(65536);
-  for (uint16_t conference : conferences) wanted[conference] = true;
   const uint64_t blocks_in_file = messages->Size() / kMessageBlockSize;
   char header[kMessageBlockSize];
   for (uint64_t block = 2; block <= blocks_in_file;) {
@@ -29,4 +26,19 @@ std::map<uint16_t, std::vector<int64_t>> WalkMessages(const std::string& message
     block += static_cast<uint64_t>(std::max<int32_t>(MessageBlockCount(header), 1));
   }
   return found;
+}
+}  // namespace
+
+std::map<uint16_t, std::vector<int64_t>> WalkMessages(const std::string& messages_path,
+                                                      const std::set<uint16_t>& conferences) {
+  if (conferences.empty()) return {};
+  std::vector<bool> wanted(65536);
+  for (uint16_t conference : conferences) wanted[conference] = true;
+  return Walk(messages_path, wanted);
+}
+
+std::map<uint16_t, std::vector<int64_t>> WalkAllMessages(const std::string& messages_path) {
+  std::vector<bool> wanted(65536, true);
+  wanted[kNoConferenceNumber] = false;
+  return Walk(messages_path, wanted);
 }

@@ -15,3 +15,5 @@
 // A missing messages.dat gives nothing; other file errors throw RunTimeError.
 std::map<uint16_t, std::vector<int64_t>> WalkMessages(const std::string& messages_path,
                                                       const std::set<uint16_t>& conferences);
+// The same for every conference number the headers carry but 8224 (two blanks: no number).
+std::map<uint16_t, std::vector<int64_t>> WalkAllMessages(const std::string& messages_path);

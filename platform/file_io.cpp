@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/escaped_text.h"
 #include "platform/run_time_error.h"
@@ -655,15 +657,21 @@ std::vector<RecoveryResult> RecoverRun(const std::string& journal_path) {
   return results;
 }
 
-UniqueFd LockDirectory(const std::string& path, bool* busy) {
+UniqueFd LockDirectory(const std::string& path, int64_t wait_ms, bool* busy) {
   *busy = false;
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.IsOpen()) return fd;
+  // flock cannot wait for a time: tried again every 100 ms; a signal (Ctrl-C) cuts the sleep short.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   while (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) ThrowErrno(errno, IoOp::kOpen, path);
-    *busy = true;
-    return UniqueFd();
+    if ((wait_ms >= 0 && std::chrono::steady_clock::now() >= deadline) || BreakPending()) {
+      *busy = true;
+      return UniqueFd();
+    }
+    timespec pause{0, 100'000'000};
+    nanosleep(&pause, nullptr);
   }
   return fd;
 }

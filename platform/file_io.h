@@ -177,10 +177,11 @@ class AppendingFile {
 // RunTimeError and leaves the journal for the next run.
 std::vector<RecoveryResult> RecoverRun(const std::string& journal_path);
 
-// Takes an exclusive flock on the directory `path` without waiting and returns the descriptor that
-// holds it. Another holder: an empty descriptor and *busy true. A missing or unreadable directory:
-// an empty descriptor and *busy false (the caller's use of the directory reports it).
-UniqueFd LockDirectory(const std::string& path, bool* busy);
+// Takes an exclusive flock on the directory `path` and returns the descriptor that holds it,
+// waiting for another holder at most `wait_ms` (0: not at all, -1: for ever); a Ctrl-C ends the
+// wait. Still held by another: an empty descriptor and *busy true. A missing or unreadable
+// directory: an empty descriptor and *busy false (the caller's use of the directory reports it).
+UniqueFd LockDirectory(const std::string& path, int64_t wait_ms, bool* busy);
 
 // Writes all `count` bytes to `fd`, again after an interrupted write. A failed write throws
 // RunTimeError for `name` (101 for a full disk or the file-size limit), as does a write of nothing.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -621,21 +622,59 @@ TEST(AppendingFileTest, ForgedOrMisplacedJournalsCutNothing) {
 TEST(LockDirectoryTest, OneHolderAtATime) {
   TempDir dir;
   bool busy = true;
-  UniqueFd held = LockDirectory(dir.path, &busy);
+  UniqueFd held = LockDirectory(dir.path, 0, &busy);
   EXPECT_TRUE(held.IsOpen());
   EXPECT_FALSE(busy);
   int status = InChild([&] {
     bool child_busy = false;
-    UniqueFd again = LockDirectory(dir.path, &child_busy);
+    UniqueFd again = LockDirectory(dir.path, 0, &child_busy);
     _exit(!again.IsOpen() && child_busy ? 0 : 1);
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   held.Close();
-  UniqueFd after = LockDirectory(dir.path, &busy);
+  UniqueFd after = LockDirectory(dir.path, 0, &busy);
   EXPECT_TRUE(after.IsOpen());
-  UniqueFd missing = LockDirectory(dir.File("none"), &busy);
+  UniqueFd missing = LockDirectory(dir.File("none"), -1, &busy);
   EXPECT_FALSE(missing.IsOpen());
   EXPECT_FALSE(busy);
+}
+
+TEST(LockDirectoryTest, WaitsForTheHolderAtMostAsLongAsAsked) {
+  TempDir dir;
+  bool busy = false;
+  UniqueFd held = LockDirectory(dir.path, 0, &busy);
+  ASSERT_TRUE(held.IsOpen());
+  // A child that waits 300 ms for a lock held throughout gives up, and not before.
+  int status = InChild([&] {
+    bool child_busy = false;
+    auto start = std::chrono::steady_clock::now();
+    UniqueFd again = LockDirectory(dir.path, 300, &child_busy);
+    auto waited = std::chrono::steady_clock::now() - start;
+    _exit(!again.IsOpen() && child_busy && waited >= std::chrono::milliseconds(300) ? 0 : 1);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // A child that holds it for 200 ms: a wait for ever gets it when the child ends.
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
+  held.Close();
+  pid_t holder = fork();
+  if (holder == 0) {
+    bool child_busy = false;
+    UniqueFd child_held = LockDirectory(dir.path, 0, &child_busy);
+    char byte = child_held.IsOpen() ? 'y' : 'n';
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    usleep(200'000);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(1, read(ready[0], &byte, 1));
+  ASSERT_EQ('y', byte);
+  UniqueFd waited = LockDirectory(dir.path, -1, &busy);
+  EXPECT_TRUE(waited.IsOpen());
+  EXPECT_FALSE(busy);
+  waitpid(holder, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ struct ProgramExit {
   std::string Message = {};
 };
 
+// The exit code of Ctrl-C (Ctrl-Break).
+constexpr int kCtrlBreakExit = 255;
+
 enum class IoOp { kOpen, kRead, kWrite, kClose, kDelete };
 
 // errno → DOS error number: ENOENT 2; ENOTDIR, ENAMETOOLONG 3; EACCES, EPERM, EROFS, EISDIR 5;

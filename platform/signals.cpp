@@ -32,6 +32,8 @@ void CopyUndoText(char (&to)[kUndoTextMax], std::string_view text) {
   std::memcpy(to, text.data(), size);
   to[size] = '\0';
 }
+// What they clean up after it (SetSignalCleanup).
+std::atomic<void (*)()> cleanup{nullptr};
 
 // Signals whose default action ends the process without a core dump (SIGQUIT and SIGXCPU dump
 // one, but are asked for on purpose, not faults); the real-time signals are added at install.
@@ -106,6 +108,7 @@ void EndFromSignal(int sig) {
   const int saved_errno = errno;
   const char* what = "nothing to put back";
   if (auto undo = undo_write.exchange(nullptr)) what = undo() ? undo_done : undo_failed;
+  if (auto clean = cleanup.exchange(nullptr)) clean();
   RestoreTerminalFromSignal();
   LineBuffer line;
   line.Add("qwkx: ended by ");
@@ -203,6 +206,8 @@ void SetSignalUndo(bool (*undo)(), std::string_view done, std::string_view faile
   CopyUndoText(undo_failed, failed);
   undo_write = undo;
 }
+
+void SetSignalCleanup(void (*clean)()) { cleanup = clean; }
 
 SignalGuard::SignalGuard(Scope scope) : scope_(scope) {
   int ends[2];

@@ -36,6 +36,9 @@ struct SignalGuard {
 // as it was") and when it could not (`failed`); both already escaped, each cut to 511 bytes. One
 // at a time; it runs at most once. Null clears it.
 void SetSignalUndo(bool (*undo)(), std::string_view done = {}, std::string_view failed = {});
+// What those signals clean up after the undo (a private directory of the run): signal-safe too.
+// One at a time; null clears it.
+void SetSignalCleanup(void (*cleanup)());
 
 // True once per Ctrl-C: reading it clears it.
 bool TakeBreakRequest();

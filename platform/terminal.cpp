@@ -238,10 +238,15 @@ bool TerminalDrawsScreens(std::string* term) {
 
 bool StdioAreTerminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
+bool TerminalFitsScreens(int* columns, int* rows) {
+  *columns = *rows = 0;
+  return SizeOf(STDOUT_FILENO, columns, rows) && *columns >= kMinTerminalColumns && *rows >= kMinTerminalRows;
+}
+
 TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
   State& s = *state_;
   int columns = 0, rows = 0;
-  if (!SizeOf(STDOUT_FILENO, &columns, &rows) || columns < kMinTerminalColumns || rows < kMinTerminalRows) {
+  if (!TerminalFitsScreens(&columns, &rows)) {
     throw ProgramExit{1, "qwkx: the terminal is " + std::to_string(columns) + " x " + std::to_string(rows) +
                              ", the screen needs at least " + std::to_string(kMinTerminalColumns) + " x " +
                              std::to_string(kMinTerminalRows)};

@@ -21,6 +21,9 @@ constexpr int kMinTerminalRows = 20;
 
 // True when standard input and standard output are both terminals.
 bool StdioAreTerminals();
+// True when the terminal on standard output is at least 80 x 20; its size (0 x 0 when unknown)
+// goes to `columns` and `rows`.
+bool TerminalFitsScreens(int* columns, int* rows);
 // True when the terminal that TERM names (copied to `term`, empty when unset) can show the
 // screens: terminfo knows it, with cursor addressing and clear. TERM=dumb cannot.
 bool TerminalDrawsScreens(std::string* term);

@@ -126,7 +126,7 @@ std::string WorkName(std::string_view path) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   // A name starting with a dot is hidden: the emptying of the work directory would never find it.
   if (name.empty() || name[0] == '.') return "";
-  if (!DosMaskMatch(name, "*.dat") && !DosMaskMatch(name, "*.ndx")) return "";
+  if (!IsPacketMemberName(name)) return "";
   return name;
 }
 
@@ -277,4 +277,9 @@ UnpackResult UnpackPacket(const std::string& packet_path, const std::string& wor
     result.Status = UnpackStatus::kOutOfMemory;
   }
   return result;
+}
+
+bool IsPacketMemberName(std::string_view name) {
+  return DosMaskMatch(name, "*.dat") || DosMaskMatch(name, "*.ndx") || DosMaskMatch(name, "door.id") ||
+         DosMaskMatch(name, "toreader.ext");
 }

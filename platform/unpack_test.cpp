@@ -65,7 +65,8 @@ const std::vector<ArchiveMember> kPacket = {
     FileMember("sub/002.ndx", "ndx2"),
     FileMember("pkt/Extra.Ndx", ""),
     FileMember("README.TXT", "not ours"),
-    FileMember("DOOR.ID", "not ours"),
+    FileMember("DOOR.ID", "DOOR = Test"),
+    FileMember("doors.id", "not ours"),
     FileMember("dat", "no dot: not ours"),
 };
 
@@ -75,6 +76,7 @@ const Files kPacketFiles = {
     {"001.ndx", "\x01\x02\x03\x04\x05"},
     {"002.ndx", "ndx2"},
     {"extra.ndx", ""},
+    {"door.id", "DOOR = Test"},
 };
 
 TEST_F(UnpackTest, EveryFormatGivesTheDatAndNdxMembersFlattenedAndLowerCased) {
@@ -85,7 +87,7 @@ TEST_F(UnpackTest, EveryFormatGivesTheDatAndNdxMembersFlattenedAndLowerCased) {
     mkdir(work.c_str(), 0755);
     UnpackResult result = Unpack(kPacket, {format, ""});
     EXPECT_EQ(UnpackStatus::kDone, result.Status) << static_cast<int>(format) << result.Message;
-    EXPECT_EQ(5, result.MembersWritten);
+    EXPECT_EQ(6, result.MembersWritten);
     EXPECT_EQ(kPacketFiles, Work()) << static_cast<int>(format);
   }
 }

@@ -133,7 +133,7 @@ void KeyStart(KeyInput* input) {
 void CheckBreak() {
   if (!TakeBreakRequest()) return;
   ConsoleWriteLine("^C");
-  throw ProgramExit{255};
+  throw ProgramExit{kCtrlBreakExit};
 }
 
 KeyCode ReadKeyCode() {

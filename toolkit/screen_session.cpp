@@ -14,12 +14,17 @@ std::string unfit_terminal;
 
 std::string UnfitTerminalName() { return unfit_terminal; }
 
-ScreenSession::ScreenSession() {
+ScreenSession::ScreenSession(bool dialogs) {
   unfit_terminal.clear();
   std::string term;
+  int columns = 0, rows = 0;
   if (StdioAreTerminals()) {
     if (!TerminalDrawsScreens(&term)) {
       unfit_terminal = "this terminal (TERM=" + term + ")";
+    } else if (!dialogs && !TerminalFitsScreens(&columns, &rows)) {
+      unfit_terminal = "this terminal of " + std::to_string(columns) + " x " + std::to_string(rows) +
+                       " (the screens need " + std::to_string(kMinTerminalColumns) + " x " +
+                       std::to_string(kMinTerminalRows) + ")";
     } else {
       terminal_ = std::make_unique<TerminalSession>();
       console_ = std::make_unique<ScreenConsole>(terminal_->Utf8());

@@ -234,13 +234,17 @@ TEST_F(BatchTest, PacketOverFourMebibytes) {
   EXPECT_TRUE(want == got);  // not printed: megabytes
 }
 
+// Such a control.dat gives an empty BBS id: the packet's name gives it instead.
 TEST_F(BatchTest, LineFeedOnlyControlFileGivesAnEmptyBbsId) {
   QwkPacket packet = RichPacket();
   packet.control_line_end = "\n";
   WritePacket(packet);
   ProgramResult run = Run({"TEST.QWK", "1"});
   EXPECT_EQ(0, run.exit_code) << run.err;
-  EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), Output(".001"));
+  EXPECT_EQ("qwkx: BBS id \"TEST\" taken from the packet name (control.dat gives none)\n"
+            "qwkx: conference 1 is not listed in control.dat\n",
+            run.err);
+  EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), Output("TEST.001"));
 }
 
 // A failed pass: the exit code and report of the run-time error, and the output file exactly as
@@ -291,7 +295,9 @@ TEST_F(BatchTest, FailuresLeaveTheOutputAsItWas) {
       {long_count, "2", 100, "qwkx: run-time error 100: read past end of file: " + dir_.File("q-work/messages.dat")},
       {walked_past_end, "4", 100, "qwkx: run-time error 100: read past end of file: " + dir_.File("q-work/messages.dat")},
       {without(good, "messages.dat"), "1", 2, "qwkx: run-time error 2: file not found: " + dir_.File("q-work/messages.dat")},
-      {without(good, "control.dat"), "1", 2, "qwkx: run-time error 2: file not found: " + dir_.File("q-work/control.dat")},
+      // Without control.dat the packet is read without it; with messages.dat gone too it cannot be.
+      {without(without(good, "control.dat"), "messages.dat"), "1", 2,
+       "qwkx: run-time error 2: file not found: " + dir_.File("q-work/control.dat")},
       {bad_count, "1", 106, "qwkx: run-time error 106: invalid numeric format: " + dir_.File("q-work/control.dat")},
   };
   for (const auto& c : kCases) {
@@ -441,14 +447,12 @@ TEST_F(BatchTest, ReadOnlyFileInTheWorkDirectoryIsAccessDenied) {
   }));
 }
 
-TEST_F(BatchTest, UnreadablePacketIsReportedAndTheRunGoesOn) {
+TEST_F(BatchTest, UnreadablePacketThatGaveNoControlFileIsOneLine) {
   WritePacket("this is not an archive");
   ProgramResult run = Run({"TEST.QWK", "1"});
-  EXPECT_EQ(2, run.exit_code);  // then control.dat is missing
-  EXPECT_NE(std::string::npos, run.err.find("TEST.QWK")) << run.err;
-  EXPECT_NE(std::string::npos, run.err.find("qwkx: run-time error 2: file not found: " +
-                                            dir_.File("q-work/control.dat")))
-      << run.err;
+  EXPECT_EQ(2, run.exit_code);  // control.dat is missing
+  EXPECT_EQ("qwkx: cannot unpack qwk/TEST.QWK: Unrecognized archive format\n", run.err);
+  EXPECT_TRUE(Names("msgs").empty());
 }
 
 // Many copies of a 1 MiB message: long enough to be stopped in the middle.
@@ -557,10 +561,12 @@ TEST_F(BatchTest, RealDoorPacketAllConferencesAndListing) {
   run = Run({"--list", "door-news.qwk"});
   EXPECT_EQ(0, run.exit_code) << run.err;
   EXPECT_EQ("BBS id: EXAMPLE\n"
-            "000  comp.os.linu   3  index\n"
-            "001  alt.bbs.offl   4  index\n"
-            "003  local.announ   2  index\n"
-            "004  Email         13  messages.dat\n",
+            "Maker: not named (no DOOR.ID)\n"
+            "Files: control.dat yes, index files 3, HEADERS.DAT no\n"
+            "000  comp.os.linux.m   3  index\n"  // names whole, not as the pick list cuts them
+            "001  alt.bbs.offline   4  index\n"
+            "003  local.announce    2  index\n"
+            "004  Email            13  messages.dat\n",
             run.out);
   EXPECT_EQ("", run.err);
   EXPECT_TRUE(Names("msgs").empty());
@@ -613,18 +619,22 @@ TEST_F(BatchTest, ConferencesWithoutAnIndexAndNumbersAbove999) {
   EXPECT_EQ(3u, MessagesOfConference(messages, 1234).size());
   EXPECT_EQ(3u, MessagesOfConference(messages, 7).size()) << "message 5, of block count 0, among them";
 
-  for (const char* conference : {"3", "99"}) {  // listed without messages, and not listed
-    ProgramResult run = Run({"TEST.QWK", conference});
-    EXPECT_EQ(0, run.exit_code) << conference;
-    EXPECT_EQ("I'm sorry, there are no messages in this conference.\nDone.\n", run.out);
-    EXPECT_EQ(conference == std::string("99") ? "qwkx: conference 99 is not listed in control.dat\n" : "",
-              run.err);
-  }
+  // Listed without messages: no mail today. Not in the packet at all: a mistake, said so.
+  ProgramResult listed = Run({"TEST.QWK", "3"});
+  EXPECT_EQ(0, listed.exit_code);
+  EXPECT_EQ("I'm sorry, there are no messages in this conference.\nDone.\n", listed.out);
+  EXPECT_EQ("", listed.err);
+  ProgramResult absent = Run({"TEST.QWK", "099"});
+  EXPECT_EQ(1, absent.exit_code);
+  EXPECT_EQ("", absent.out);
+  EXPECT_EQ("qwkx: conference 99 is not in TEST.QWK\n", absent.err);
   EXPECT_EQ((std::vector<std::string>{"DOOR.002", "DOOR.007", "DOOR.1234", "DOOR.65535"}), Names("msgs"));
 
   ProgramResult run = Run({"--list", "TEST.QWK"});
   EXPECT_EQ(0, run.exit_code) << run.err;
   EXPECT_EQ("BBS id: DOOR\n"
+            "Maker: not named (no DOOR.ID)\n"
+            "Files: control.dat yes, index files 1, HEADERS.DAT no\n"
             "007    Seven         3  messages.dat\n"
             "1234   Four digits   3  messages.dat\n"
             "65535  Last          1  messages.dat\n"
@@ -636,7 +646,7 @@ TEST_F(BatchTest, ConferencesWithoutAnIndexAndNumbersAbove999) {
 TEST_F(BatchTest, ConferenceArgumentThatIsNoNumberEndsTheRunBeforeUnpacking) {
   WritePacket(RichPacket());
   WriteFileBytes(dir_.File("q-work/stale.dat"), "from an earlier packet");
-  for (const char* conference : {"abc", "-1", "70000", "", "7x", "a/b", "1\t"}) {
+  for (const char* conference : {"abc", "70000", "", "7x", "a/b", "1\t", "+1"}) {
     ProgramResult run = Run({"TEST.QWK", conference});
     EXPECT_EQ(1, run.exit_code) << conference;
     EXPECT_EQ("", run.out) << conference;
@@ -751,8 +761,8 @@ TEST_F(BatchTest, AllPassesEachConferenceOnce) {
       << "not appended exactly once";
 }
 
-TEST_F(BatchTest, ListingNeedsOnePacket) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"--list"}, {"--list", "A.QWK", "1"}}) {
+TEST_F(BatchTest, ListingNeedsAPacketAndNoConference) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"--list"}, {"--list", "-c", "1", "A.QWK"}}) {
     ProgramResult run = Run(args);
     EXPECT_EQ(1, run.exit_code);
     EXPECT_NE(std::string::npos, run.err.find("--list")) << run.err;

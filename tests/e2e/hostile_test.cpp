@@ -269,7 +269,8 @@ class HostileTest : public ::testing::Test {
     }
     for (const std::string& name : Names(Bbs("q-work"))) {
       bool member = fs::is_regular_file(fs::symlink_status(WorkPath(name))) && name[0] != '.' &&
-                    name.size() > 4 && (name.ends_with(".dat") || name.ends_with(".ndx")) &&
+                    ((name.size() > 4 && (name.ends_with(".dat") || name.ends_with(".ndx"))) ||
+                     name == "door.id" || name == "toreader.ext") &&
                     std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
       EXPECT_TRUE(member) << "stray in the work directory: " << name;
     }
@@ -340,15 +341,16 @@ TEST_F(HostileTest, Archives) {
   std::vector<ArchiveMember> escapes = Members();
   escapes.insert(escapes.begin(), FileMember("\x1b[2J\r\nqwkx: Done.dat", "a forged line"));
 
+  // A packet that gave no control.dat is one line: the packet and why it could not be read.
   std::vector<Row> rows = {
       {.what = "not an archive", .prepare = [&] { WritePacket(std::string("this is not an archive")); },
-       .exit_code = 2, .err = {Unpackable(), NotFound("control.dat")}},
+       .exit_code = 2, .err = {Unpackable()}},
       {.what = "an empty file", .prepare = [&] { WritePacket(std::string()); },
-       .exit_code = 2, .err = {Unpackable(), NotFound("control.dat")}},
+       .exit_code = 2, .err = {Unpackable()}},
       {.what = "an archive without members", .prepare = [&] { WritePacket(std::vector<ArchiveMember>{}); },
-       .exit_code = 2, .err = {Unpackable() + "the archive is empty", NotFound("control.dat")}},
+       .exit_code = 2, .err = {Unpackable() + "the archive is empty"}},
       {.what = "truncated in control.dat", .prepare = [&] { WritePacket(TruncatedArchive(zip, 60)); },
-       .exit_code = 2, .err = {Unpackable(), NotFound("control.dat")}},
+       .exit_code = 2, .err = {Unpackable()}},
       // The packet's damage is reported, and the run goes on with what it gave (here no index),
       // but it does not end as a success.
       {.what = "truncated in messages.dat: the members before it stay, it goes",
@@ -358,7 +360,7 @@ TEST_F(HostileTest, Archives) {
        .exit_code = 1, .out = kNoMessages, .err = {Unpackable() + "member messages.dat: "}},
       {.what = "encrypted members",
        .prepare = [&] { WritePacket(Members(), {ArchiveFormat::kZipDeflate, "secret"}); },
-       .exit_code = 2, .err = {Unpackable() + "encrypted member control.dat", NotFound("control.dat")}},
+       .exit_code = 2, .err = {Unpackable() + "encrypted member control.dat"}},
       {.what = "duplicate members: the later one wins", .prepare = [&] { WritePacket(duplicates); },
        .out = kSuccess, .written = kOutput, .text = Text()},
       {.what = "names that climb out or are absolute land in the work directory",
@@ -382,7 +384,7 @@ TEST_F(HostileTest, Archives) {
        .written = kOutput, .text = Text()},
       {.what = "control bytes in a member name are shown escaped",
        .prepare = [&] { WritePacket(escapes, {ArchiveFormat::kZipDeflate, "secret"}); }, .exit_code = 2,
-       .err = {Unpackable() + "encrypted member \\x1b[2j\\x0d\\x0aqwkx: done.dat", NotFound("control.dat")}},
+       .err = {Unpackable() + "encrypted member \\x1b[2j\\x0d\\x0aqwkx: done.dat"}},
       {.what = "a member that expands far beyond its size, under a low file-size limit",
        .prepare = [&] { WritePacket(bomb); }, .exit_code = 101,
        .err = {Error(kErrWriteFault, WorkPath("messages.dat"))}, .file_size_limit = 8 << 20},
@@ -434,11 +436,16 @@ TEST_F(HostileTest, ControlFile) {
   }
   std::string long_id(294, 'L');
   std::vector<Row> rows = {
-      {.what = "missing", .prepare = [&] { WritePacket(Without(Members(), "control.dat")); },
+      {.what = "missing: the packet's name gives the BBS id", .prepare = [&] { WritePacket(Without(Members(), "control.dat")); },
+       .out = kSuccess, .err = {"qwkx: BBS id \"TEST\" taken from the packet name (the packet has no control.dat)"},
+       .written = "TEST.001", .text = Text()},
+      {.what = "missing, and messages.dat too",
+       .prepare = [&] { WritePacket(Without(Without(Members(), "control.dat"), "messages.dat")); },
        .exit_code = 2, .err = {NotFound("control.dat")}},
       {.what = "empty: no BBS id, the count 0", .prepare = with_control(""),
-       .out = kSuccess, .err = {"qwkx: conference 1 is not listed in control.dat"}, .written = ".001",
-       .text = Text()},
+       .out = kSuccess, .err = {"qwkx: BBS id \"TEST\" taken from the packet name (control.dat gives none)",
+                                "qwkx: conference 1 is not listed in control.dat"},
+       .written = "TEST.001", .text = Text()},
       {.what = "binary garbage", .prepare = with_control(garbage),
        .exit_code = 106, .err = {Error(kErrBadNumber, WorkPath("control.dat"))}},
       {.what = "a count far above the pairs present", .prepare = with_control(WithControlLine(control, 11, "32766")),
@@ -465,7 +472,8 @@ TEST_F(HostileTest, ControlFile) {
        .prepare = with_control(WithControlLine(WithControlLine(control, 5, "00000,\x1b]0;owned\x07"), 13,
                                                "Gen\x1b[2Jeral")),
        .args = {"--list", "TEST.QWK"},
-       .out = "BBS id: \\x1b]0;owned\\x07\n001  Gen\\x1b[2Jeral   3  index\n002  Other            1  index\n"},
+       .out = "BBS id: \\x1b]0;owned\\x07\nMaker: not named (no DOOR.ID)\n"
+              "Files: control.dat yes, index files 2, HEADERS.DAT no\n001  Gen\\x1b[2Jeral  3  index\n002  Other           1  index\n"},
       // DEL and the C1 controls, raw and in UTF-8, as escaped as the bytes below 32.
       {.what = "a BBS id with DEL and C1 controls is shown escaped on stdout",
        .prepare =
@@ -481,7 +489,8 @@ TEST_F(HostileTest, ControlFile) {
        .prepare = with_control(WithControlLine(WithControlLine(control, 5, "00000,ID\x7f\x9b" "2J"), 13,
                                                "Gen\xc2\x9b" "1meral")),
        .args = {"--list", "TEST.QWK"},
-       .out = "BBS id: ID\\x7f\\x9b2J\n001  Gen\\xc2\\x9b1meral   3  index\n002  Other               1  index\n"},
+       .out = "BBS id: ID\\x7f\\x9b2J\nMaker: not named (no DOOR.ID)\n"
+              "Files: control.dat yes, index files 2, HEADERS.DAT no\n001  Gen\\xc2\\x9b1meral  3  index\n002  Other              1  index\n"},
       {.what = "a BBS id with C1 and control bytes is shown escaped on stderr",
        .prepare = with_control(WithControlLine(control, 5, "00000,\x9b" "2J\x01")), .exit_code = 1,
        .err = {"qwkx: the BBS id \"\\x9b2J\\x01\" cannot be part of an output file name: it holds the "

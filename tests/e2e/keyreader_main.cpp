@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   const long count = argc > 1 && !message ? std::strtol(argv[1], nullptr, 10) : -1;
   try {
     SignalGuard signals;
-    ScreenSession session;
+    ScreenSession session(true);
     WinStart();
     KeySettings.MouseColumnThreshold = 3;
     std::fprintf(stderr, "keyreader: a line on stderr\n");

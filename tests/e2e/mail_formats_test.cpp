@@ -217,3 +217,43 @@ TEST_F(MailFormatsTest, AnMboxAppendedToStartsAfterAnEmptyLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MailFormatsTest, NotmuchFindsMessagesAndThreadsReplies) {
+  QwkPacket packet;
+  QwkMessage first = Message("1", {"Who has a 2400 baud modem?"});
+  first.subject = "Modem settings";
+  QwkMessage reply = Message("2", {"I do."});
+  reply.subject = "Re: Modem settings";
+  reply.refer = "1";
+  QwkMessage other = Message("3", {"Welcome."});
+  other.subject = "New file area";
+  QwkMessage second_reply = Message("4", {"Me too."});
+  second_reply.subject = "Re: Modem settings";
+  second_reply.refer = "1";
+  packet.messages = {first, reply, other, second_reply};
+  packet.conferences = {{1, "General", {0, 1, 2, 3}}};
+  WriteFileBytes(dir_.File("qwk/TEST.QWK"), BuildPacket(packet));
+  ASSERT_EQ(0, Run({"--format", "maildir", "TEST.QWK", "1"}).exit_code);
+  std::string config = dir_.File("notmuch-config");
+  WriteFileBytes(config, "[database]\npath=" + dir_.File("msgs/TESTBBS.001") +
+                             "\n[new]\ntags=new\n[maildir]\nsynchronize_flags=false\n");
+  auto notmuch = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"/usr/bin/env", "NOTMUCH_CONFIG=" + config, "notmuch"});
+    ProgramResult run = RunProgram(args, dir_.path);
+    EXPECT_EQ(0, run.exit_code) << run.err;
+    return run.out;
+  };
+  notmuch({"new"});
+  EXPECT_EQ("4\n", notmuch({"count", "*"}));
+  EXPECT_EQ("2\n", notmuch({"count", "--output=threads", "*"}));
+  std::string found = notmuch({"search", "--output=files", "subject:\"New file area\""});
+  EXPECT_EQ(1, std::count(found.begin(), found.end(), '\n')) << found;
+  std::string thread = notmuch({"search", "--output=threads", "subject:\"Modem settings\""});
+  EXPECT_EQ(1, std::count(thread.begin(), thread.end(), '\n')) << thread;
+  thread.pop_back();
+  EXPECT_EQ("3\n", notmuch({"count", thread}));
+}
+
+}  // namespace

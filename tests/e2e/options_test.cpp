@@ -63,7 +63,9 @@ TEST_F(OptionsE2eTest, DirectoriesFromOptionsAndPacketPaths) {
   } kCases[] = {
       {"both options, no marbex2.cfg", false, {"-p", "qwk", "-o", "msgs", "TEST.QWK", "1"},
        "msgs/TESTBBS.001"},
-      {"arguments after CONFERENCE are ignored", true, {"TEST.QWK", "1", "--bogus", "-x"},
+      {"options after and between the operands", false, {"TEST.QWK", "-pqwk", "1", "-o", "msgs"},
+       "msgs/TESTBBS.001"},
+      {"values attached to short options", false, {"-pqwk/", "-omsgs", "TEST.QWK", "1"},
        "msgs/TESTBBS.001"},
       {"the long forms with =", false,
        {"--packet-dir=qwk/", "--output-dir=msgs/", "--", "TEST.QWK", "1"}, "msgs/TESTBBS.001"},

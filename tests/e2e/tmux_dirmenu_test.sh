@@ -203,6 +203,20 @@ wait_row 14 "$bottom_border" || fail "the bar back on \"..\": the bottom border 
 tmux_keys Escape
 tmux_wait_exit >/dev/null
 
+# A menu that cannot start ends the run there, with exit 1 and one line on stderr: here the
+# current directory is removed under qwkx before it starts (the directories are given whole).
+gone=$TMUX_WORK/gone
+mkdir -p "$gone/cwd"
+t kill-server 2>/dev/null || true
+tmux_start 80 25 "$gone/cwd" bash -c 'rmdir "$1" && exec "$2" -p "$3/qwk" -o "$3/msgs" -w "$3/q-work"' \
+  - "$gone/cwd" "$QWKX_BINARY" "$bbs"
+code=$(tmux_wait_exit)
+[ "$code" = 1 ] || fail "exit code $code when the Directory Menu cannot start"
+tmux_history | grep -q "^qwkx: the Directory Menu cannot start: the current directory cannot be read$" ||
+  fail "no line saying why the Directory Menu cannot start"
+! tmux_history | grep -q "You selected file\|cannot unpack\|run-time error" ||
+  fail "the run went on after the Directory Menu could not start"
+
 # A UTF-8 name typed at the prompt finds its file: the prompt keeps code page 437 characters and
 # the name on disk is their UTF-8. The lines left at exit show the packet's code page 437 text
 # (its BBS id holds 81h, ü; --list prints it) as the screen showed it, in UTF-8.

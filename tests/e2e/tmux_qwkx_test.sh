@@ -1,6 +1,7 @@
 # qwkx itself on a terminal: a batch run shows its console lines and leaves them printed with the
 # terminal restored; Ctrl-C in the pick list ends with "^C" and exit 255, the work directory not
-# emptied; a terminal narrower than 80 columns gets a clear message and exit 1.
+# emptied; a run that needs the pick list on a terminal narrower than 80 columns gets a clear
+# message and exit 1.
 source "$(dirname "$0")/tmux_lib.sh"
 
 bbs="$TMUX_WORK/bbs"
@@ -28,13 +29,13 @@ expect_terminal_restored
 tmux_screen | grep -q '^\^C$' || fail "Ctrl-C in the pick list: no ^C line"
 [ -e "$bbs/q-work/control.dat" ] || fail "Ctrl-C emptied the work directory"
 
-rm -f "$bbs/msgs/DEMO.001" "$bbs/msgs/".qwkx-ledger.sqlite*
 t kill-server
-tmux_start 70 25 "$bbs" "$QWKX_BINARY" DEMO.QWK 1
+: >"$bbs/q-work/stale.dat"  # the emptying at a run's start would remove it
+tmux_start 70 25 "$bbs" "$QWKX_BINARY" DEMO.QWK
 code=$(tmux_wait_exit)
 [ "$code" = 1 ] || fail "narrow terminal: exit code $code"
 tmux_screen | grep -qx "qwkx: the terminal is 70 x 25, the screen needs at least 80 x 20" ||
   fail "narrow terminal: no clear message"
-[ ! -e "$bbs/msgs/DEMO.001" ] || fail "narrow terminal: the run went on"
+[ -e "$bbs/q-work/stale.dat" ] || fail "narrow terminal: the run went on"
 expect_terminal_restored
 echo "PASS"

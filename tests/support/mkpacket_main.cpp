@@ -25,6 +25,8 @@ constexpr char kUsage[] =
     "                       records in every index (messages.dat stays the same)\n"
     "  --interleave         messages.dat holds one message of each conference in turn\n"
     "  --bbs-id ID          the BBS id of control.dat (default DEMO)\n"
+    "  --last-line TEXT     one more line at the end of every message's text, its bytes\n"
+    "                       as given (code page 437)\n"
     "  --seed X             (default 1)\n"
     "  --store              ZIP members stored instead of deflated\n"
     "  --out PACKET         write the packet (a ZIP archive)\n"
@@ -49,6 +51,7 @@ struct Options {
   bool interleave = false;
   std::string index_order = "ascending";
   std::string bbs_id = "DEMO";
+  std::string last_line;
   uint32_t seed = 1;
   bool store = false;
   std::string out, dir, expected;
@@ -85,6 +88,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (flag == "--interleave") o.interleave = true;
     else if (flag == "--index-order") o.index_order = value();
     else if (flag == "--bbs-id") o.bbs_id = value();
+    else if (flag == "--last-line") o.last_line = value();
     else if (flag == "--seed") o.seed = static_cast<uint32_t>(number());
     else if (flag == "--store") o.store = true;
     else if (flag == "--out") o.out = value();
@@ -159,6 +163,8 @@ int main(int argc, char** argv) {
     if (o.index_order == "shuffled")
       std::shuffle(conference.messages.begin(), conference.messages.end(), shuffle_random);
   }
+  if (!o.last_line.empty())
+    for (QwkMessage& message : packet.messages) message.text += QwkText({o.last_line});
   if (o.empty_conference) packet.conferences.push_back({o.conferences + 1, "Quiet Corner"});
   if (o.no_index_conference)
     packet.conferences.push_back({o.conferences + 2, "No Index", {}, false});

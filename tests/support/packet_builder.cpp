@@ -150,10 +150,30 @@ std::string IndexName(const QwkPacket& packet, int number) {
   return LowerOrUpper(packet, name);
 }
 
+std::string HeadersDatText(const QwkPacket& packet) {
+  std::string out;
+  for (size_t i = 0; i < packet.messages.size(); ++i) {
+    const QwkMessage& message = packet.messages[i];
+    if (message.headers.empty() && !message.utf8) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "[%llx]\r\n",
+                  static_cast<unsigned long long>(FirstBlockOf(packet, static_cast<int>(i)) - 1) * kQwkBlock);
+    out += name;
+    if (message.utf8) out += "Utf8 = true\r\n";
+    for (const auto& [key, value] : message.headers) out += key + " = " + value + "\r\n";
+  }
+  return out;
+}
+
 std::vector<ArchiveMember> PacketMembers(const QwkPacket& packet) {
-  std::vector<ArchiveMember> members = {
-      FileMember(LowerOrUpper(packet, "control.dat"), ControlDat(packet)),
-      FileMember(LowerOrUpper(packet, "messages.dat"), MessagesDat(packet))};
+  std::vector<ArchiveMember> members;
+  if (packet.has_control) members.push_back(FileMember(LowerOrUpper(packet, "control.dat"), ControlDat(packet)));
+  members.push_back(FileMember(LowerOrUpper(packet, "messages.dat"), MessagesDat(packet)));
+  if (std::string headers = HeadersDatText(packet); !headers.empty())
+    members.push_back(FileMember(LowerOrUpper(packet, "headers.dat"), headers));
+  if (!packet.door_id.empty()) members.push_back(FileMember(LowerOrUpper(packet, "door.id"), packet.door_id));
+  if (!packet.toreader_ext.empty())
+    members.push_back(FileMember(LowerOrUpper(packet, "toreader.ext"), packet.toreader_ext));
   for (const QwkConference& conference : packet.conferences)
     if (conference.has_index)
       members.push_back(FileMember(IndexName(packet, conference.number), IndexNdx(packet, conference)));
@@ -181,8 +201,10 @@ std::string ExpectedMessageText(const QwkMessage& message) {
   if (static_cast<size_t>(text_blocks) > TextBlockCount(message))
     throw std::logic_error("the block count runs into the next message");
   std::string text = TextBlocks(message).substr(0, static_cast<size_t>(text_blocks) * kQwkBlock);
-  for (char c : text) {
-    if (c == kQwkLineEnd)
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (message.utf8 && c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (c == (message.utf8 ? '\n' : kQwkLineEnd))
       out += crlf;
     else
       out += c;

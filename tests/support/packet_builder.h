@@ -23,12 +23,15 @@ struct QwkMessage {
   std::string to = "ALL";     // 25 bytes, as `from` and `subject`
   std::string from = "SYSOP";
   std::string subject = "Hello";
-  std::string password;       // 12 bytes
-  std::string refer;          // 8 bytes
-  std::string text;           // raw text: 0xE3 ends a line; filled with blanks to whole blocks
-  std::string block_count;    // the 6-byte field as stored; empty: the real count, left-aligned
+  std::string password = {};       // 12 bytes
+  std::string refer = {};          // 8 bytes
+  std::string text = {};           // raw text: 0xE3 ends a line; filled with blanks to whole blocks
+  std::string block_count = {};    // the 6-byte field as stored; empty: the real count, left-aligned
   char active = static_cast<char>(0xE1);
   uint16_t conference = 1;    // the header's conference number (bytes 123-124, little-endian)
+  // Its section of HEADERS.DAT, key and value per line; none: no section (unless utf8).
+  std::vector<std::pair<std::string, std::string>> headers = {};
+  bool utf8 = false;  // "Utf8 = true" first in its section: its text ends lines with LF
 };
 
 struct QwkConference {
@@ -45,6 +48,9 @@ struct QwkPacket {
   std::string control_line_end = "\r\n";
   bool upper_case_names = false;  // CONTROL.DAT, MESSAGES.DAT, 001.NDX in the archive
   std::vector<int> personal = {};  // messages listed in personal.ndx; none: no such file
+  bool has_control = true;   // false: no control.dat in the packet
+  std::string door_id;       // DOOR.ID as it stands; empty: no such file
+  std::string toreader_ext;  // TOREADER.EXT, the same
 };
 
 // Each line followed by 0xE3, as QWK texts are stored.
@@ -62,6 +68,10 @@ std::string MessagesDat(const QwkPacket& packet);
 // The block at which message `index` starts in MessagesDat (block 1 is the packet's own).
 int32_t FirstBlockOf(const QwkPacket& packet, int index);
 
+// HEADERS.DAT: a section "[offset]" (the header's byte offset in messages.dat, lower-case hex) of
+// "key = value" lines for each message that has one, CR LF line ends; "" when none has.
+std::string HeadersDatText(const QwkPacket& packet);
+
 // The four MBF single bytes of `value`: exponent byte last, biased by 129, 0 for the value 0.
 std::string MbfSingle(double value);
 // One 5-byte index record: MbfSingle(block) and the conference byte.
@@ -74,7 +84,8 @@ std::string IndexName(const QwkPacket& packet, int number);
 std::vector<ArchiveMember> PacketMembers(const QwkPacket& packet);
 std::string BuildPacket(const QwkPacket& packet, const ArchiveOptions& options = {});
 
-// The text qwkx appends for one message and for a whole conference (its index order).
+// The text qwkx appends for one message and for a whole conference (its index order). A UTF-8
+// message's lines end at LF (CR LF counting as one line end), its 0xE3 bytes are text.
 std::string ExpectedMessageText(const QwkMessage& message);
 std::string ExpectedConferenceText(const QwkPacket& packet, const QwkConference& conference);
 
