@@ -99,9 +99,11 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
   return name;
 }
 
-void Unpack(DriverState* state) {
-  UnpackResult result =
-      UnpackPacket(state->PacketPath, state->WorkDir.substr(0, state->WorkDir.size() - 1));
+// A messages.dat from this size on is read from the packet while it is decompressed, when the
+// pass allows it, instead of being written into the work directory and read back.
+constexpr uint64_t kStreamMessagesFrom = 1024 * 1024;
+
+void TakeUnpackResult(DriverState* state, const UnpackResult& result) {
   for (const std::string& line : result.Skipped) std::fprintf(stderr, "%s\n", line.c_str());
   switch (result.Status) {
     case UnpackStatus::kDone:
@@ -123,6 +125,26 @@ void Unpack(DriverState* state) {
       CheckBreak();  // the Ctrl-C that stopped it
       break;
   }
+}
+
+std::string WorkDirPath(const DriverState& state) { return state.WorkDir.substr(0, state.WorkDir.size() - 1); }
+
+// `defer_messages`: a run of one conference may read a large messages.dat from the packet itself.
+void Unpack(DriverState* state, bool defer_messages) {
+  UnpackResult result = defer_messages
+                            ? UnpackPacket(state->PacketPath, WorkDirPath(*state), "messages.dat", kStreamMessagesFrom)
+                            : UnpackPacket(state->PacketPath, WorkDirPath(*state));
+  state->DeferredMessages = result.DeferredEntry;
+  state->DeferredMessagesSize = result.DeferredSize;
+  TakeUnpackResult(state, result);
+}
+
+// messages.dat into the work directory after all, for a pass that reads it in another order.
+void UnpackDeferredMessages(DriverState* state) {
+  if (!state->DeferredMessages) return;
+  UnpackResult result = UnpackMember(state->PacketPath, WorkDirPath(*state), state->DeferredMessages);
+  state->DeferredMessages = 0;
+  TakeUnpackResult(state, result);
 }
 
 // "all" makes one pass per conference: a control.dat that lists a number twice would otherwise
@@ -341,7 +363,10 @@ void RunConferencePass(DriverState* state) {
   if (!state->AllConferences || state->PassesDone == 0) ConsoleClear();
   std::string index_path = FindFileIgnoringCase(state->WorkDir + state->ConferenceNumber + ".ndx");
   std::vector<int64_t> header_blocks;
-  if (index_path.empty()) header_blocks = MessagesWithoutIndex(*state);
+  if (index_path.empty()) {
+    UnpackDeferredMessages(state);
+    header_blocks = MessagesWithoutIndex(*state);
+  }
   if (index_path.empty() && header_blocks.empty()) {
     ConsoleWriteLine("I'm sorry, there are no messages in this conference.");
     state->SkipExtraction = true;
@@ -350,9 +375,17 @@ void RunConferencePass(DriverState* state) {
     // Appended in place; put back as it was if the pass fails, however it fails.
     AppendingFile output(output_path, state->WorkDir + kJournalName);
     ReportRecovery(output.RecoveredBefore());  // a pass killed on this file in another work directory
-    std::string messages_path = state->WorkDir + "messages.dat";
+    MessagesSource messages{state->WorkDir + "messages.dat"};
     std::unique_ptr<InputFile> index;
     if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
+    std::unique_ptr<MemberStream> stream;
+    if (index && state->DeferredMessages && IndexListsForwards(index.get())) {
+      stream = std::make_unique<MemberStream>(state->PacketPath, state->DeferredMessages);
+      messages.Stream = stream.get();
+      messages.Size = state->DeferredMessagesSize;
+    } else {
+      UnpackDeferredMessages(state);
+    }
     output.Begin(EndMarksOf(output.ReadTail(kEndMarkWindow)));
     std::string text;
     auto write = [&output, &text](const MessageRecord& record) {
@@ -362,8 +395,15 @@ void RunConferencePass(DriverState* state) {
       text.clear();
     };
     ConsoleWriteLine("Working!!!");
-    uint64_t count = index ? ExtractConference(index.get(), messages_path, write)
-                           : ExtractMessagesAt(header_blocks, messages_path, write);
+    uint64_t count = 0;
+    try {
+      count = index ? ExtractConference(index.get(), messages, write)
+                    : ExtractMessagesAt(header_blocks, messages.Path, write);
+    } catch (const PacketDamaged& damaged) {
+      // As for a packet that gave part of its members: the messages before the damage are kept.
+      std::fprintf(stderr, "%s\n", damaged.Message.c_str());
+      state->UnpackFailed = true;
+    }
     output.Write(text);
     output.Commit();
     if (state->AllConferences) {
@@ -407,7 +447,7 @@ void RunDriver(const CommandLine& command_line) {
     if (!on_disk.empty()) state.PacketPath = on_disk;
     RefusePacketInWorkDir(state, state.PacketPath);
   }
-  Unpack(&state);
+  Unpack(&state, !command_line.List && args.size() >= 2 && !state.AllConferences);
   if (command_line.List) {
     ListPacket(&state);
   } else {

@@ -371,8 +371,10 @@ TEST_F(HostileTest, Archives) {
       {.what = "control bytes in a member name are shown escaped",
        .prepare = [&] { WritePacket(escapes, {ArchiveFormat::kZipDeflate, "secret"}); }, .exit_code = 2,
        .err = {Unpackable() + "encrypted member \\x1b[2j\\x0d\\x0aqwkx: done.dat", NotFound("control.dat")}},
+      // "all" has messages.dat written into the work directory (a run of one conference reads a
+      // large one from the packet while it is decompressed).
       {.what = "a member that expands far beyond its size, under a low file-size limit",
-       .prepare = [&] { WritePacket(bomb); }, .exit_code = 101,
+       .prepare = [&] { WritePacket(bomb); }, .args = {"TEST.QWK", "all"}, .exit_code = 101,
        .err = {Error(kErrWriteFault, WorkPath("messages.dat"))}, .file_size_limit = 8 << 20},
   };
   RunRows(rows);
@@ -577,12 +579,15 @@ TEST_F(HostileTest, Signals) {
   auto big_packet = [&] { WritePacket(big); };
   const std::string removed = "the half-unpacked " + WorkPath("messages.dat") + " removed";
   const std::string put_back = "msgs/" + kOutput + " put back as it was";
+  // "all": messages.dat is written into the work directory, where a run of one conference would
+  // read it from the packet.
+  const std::vector<std::string> all = {"TEST.QWK", "all"};
   std::vector<Row> rows = {
-      {.what = "SIGTERM while unpacking", .prepare = big_packet, .exit_code = 128 + SIGTERM,
+      {.what = "SIGTERM while unpacking", .prepare = big_packet, .args = all, .exit_code = 128 + SIGTERM,
        .err = {"qwkx: ended by SIGTERM; " + removed}, .signal = SIGTERM, .signal_in_unpacking = true},
-      {.what = "SIGHUP while unpacking", .prepare = big_packet, .exit_code = 128 + SIGHUP,
+      {.what = "SIGHUP while unpacking", .prepare = big_packet, .args = all, .exit_code = 128 + SIGHUP,
        .err = {"qwkx: ended by SIGHUP; " + removed}, .signal = SIGHUP, .signal_in_unpacking = true},
-      {.what = "Ctrl-C while unpacking", .prepare = big_packet, .exit_code = 255, .out = "^C\n",
+      {.what = "Ctrl-C while unpacking", .prepare = big_packet, .args = all, .exit_code = 255, .out = "^C\n",
        .signal = SIGINT, .signal_in_unpacking = true},
       {.what = "Ctrl-C", .prepare = slow_packet, .exit_code = 255, .out = "Working!!!\n^C\n", .signal = SIGINT},
   };
