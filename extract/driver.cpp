@@ -36,7 +36,7 @@ constexpr char kJournalName[] = ".qwkx-append-journal";
 constexpr char kEndMark = 26;
 constexpr size_t kEndMarkWindow = 128;
 // The text is written in pieces this large, each written at once, not copied into a buffer.
-constexpr size_t kOutputPiece = 1024 * 1024;
+constexpr size_t kOutputPiece = 256 * 1024;  // few writes, and little memory
 
 // A text as it can be shown in a message line, quoted: control bytes, quotes and backslashes as
 // \xNN.
@@ -157,8 +157,8 @@ void TakeBbsIdFromPacketName(DriverState* state) {
   if (!StripChar(StripMode::kBothEnds, ' ', state->BbsId).empty()) return;
   state->BbsId = BbsIdOfPacketName(state->PacketPath);
   std::string why = state->HasControlFile ? "control.dat gives none" : "the packet has no control.dat";
-  std::fprintf(stderr, "qwkx: BBS id %s taken from the packet name (%s)\n", Shown(state->BbsId).c_str(),
-               why.c_str());
+  std::fprintf(stderr, "qwkx: %sBBS id %s taken from the packet name (%s)\n", EscapedText(state->Label).c_str(),
+               Shown(state->BbsId).c_str(), why.c_str());
 }
 
 // Reads control.dat in the first pass: BbsId, and the conference list when the pick list or
@@ -557,7 +557,9 @@ void RunConferencePass(DriverState* state) {
     unsigned long number = std::stoul(state->ConferenceNumber);
     if (!has_messages)
       throw ProgramExit{1, "qwkx: conference " + std::to_string(number) + " is not in " + EscapedText(state->Args[0])};
-    if (state->HasControlFile) std::fprintf(stderr, "qwkx: conference %lu is not listed in control.dat\n", number);
+    if (state->HasControlFile)
+      std::fprintf(stderr, "qwkx: %sconference %lu is not listed in control.dat\n", EscapedText(state->Label).c_str(),
+                   number);
   }
   if (!has_messages) {
     ConsoleWriteFileName(state->Label);

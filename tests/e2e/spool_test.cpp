@@ -1,6 +1,7 @@
 // Runs over several packets (-c), operands beyond PACKET CONFERENCE, --list outside a BBS
 // directory and --wait, end to end: the real binary without a terminal.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -100,15 +101,21 @@ TEST_F(SpoolTest, OneConferenceOfEachPacket) {
   QwkPacket c = TwoConferences("CCC");
   c.conferences = {{2, "Second", {0, 1, 2}}};  // no conference 1 at all
   for (QwkMessage& message : c.messages) message.conference = 2;
+  QwkPacket l = TwoConferences("LLL");
+  l.conferences = {{2, "Second", {2}}};  // conference 1 not listed, but its messages are there
   WriteFileBytes(dir_.File("in/A.QWK"), BuildPacket(a));
   WriteFileBytes(dir_.File("in/C.QWK"), BuildPacket(c));
-  ProgramResult run = Run({"-p", "in", "A.QWK", "--conference=1", "-o", "msgs", "C.QWK", "A.QWK"});
+  WriteFileBytes(dir_.File("in/L.QWK"), BuildPacket(l));
+  ProgramResult run = Run({"-p", "in", "A.QWK", "--conference=1", "-o", "msgs", "C.QWK", "L.QWK", "A.QWK"});
   EXPECT_EQ(1, run.exit_code);
-  EXPECT_EQ("Working!!!\nA.QWK: AAA.001: 2 messages\nWorking!!!\nA.QWK: AAA.001: 2 messages\nDone.\n", run.out);
-  EXPECT_EQ("qwkx: conference 1 is not in C.QWK\n", run.err);
+  EXPECT_EQ("Working!!!\nA.QWK: AAA.001: 2 messages\nWorking!!!\nL.QWK: LLL.001: 3 messages\n"
+            "Working!!!\nA.QWK: AAA.001: 2 messages\nDone.\n",
+            run.out);
+  EXPECT_EQ("qwkx: conference 1 is not in C.QWK\nqwkx: L.QWK: conference 1 is not listed in control.dat\n", run.err);
   std::string once = ExpectedConferenceText(a, a.conferences[0]);
   EXPECT_EQ(once + once, Output("AAA.001"));
-  EXPECT_EQ(std::vector<std::string>{"AAA.001"}, Names(dir_.File("msgs")));
+  EXPECT_EQ(ExpectedMessagesText(MessagesOfConference(MessagesDat(l), 1)), Output("LLL.001"));
+  EXPECT_EQ((std::vector<std::string>{"AAA.001", "LLL.001"}), Names(dir_.File("msgs")));
 
   for (const std::vector<std::string>& refused :
        {std::vector<std::string>{"-p", "in", "-o", "msgs", "-c", "1"}, {"-p", "in", "-o", "msgs", "-c", "x", "A.QWK"}}) {
@@ -205,6 +212,15 @@ TEST_F(SpoolTest, WaitForTheWorkDirectory) {
   args = run_args;
   args.insert(args.begin(), "--wait");
   args.insert(args.begin(), QWKX_BINARY);
+  {
+    RunningProgram interrupted(args, dir_.path);  // Ctrl-C ends a wait for ever
+    while (!interrupted.Catches(SIGINT)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    interrupted.Signal(SIGINT);
+    ProgramResult broken = interrupted.Wait();
+    EXPECT_EQ(255, broken.exit_code) << broken.err;
+    EXPECT_EQ("^C\n", broken.out);
+  }
   RunningProgram waiting(args, dir_.path);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(dir_.File("msgs/AAA.001"))) << "it did not wait";
