@@ -36,7 +36,7 @@ constexpr char kJournalName[] = ".qwkx-append-journal";
 constexpr char kEndMark = 26;
 constexpr size_t kEndMarkWindow = 128;
 // The text is written in pieces this large, each written at once, not copied into a buffer.
-constexpr size_t kOutputPiece = 1024 * 1024;
+constexpr size_t kOutputPiece = 256 * 1024;  // few writes, and little memory
 
 // A text as it can be shown in a message line, quoted: control bytes, quotes and backslashes as
 // \xNN.
