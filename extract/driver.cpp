@@ -106,9 +106,17 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
 // Whether the work directory holds that file (names there are lower-case: the unpacking makes them so).
 bool HasFile(const std::string& path) { return !FindFileIgnoringCase(path).empty(); }
 
-void Unpack(DriverState* state) {
-  UnpackResult result =
-      UnpackPacket(state->PacketPath, state->WorkDir.substr(0, state->WorkDir.size() - 1));
+// Whether the packet gave messages.dat: in the work directory, or left in the packet to be read
+// from it.
+bool HasMessagesDat(const DriverState& state) {
+  return state.DeferredMessages != 0 || HasFile(state.WorkDir + "messages.dat");
+}
+
+// A messages.dat from this size on is read from the packet while it is decompressed, when the
+// pass allows it, instead of being written into the work directory and read back.
+constexpr uint64_t kStreamMessagesFrom = 1024 * 1024;
+
+void TakeUnpackResult(DriverState* state, const UnpackResult& result) {
   for (const std::string& line : result.Skipped) std::fprintf(stderr, "%s\n", line.c_str());
   switch (result.Status) {
     case UnpackStatus::kDone:
@@ -116,7 +124,7 @@ void Unpack(DriverState* state) {
     case UnpackStatus::kUnreadable:
       // A packet that gave neither control.dat nor messages.dat ends here, with its one line; one
       // that gave part of its members is extracted as far as they go.
-      if (!HasFile(state->WorkDir + "control.dat") && !HasFile(state->WorkDir + "messages.dat"))
+      if (!HasFile(state->WorkDir + "control.dat") && !HasMessagesDat(*state))
         throw ProgramExit{kErrFileNotFound, result.Message};
       std::fprintf(stderr, "%s\n", result.Message.c_str());
       state->UnpackFailed = true;
@@ -134,6 +142,27 @@ void Unpack(DriverState* state) {
   }
 }
 
+std::string WorkDirPath(const DriverState& state) { return state.WorkDir.substr(0, state.WorkDir.size() - 1); }
+
+// A run of one conference may read a large messages.dat from the packet itself.
+void Unpack(DriverState* state) {
+  const bool one_conference = state->Args.size() >= 2 && !state->AllConferences;
+  UnpackResult result = one_conference ? UnpackPacket(state->PacketPath, WorkDirPath(*state), "messages.dat",
+                                                      kStreamMessagesFrom)
+                                       : UnpackPacket(state->PacketPath, WorkDirPath(*state));
+  state->DeferredMessages = result.DeferredEntry;
+  state->DeferredMessagesSize = result.DeferredSize;
+  TakeUnpackResult(state, result);
+}
+
+// messages.dat into the work directory after all, for a pass that reads it in another order.
+void UnpackDeferredMessages(DriverState* state) {
+  if (!state->DeferredMessages) return;
+  UnpackResult result = UnpackMember(state->PacketPath, WorkDirPath(*state), state->DeferredMessages);
+  state->DeferredMessages = 0;
+  TakeUnpackResult(state, result);
+}
+
 // "all" makes one pass per conference: a control.dat that lists a number twice would otherwise
 // have its messages appended twice. The first listing stays.
 void PassEachNumberOnce(ConferenceList* list) {
@@ -145,7 +174,9 @@ void PassEachNumberOnce(ConferenceList* list) {
 HeadersDat* PacketHeaders(DriverState* state) {
   if (!state->Headers) {
     std::string messages_path = state->WorkDir + "messages.dat";
-    uint64_t messages_size = HasFile(messages_path) ? InputFile(messages_path).Size() : 0;
+    uint64_t messages_size = state->DeferredMessages ? state->DeferredMessagesSize
+                             : HasFile(messages_path)  ? InputFile(messages_path).Size()
+                                                       : 0;
     std::string headers_path = state->WorkDir + "headers.dat";
     state->Headers = std::make_unique<HeadersDat>(HasFile(headers_path) ? headers_path : "", messages_size);
   }
@@ -167,7 +198,7 @@ void TakeBbsIdFromPacketName(DriverState* state) {
 void ReadControlFile(DriverState* state, bool build_list) {
   SetConferencePickSettings();
   std::string control_path = state->WorkDir + "control.dat";
-  state->HasControlFile = HasFile(control_path) || !HasFile(state->WorkDir + "messages.dat");
+  state->HasControlFile = HasFile(control_path) || !HasMessagesDat(*state);
   if (!state->HasControlFile) {
     state->ConferenceListed = false;  // nothing lists it: its messages decide
     TakeBbsIdFromPacketName(state);
@@ -545,14 +576,34 @@ void WritePassLine(const std::string& output_name, const MailPassCounts& mail) {
 // its line.
 void ExtractPass(DriverState* state, const std::string& output_name, const std::string& index_path,
                  const std::vector<int64_t>& header_blocks) {
-  std::string messages_path = state->WorkDir + "messages.dat";
+  MessagesSource messages{state->WorkDir + "messages.dat"};
   std::unique_ptr<InputFile> index;
   if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
+  std::unique_ptr<MemberStream> stream;
+  if (index && state->DeferredMessages && IndexListsForwards(index.get())) {
+    stream = std::make_unique<MemberStream>(state->PacketPath, state->DeferredMessages);
+    messages.Stream = stream.get();
+    messages.Size = state->DeferredMessagesSize;
+  } else {
+    UnpackDeferredMessages(state);
+  }
   RunExtraction extract = [&](const MessageSink& sink) {
     ConsoleWriteLine("Working!!!");
     HeadersDat* headers = PacketHeaders(state);
-    return index ? ExtractConference(index.get(), messages_path, sink, headers)
-                 : ExtractMessagesAt(header_blocks, messages_path, sink, headers);
+    uint64_t handed = 0;
+    auto counted = [&](const MessageRecord& record) {
+      ++handed;
+      sink(record);
+    };
+    try {
+      return index ? ExtractConference(index.get(), messages, counted, headers)
+                   : ExtractMessagesAt(header_blocks, messages.Path, counted, headers);
+    } catch (const PacketDamaged& damaged) {
+      // As for a packet that gave part of its members: the messages before the damage stay.
+      std::fprintf(stderr, "%s\n", damaged.Message.c_str());
+      state->UnpackFailed = true;
+      return handed;
+    }
   };
   MailContext context{state->BbsId, static_cast<uint16_t>(std::stoul(state->ConferenceNumber)),
                       ConferenceName(*state), "", ""};
@@ -616,7 +667,10 @@ void RunConferencePass(DriverState* state) {
     index_path = state->Chosen->IndexPath;
   }
   std::vector<int64_t> header_blocks;
-  if (index_path.empty()) header_blocks = MessagesWithoutIndex(*state);
+  if (index_path.empty()) {
+    UnpackDeferredMessages(state);
+    header_blocks = MessagesWithoutIndex(*state);
+  }
   bool has_messages = !index_path.empty() || !header_blocks.empty();
   if (!state->ConferenceListed) {
     // A typing error in a cron line must not pass for a conference without mail.

@@ -41,6 +41,10 @@ struct DriverState {
   bool FirstChoice = true;
   bool SkipExtraction = false;
   bool UnpackFailed = false;      // the packet could not be read whole
+  // messages.dat left in the packet, to be read from it while it is decompressed or written into
+  // the work directory when a pass needs it: its place among the members (0: none left there).
+  int DeferredMessages = 0;
+  uint64_t DeferredMessagesSize = 0;
   bool Finished = false;
 };
 

@@ -177,16 +177,33 @@ void AppendTextHeader(std::string_view name, std::string_view utf8, std::string*
   for (std::string_view word : words) line.Token(word);
 }
 
-// The local part of a made-up address: the name in lower case, blanks as dots, only the
-// characters an address may hold unquoted.
+// The letter without its accent for the Latin letters of code page 437 and Latin-1 ("" for none).
+std::string_view PlainLetter(char32_t c) {
+  static constexpr std::string_view kFrom00C0[] = {
+      "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",  // U+00C0
+      "d", "n", "o", "o", "o", "o", "o", "",  "o", "u", "u", "u", "u", "y", "th", "ss", // U+00D0
+      "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",  // U+00E0
+      "d", "n", "o", "o", "o", "o", "o", "",  "o", "u", "u", "u", "u", "y", "th", "y",  // U+00F0
+  };
+  return c >= 0xC0 && c <= 0xFF ? kFrom00C0[c - 0xC0] : "";
+}
+
+// The local part of a made-up address: the name in lower case, accents left off, blanks as dots,
+// only the characters an address may hold unquoted.
 std::string LocalPart(std::string_view name) {
   std::string local;
-  for (char c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c == ' ' || c == '.') {
+  for (std::string_view rest = name; !rest.empty();) {
+    Utf8Char c = DecodeUtf8Char(rest);
+    rest.remove_prefix(c.Length);
+    std::string_view letters = c.CodePoint < 0x80 ? std::string_view() : PlainLetter(c.CodePoint);
+    char ascii = c.CodePoint < 0x80 ? static_cast<char>(c.CodePoint) : 0;
+    if (ascii >= 'A' && ascii <= 'Z') ascii = static_cast<char>(ascii - 'A' + 'a');
+    if (ascii == ' ' || ascii == '.') {
       if (!local.empty() && local.back() != '.') local.push_back('.');
-    } else if (IsAtext(c)) {
-      local.push_back(c);
+    } else if (ascii != 0 && IsAtext(ascii)) {
+      local.push_back(ascii);
+    } else {
+      local += letters;
     }
   }
   if (local.size() > kLocalPartMax) local.resize(kLocalPartMax);

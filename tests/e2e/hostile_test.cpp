@@ -43,6 +43,7 @@ constexpr bool kSanitized = false;
 const std::string kOld = "OLD TEXT\r\n\x1a";
 const std::string kOldKept = "OLD TEXT\r\n";
 const std::string kOutput = "TESTBBS.001";
+constexpr size_t kIndexRecordBytes = 5;
 const std::string kSuccess = "Working!!!\nDone.\n";
 const std::string kNoMessages = "I'm sorry, there are no messages in this conference.\nDone.\n";
 
@@ -385,8 +386,10 @@ TEST_F(HostileTest, Archives) {
       {.what = "control bytes in a member name are shown escaped",
        .prepare = [&] { WritePacket(escapes, {ArchiveFormat::kZipDeflate, "secret"}); }, .exit_code = 2,
        .err = {Unpackable() + "encrypted member \\x1b[2j\\x0d\\x0aqwkx: done.dat"}},
+      // "all" has messages.dat written into the work directory (a run of one conference reads a
+      // large one from the packet while it is decompressed).
       {.what = "a member that expands far beyond its size, under a low file-size limit",
-       .prepare = [&] { WritePacket(bomb); }, .exit_code = 101,
+       .prepare = [&] { WritePacket(bomb); }, .args = {"TEST.QWK", "all"}, .exit_code = 101,
        .err = {Error(kErrWriteFault, WorkPath("messages.dat"))}, .file_size_limit = 8 << 20},
   };
   RunRows(rows);
@@ -626,12 +629,15 @@ TEST_F(HostileTest, Signals) {
   auto big_packet = [&] { WritePacket(big); };
   const std::string removed = "the half-unpacked " + WorkPath("messages.dat") + " removed";
   const std::string put_back = "msgs/" + kOutput + " put back as it was";
+  // "all": messages.dat is written into the work directory, where a run of one conference would
+  // read it from the packet.
+  const std::vector<std::string> all = {"TEST.QWK", "all"};
   std::vector<Row> rows = {
-      {.what = "SIGTERM while unpacking", .prepare = big_packet, .exit_code = 128 + SIGTERM,
+      {.what = "SIGTERM while unpacking", .prepare = big_packet, .args = all, .exit_code = 128 + SIGTERM,
        .err = {"qwkx: ended by SIGTERM; " + removed}, .signal = SIGTERM, .signal_in_unpacking = true},
-      {.what = "SIGHUP while unpacking", .prepare = big_packet, .exit_code = 128 + SIGHUP,
+      {.what = "SIGHUP while unpacking", .prepare = big_packet, .args = all, .exit_code = 128 + SIGHUP,
        .err = {"qwkx: ended by SIGHUP; " + removed}, .signal = SIGHUP, .signal_in_unpacking = true},
-      {.what = "Ctrl-C while unpacking", .prepare = big_packet, .exit_code = 255, .out = "^C\n",
+      {.what = "Ctrl-C while unpacking", .prepare = big_packet, .args = all, .exit_code = 255, .out = "^C\n",
        .signal = SIGINT, .signal_in_unpacking = true},
       {.what = "Ctrl-C", .prepare = slow_packet, .exit_code = 255, .out = "Working!!!\n^C\n", .signal = SIGINT},
   };
@@ -655,6 +661,48 @@ TEST_F(HostileTest, Signals) {
   }
   NoCoreDumps no_cores;  // the crash signals' default action would write one into the BBS directory
   RunRows(rows);
+}
+
+// A run of one conference reads a large messages.dat from the packet while it is decompressed.
+// A packet damaged in the middle of it keeps what it gave before the damage, says why and ends
+// with exit 1; the same run on an index that lists backwards reads the work directory's copy,
+// which the damage keeps from being written: nothing is appended, as before.
+TEST_F(HostileTest, MessagesReadFromThePacket) {
+  UseLongPacket(300);
+  std::string zip = BuildPacket(packet_);
+  const size_t middle = zip.size() / 2;
+  for (size_t i = middle; i < middle + 64; ++i) zip[i] = static_cast<char>(~zip[i]);
+  WritePacket(zip);
+  ProgramResult run = RunProgram({QWKX_BINARY, "TEST.QWK", "1"}, bbs_);
+  EXPECT_EQ(1, run.exit_code) << run.err;
+  EXPECT_TRUE(run.out.starts_with("Working!!!\n" + kOutput + ": ") && run.out.ends_with(" messages\nDone.\n"))
+      << run.out;
+  EXPECT_EQ(0u, run.err.rfind(Unpackable(), 0)) << run.err;
+  EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+  // The damage lies past the first messages (what it garbled before the archive noticed is
+  // written too: a deflate stream may show its damage only at its end).
+  const std::string left = ReadFileBytes(Bbs("msgs/" + kOutput));
+  const std::string first = kOldKept + ExpectedMessageText(packet_.messages[0]);
+  EXPECT_TRUE(left.starts_with(first)) << left.size() << " bytes";
+  EXPECT_GT(ExpectedConferenceText(packet_, packet_.conferences[0]).size() + kOldKept.size(), left.size());
+  EXPECT_TRUE(Names(Bbs("q-work")).empty());
+
+  std::vector<ArchiveMember> members = PacketMembers(packet_);
+  for (ArchiveMember& member : members) {
+    if (member.name != "001.ndx") continue;
+    std::string backwards;
+    for (size_t at = member.data.size(); at >= kIndexRecordBytes; at -= kIndexRecordBytes)
+      backwards += member.data.substr(at - kIndexRecordBytes, kIndexRecordBytes);
+    member.data = backwards;
+  }
+  zip = BuildArchive(members);
+  for (size_t i = middle; i < middle + 64; ++i) zip[i] = static_cast<char>(~zip[i]);
+  WritePacket(zip);
+  WriteFileBytes(Bbs("msgs/" + kOutput), kOld);
+  run = RunProgram({QWKX_BINARY, "TEST.QWK", "1"}, bbs_);
+  EXPECT_NE(0, run.exit_code);
+  EXPECT_EQ(0u, run.err.rfind(Unpackable(), 0)) << run.err;
+  EXPECT_TRUE(kOld == ReadFileBytes(Bbs("msgs/" + kOutput)));
 }
 
 // Pairs of runs started together: in one BBS directory (different packets, the same conference

@@ -27,6 +27,8 @@ constexpr char kUsage[] =
     "  --bbs-id ID          the BBS id of control.dat (default DEMO)\n"
     "  --last-line TEXT     one more line at the end of every message's text, its bytes\n"
     "                       as given (code page 437)\n"
+    "  --long-subjects      every message's subject in HEADERS.DAT, longer than its\n"
+    "                       header holds\n"
     "  --seed X             (default 1)\n"
     "  --store              ZIP members stored instead of deflated\n"
     "  --out PACKET         write the packet (a ZIP archive)\n"
@@ -52,6 +54,7 @@ struct Options {
   std::string index_order = "ascending";
   std::string bbs_id = "DEMO";
   std::string last_line;
+  bool long_subjects = false;
   uint32_t seed = 1;
   bool store = false;
   std::string out, dir, expected;
@@ -89,6 +92,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (flag == "--index-order") o.index_order = value();
     else if (flag == "--bbs-id") o.bbs_id = value();
     else if (flag == "--last-line") o.last_line = value();
+    else if (flag == "--long-subjects") o.long_subjects = true;
     else if (flag == "--seed") o.seed = static_cast<uint32_t>(number());
     else if (flag == "--store") o.store = true;
     else if (flag == "--out") o.out = value();
@@ -163,8 +167,10 @@ int main(int argc, char** argv) {
     if (o.index_order == "shuffled")
       std::shuffle(conference.messages.begin(), conference.messages.end(), shuffle_random);
   }
-  if (!o.last_line.empty())
-    for (QwkMessage& message : packet.messages) message.text += QwkText({o.last_line});
+  for (QwkMessage& message : packet.messages) {
+    if (!o.last_line.empty()) message.text += QwkText({o.last_line});
+    if (o.long_subjects) message.headers = {{"Subject", message.subject + ", and more words than a header holds"}};
+  }
   if (o.empty_conference) packet.conferences.push_back({o.conferences + 1, "Quiet Corner"});
   if (o.no_index_conference)
     packet.conferences.push_back({o.conferences + 2, "No Index", {}, false});
