@@ -1,7 +1,6 @@
 #include "extract/mail_pass.h"
 
 #include <charconv>
-#include <cstdio>
 #include <unordered_map>
 
 #include "platform/file_io.h"
@@ -10,16 +9,6 @@
 #include "writers/text_writer.h"
 
 namespace {
-
-std::string IdentityHex(const MessageIdentity& identity) {
-  std::string hex;
-  for (unsigned char byte : identity) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02x", byte);
-    hex += digits;
-  }
-  return hex;
-}
 
 constexpr size_t kOutputPiece = 1024 * 1024;
 

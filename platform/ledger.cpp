@@ -65,21 +65,24 @@ std::string ColumnBytes(sqlite3_stmt* statement, int column) {
 MessageIdentity IdentityOfText(std::string_view bytes) { return Xxh128(bytes, 0); }
 MessageIdentity IdentityOfMessageId(std::string_view message_id) { return Xxh128(message_id, 1); }
 
+std::string IdentityHex(const MessageIdentity& identity) {
+  std::string hex;
+  for (unsigned char byte : identity) {
+    hex += "0123456789abcdef"[byte >> 4];
+    hex += "0123456789abcdef"[byte & 15];
+  }
+  return hex;
+}
+
 std::string NewRunId() {
-  unsigned char random[16];
-  for (size_t done = 0; done < sizeof random;) {
-    ssize_t n = getrandom(random + done, sizeof random - done, 0);
+  MessageIdentity random;  // as many random bits as an identity has
+  for (size_t done = 0; done < random.size();) {
+    ssize_t n = getrandom(random.data() + done, random.size() - done, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ThrowErrno(errno, IoOp::kRead, "getrandom");
     done += static_cast<size_t>(n);
   }
-  std::string id;
-  for (unsigned char byte : random) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", byte);
-    id += hex;
-  }
-  return id;
+  return IdentityHex(random);
 }
 
 const std::string& BootId() {
@@ -308,7 +311,11 @@ void Ledger::CommitPass(const LedgerPass& pass) {
   bool found = sqlite3_changes(db_) == 1;
   sqlite3_reset(done);
   // A pass another run settled (it took the file for one whose run was gone) cannot commit.
-  if (!found) ThrowRunTimeError(kErrAccessDenied, path_);
+  if (!found) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    in_write_ = false;
+    ThrowRunTimeError(kErrAccessDenied, path_);
+  }
   CommitWrite();
 }
 

@@ -33,6 +33,8 @@ constexpr char kLedgerName[] = ".qwkx-ledger.sqlite";
 using MessageIdentity = std::array<unsigned char, 16>;
 MessageIdentity IdentityOfText(std::string_view bytes);
 MessageIdentity IdentityOfMessageId(std::string_view message_id);
+// The identity as 32 hex digits.
+std::string IdentityHex(const MessageIdentity& identity);
 
 enum class PassState { kAppending = 0, kDone = 1 };  // a durable pass keeps no row
 
