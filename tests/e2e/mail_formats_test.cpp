@@ -3,9 +3,15 @@
 // they read must be what the table says each message is.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <regex>
+#include <set>
+#include <thread>
 
 #include "tests/support/packet_builder.h"
 #include "tests/support/run_program.h"
@@ -325,6 +331,71 @@ TEST_F(MailFormatsTest, NotmuchFindsMessagesAndThreadsReplies) {
   EXPECT_EQ(1, std::count(thread.begin(), thread.end(), '\n')) << thread;
   thread.pop_back();
   EXPECT_EQ("3\n", notmuch({"count", thread}));
+}
+
+}  // namespace
+
+namespace {
+
+// The contents of the messages of a Maildir (new/ and cur/), and how many files tmp/ holds.
+std::multiset<std::string> MaildirContents(const std::string& dir, size_t* in_tmp) {
+  std::multiset<std::string> contents;
+  for (const char* folder : {"/new", "/cur"})
+    for (const auto& entry : fs::directory_iterator(dir + folder)) contents.insert(ReadFileBytes(entry.path()));
+  *in_tmp = static_cast<size_t>(std::distance(fs::directory_iterator(dir + "/tmp"), fs::directory_iterator()));
+  return contents;
+}
+
+TEST_F(MailFormatsTest, AMaildirKilledAnywhereGetsEachMessageOnceOnTheRerun) {
+  QwkPacket packet;
+  QwkConference conference{1, "General"};
+  for (int i = 0; i < 80; ++i) {
+    conference.messages.push_back(i);
+    packet.messages.push_back(Message(std::to_string(i + 1), {SampleText(static_cast<uint32_t>(i), 600)}));
+  }
+  conference.messages.push_back(5);  // listed twice: written twice
+  packet.conferences = {conference};
+  WriteFileBytes(dir_.File("qwk/TEST.QWK"), BuildPacket(packet));
+  const std::string maildir = dir_.File("msgs/TESTBBS.001");
+  const std::vector<std::string> argv = {QWKX_BINARY, "-p", "qwk", "-o", "msgs", "--format", "maildir", "TEST.QWK", "1"};
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, RunProgram(argv, dir_.path).exit_code);
+  auto duration = std::chrono::steady_clock::now() - start;
+  size_t in_tmp = 0;
+  const std::multiset<std::string> complete = MaildirContents(maildir, &in_tmp);
+  ASSERT_EQ(81u, complete.size());
+
+  std::mt19937 random(21);
+  std::uniform_int_distribution<int64_t> delay_us(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 6 / 5);
+  int during = 0;
+  // QWKX_KILLS=200 for a longer run by hand.
+  const int kills = std::getenv("QWKX_KILLS") ? std::atoi(std::getenv("QWKX_KILLS")) : 12;
+  for (int kill_number = 0; kill_number < kills; ++kill_number) {
+    SCOPED_TRACE("kill " + std::to_string(kill_number));
+    fs::remove_all(maildir);
+    RunningProgram program(argv, dir_.path);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    program.Signal(SIGKILL);
+    ProgramResult run = program.Wait();
+    ASSERT_TRUE(run.exit_code == 128 + SIGKILL || run.exit_code == 0) << run.exit_code << run.err;
+    if (fs::exists(maildir + "/tmp")) {
+      std::multiset<std::string> left = MaildirContents(maildir, &in_tmp);
+      during += in_tmp > 0;
+      // The renames into new/ come last: a kill among them leaves some of the messages there.
+      EXPECT_TRUE(std::includes(complete.begin(), complete.end(), left.begin(), left.end()));
+      // After every third kill a reader takes a message into cur/.
+      if (kill_number % 3 == 0 && !left.empty()) {
+        fs::path first = fs::directory_iterator(maildir + "/new")->path();
+        fs::rename(first, maildir + "/cur/" + first.filename().string() + ":2,S");
+      }
+    }
+    ProgramResult again = RunProgram(argv, dir_.path);
+    ASSERT_EQ(0, again.exit_code) << again.err;
+    EXPECT_TRUE(complete == MaildirContents(maildir, &in_tmp)) << "not each message once";
+    EXPECT_EQ(0u, in_tmp);
+  }
+  EXPECT_GT(during, 0) << "no kill fell while the pass wrote";
 }
 
 }  // namespace
