@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -53,6 +54,8 @@ void AppendUtf8(char32_t code_point, std::string* out) {
 // and the C1 controls are left out; in header values (`blank_controls`) they and the tab become
 // blanks, so that no value can end its line.
 std::string CleanUtf8(std::string_view text, MessageCharset charset, bool blank_controls) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::string(text);
   std::string utf8 = charset == MessageCharset::kUtf8 ? std::string(text) : Cp437ToUtf8(text);
   std::string out;
   out.reserve(utf8.size());
@@ -148,6 +151,15 @@ class HeaderLine {
 // An unstructured value: plain ASCII folded at its blanks where every word fits on a line and
 // nothing in it reads as an encoded word, else encoded words.
 void AppendTextHeader(std::string_view name, std::string_view utf8, std::string* out) {
+  if (name.size() + 2 + utf8.size() <= kLineLimit && IsPlainAscii(utf8) && !utf8.empty() &&
+      utf8.find("=?") == std::string_view::npos && utf8.front() != ' ' && utf8.back() != ' ' &&
+      utf8.find("  ") == std::string_view::npos) {
+    out->append(name);
+    out->append(": ");
+    out->append(utf8);
+    out->push_back('\n');
+    return;
+  }
   bool plain = IsPlainAscii(utf8) && utf8.find("=?") == std::string_view::npos &&
                !utf8.starts_with(' ') && !utf8.ends_with(' ') && utf8.find("  ") == std::string_view::npos;
   std::vector<std::string_view> words;
@@ -165,16 +177,33 @@ void AppendTextHeader(std::string_view name, std::string_view utf8, std::string*
   for (std::string_view word : words) line.Token(word);
 }
 
-// The local part of a made-up address: the name in lower case, blanks as dots, only the
-// characters an address may hold unquoted.
+// The letter without its accent for the Latin letters of code page 437 and Latin-1 ("" for none).
+std::string_view PlainLetter(char32_t c) {
+  static constexpr std::string_view kFrom00C0[] = {
+      "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",  // U+00C0
+      "d", "n", "o", "o", "o", "o", "o", "",  "o", "u", "u", "u", "u", "y", "th", "ss", // U+00D0
+      "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",  // U+00E0
+      "d", "n", "o", "o", "o", "o", "o", "",  "o", "u", "u", "u", "u", "y", "th", "y",  // U+00F0
+  };
+  return c >= 0xC0 && c <= 0xFF ? kFrom00C0[c - 0xC0] : "";
+}
+
+// The local part of a made-up address: the name in lower case, accents left off, blanks as dots,
+// only the characters an address may hold unquoted.
 std::string LocalPart(std::string_view name) {
   std::string local;
-  for (char c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c == ' ' || c == '.') {
+  for (std::string_view rest = name; !rest.empty();) {
+    Utf8Char c = DecodeUtf8Char(rest);
+    rest.remove_prefix(c.Length);
+    std::string_view letters = c.CodePoint < 0x80 ? std::string_view() : PlainLetter(c.CodePoint);
+    char ascii = c.CodePoint < 0x80 ? static_cast<char>(c.CodePoint) : 0;
+    if (ascii >= 'A' && ascii <= 'Z') ascii = static_cast<char>(ascii - 'A' + 'a');
+    if (ascii == ' ' || ascii == '.') {
       if (!local.empty() && local.back() != '.') local.push_back('.');
-    } else if (IsAtext(c)) {
-      local.push_back(c);
+    } else if (ascii != 0 && IsAtext(ascii)) {
+      local.push_back(ascii);
+    } else {
+      local += letters;
     }
   }
   if (local.size() > kLocalPartMax) local.resize(kLocalPartMax);
@@ -246,18 +275,30 @@ int64_t DaysFromCivil(int year, int month, int day) {
 
 const char* DayName(int64_t days) { return kDayNames[((days % 7) + 11) % 7]; }
 
+void AppendDigits(int value, int width, std::string* out) {
+  char digits[12];
+  int count = 0;
+  for (; value > 0 || count < width; value /= 10) digits[count++] = static_cast<char>('0' + value % 10);
+  while (count > 0) out->push_back(digits[--count]);
+}
+
 // "Mon, 15 Jan 2024 12:30:00 -0500"; "-0000" for a time of unknown zone.
 std::string Rfc5322Date(const MessageDate& d) {
-  char zone[16] = "-0000";
-  if (d.UtcOffsetMinutes) {
-    int offset = *d.UtcOffsetMinutes;
-    std::snprintf(zone, sizeof zone, "%c%02d%02d", offset < 0 ? '-' : '+', std::abs(offset) / 60,
-                  std::abs(offset) % 60);
-  }
-  char text[48];
-  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d %s",
-                DayName(DaysFromCivil(d.Year, d.Month, d.Day)), d.Day, kMonthNames[d.Month - 1],
-                d.Year, d.Hour, d.Minute, d.Second, zone);
+  std::string text = DayName(DaysFromCivil(d.Year, d.Month, d.Day));
+  text += ", ";
+  AppendDigits(d.Day, 2, &text);
+  text += std::string(" ") + kMonthNames[d.Month - 1] + " ";
+  AppendDigits(d.Year, 4, &text);
+  text.push_back(' ');
+  AppendDigits(d.Hour, 2, &text);
+  text.push_back(':');
+  AppendDigits(d.Minute, 2, &text);
+  text.push_back(':');
+  AppendDigits(d.Second, 2, &text);
+  int offset = d.UtcOffsetMinutes.value_or(0);
+  text += !d.UtcOffsetMinutes || offset < 0 ? " -" : " +";
+  AppendDigits(std::abs(offset) / 60, 2, &text);
+  AppendDigits(std::abs(offset) % 60, 2, &text);
   return text;
 }
 
@@ -280,61 +321,104 @@ std::string Asctime(int64_t seconds) {
   int day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
   int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   int64_t year = year_of_era + era * 400 + (month <= 2);
-  char text[48];
-  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %04lld", DayName(days), kMonthNames[month - 1],
-                day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                static_cast<int>(rest % 60), static_cast<long long>(year));
+  std::string text = std::string(DayName(days)) + " " + kMonthNames[month - 1] + (day < 10 ? "  " : " ");
+  AppendDigits(day, 1, &text);
+  text.push_back(' ');
+  AppendDigits(static_cast<int>(rest / 3600), 2, &text);
+  text.push_back(':');
+  AppendDigits(static_cast<int>(rest / 60 % 60), 2, &text);
+  text.push_back(':');
+  AppendDigits(static_cast<int>(rest % 60), 2, &text);
+  text.push_back(' ');
+  AppendDigits(static_cast<int>(year), 4, &text);
   return text;
 }
 
-// Ctrl-A codes (byte 1 and the byte after it) and ANSI escape sequences (ESC [ parameters and a
-// final byte, or ESC and one byte) left out of a line. A line that begins with byte 1 and a
-// kludge name ("\x01PATH: 1/2") is left out whole: returns false.
-bool StripCodes(std::string_view line, std::string* out) {
-  if (line.size() > 2 && line[0] == '\x01' && line[1] >= 'A' && line[1] <= 'Z' && line[2] >= 'A' &&
-      line[2] <= 'Z') {
-    size_t name_end = line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_", 1);
-    if (name_end == std::string_view::npos || line[name_end] == ':' || line[name_end] == ' ')
-      return false;
+bool IsKludgeLine(std::string_view line) {
+  if (line.size() < 3 || line[0] != '\x01' || line[1] < 'A' || line[1] > 'Z' || line[2] < 'A' || line[2] > 'Z')
+    return false;
+  size_t name_end = line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_", 1);
+  return name_end == std::string_view::npos || line[name_end] == ':' || line[name_end] == ' ';
+}
+
+// A line of the body as UTF-8 (CleanUtf8's rules for a body), without Ctrl-A codes (byte 1 and
+// the byte after it) and ANSI escape sequences (ESC [ parameters and a final byte, or ESC and one
+// byte). Runs of plain ASCII are copied whole.
+// Where the run of printable ASCII bytes (0x20-0x7E) that starts at `from` ends; eight bytes at a
+// time while they are all printable.
+size_t PlainRunEnd(std::string_view line, size_t from) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  size_t at = from;
+  for (; at + 8 <= line.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, line.data() + at, 8);
+    uint64_t below_blank = (word - kOnes * 0x20) & ~word & kHighs;
+    uint64_t del = ((word ^ (kOnes * 0x7F)) - kOnes) & ~(word ^ (kOnes * 0x7F)) & kHighs;
+    if ((word & kHighs) | below_blank | del) break;
   }
-  out->clear();
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c == '\x01') {
-      ++i;
-    } else if (c == '\x1b') {
+  while (at < line.size() && line[at] >= 0x20 && line[at] < 0x7F) ++at;
+  return at;
+}
+
+void AppendBodyLine(std::string_view line, MessageCharset charset, std::string* out) {
+  size_t i = 0;
+  while (i < line.size()) {
+    size_t run = PlainRunEnd(line, i);
+    while (run < line.size() && line[run] == '\t') run = PlainRunEnd(line, run + 1);
+    out->append(line.data() + i, run - i);
+    i = run;
+    if (i == line.size()) break;
+    auto byte = static_cast<unsigned char>(line[i]);
+    if (byte == 0x01) {
+      i += 2;
+    } else if (byte == 0x1B) {
       if (i + 1 < line.size() && line[i + 1] == '[') {
         i += 2;
         while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7E)) ++i;
+        ++i;  // the final byte
       } else {
-        ++i;
+        i += 2;
       }
+    } else if (byte < 0x80) {
+      ++i;  // another control byte
+    } else if (charset == MessageCharset::kCp437) {
+      size_t high = i;
+      while (high < line.size() && static_cast<unsigned char>(line[high]) >= 0x80) ++high;
+      *out += Cp437ToUtf8(line.substr(i, high - i));
+      i = high;
     } else {
-      out->push_back(c);
+      Utf8Char c = DecodeUtf8Char(line.substr(i));
+      if (!c.Valid || !c.Complete) {
+        *out += kReplacement;
+      } else if (c.CodePoint >= 0xA0) {
+        out->append(line.data() + i, c.Length);
+      }
+      i += c.Length;
     }
+    i = std::min(i, line.size());
   }
-  return true;
 }
 
 void AppendBody(const MessageRecord& record, std::string* out) {
-  std::vector<std::string_view> lines = MessageLines(record);
-  if (record.HeaderLines < lines.size()) {
-    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(record.HeaderLines));
-  } else {
-    lines.clear();
-  }
-  // Block padding: the blanks (and NULs) that fill the last block after the last line end.
   const char line_end = record.Charset == MessageCharset::kUtf8 ? '\n' : static_cast<char>(0xE3);
-  if (!lines.empty() && !record.Text.ends_with(line_end)) {
-    std::string_view& last = lines.back();
-    size_t end = last.find_last_not_of(std::string_view(" \0", 2));
-    last = end == std::string_view::npos ? std::string_view() : last.substr(0, end + 1);
-    if (last.empty()) lines.pop_back();
+  std::string_view text(record.Text);
+  // Block padding: the blanks (and NULs) that fill the last block after the last line end.
+  if (!text.ends_with(line_end)) {
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
+    size_t last_line = text.rfind(line_end, end == 0 ? 0 : end - 1);
+    text = text.substr(0, last_line == std::string_view::npos || last_line < end ? end : last_line + 1);
   }
-  std::string stripped;
-  for (std::string_view line : lines) {
-    if (!StripCodes(line, &stripped)) continue;
-    *out += CleanUtf8(stripped, record.Charset, false);
+  for (size_t skipped = 0; skipped < record.HeaderLines && !text.empty(); ++skipped) {
+    size_t at = text.find(line_end);
+    text.remove_prefix(at == std::string_view::npos ? text.size() : at + 1);
+  }
+  while (!text.empty()) {
+    size_t at = text.find(line_end);
+    std::string_view line = text.substr(0, at);
+    text.remove_prefix(at == std::string_view::npos ? text.size() : at + 1);
+    if (IsKludgeLine(line)) continue;
+    AppendBodyLine(line, record.Charset, out);
     out->push_back('\n');
   }
 }
@@ -391,6 +475,13 @@ std::string MailMessageId(std::string_view packet_id) {
 
 MailMessage ComposeMailMessage(const MessageRecord& record, const MailContext& context) {
   MailMessage mail;
+  ComposeMailMessage(record, context, &mail);
+  return mail;
+}
+
+void ComposeMailMessage(const MessageRecord& record, const MailContext& context, MailMessage* composed) {
+  MailMessage& mail = *composed;
+  mail.Text.clear();
   const MessageCharset charset = record.Charset;
   const std::string host = AddressHost(context.BbsId);
   std::string from = HeaderValue(record.From, charset), to = HeaderValue(record.To, charset);
@@ -431,5 +522,4 @@ MailMessage ComposeMailMessage(const MessageRecord& record, const MailContext& c
          "Content-Transfer-Encoding: 8bit\n"
          "\n";
   AppendBody(record, &out);
-  return mail;
 }

@@ -32,6 +32,8 @@ struct MailMessage {
 bool IsMailMessage(const MessageRecord& record);
 
 MailMessage ComposeMailMessage(const MessageRecord& record, const MailContext& context);
+// The same into `mail`, whose texts' buffers are reused.
+void ComposeMailMessage(const MessageRecord& record, const MailContext& context, MailMessage* mail);
 
 // "<...>" for a message id of the packet: as it is when it is "left@right" of dot-atoms, else
 // every byte outside the plain characters as =XX under the host "qwk.invalid", so that the same

@@ -156,14 +156,17 @@ TEST(MailMessageTest, Addresses) {
       {"Joe Sysop", "EXAMPLE", "\"Joe Sysop\" <joe.sysop@example.qwk.invalid>"},
       {"  J. R. \"Bob\" Dobbs\\ ", "MY_BBS", "\"J. R. \\\"Bob\\\" Dobbs\\\\\" <j.r.bob.dobbs@my-bbs.qwk.invalid>"},
       {"", "X", "<unknown@x.qwk.invalid>"},
-      {"J\x81rgen M\x81ller", "EXAMPLE", "=?utf-8?B?SsO8cmdlbiBNw7xsbGVy?= <jrgen.mller@example.qwk.invalid>"},
+      {"J\x81rgen M\x81ller", "EXAMPLE", "=?utf-8?B?SsO8cmdlbiBNw7xsbGVy?= <jurgen.muller@example.qwk.invalid>"},
       {"...", "", "\"...\" <unknown@bbs.qwk.invalid>"},
+      {"\x92r\x94sk\x94" "bing \xA5o\xA4o \xE0\x9B", "X", "=?utf-8?B?w4Zyw7Zza8O2YmluZyDDkW/DsW8gzrHCog==?= <aeroskobing.nono@x.qwk.invalid>"},
   };
   for (const auto& c : kCases) {
     MessageRecord record = Record("");
     record.From = c.name;
     std::string text = ComposeMailMessage(record, {c.bbs_id, 1, "", "00", ""}).Text;
-    EXPECT_EQ("From: " + c.want, Lines(text)[0]) << c.name;
+    std::string from = text.substr(0, text.find("\nTo: "));
+    for (size_t at; (at = from.find("\n ")) != std::string::npos;) from.erase(at, 1);  // unfolded
+    EXPECT_EQ("From: " + c.want, from) << c.name;
   }
   MessageRecord record = Record("");
   record.ReplyTo = "<joe@example.com>";

@@ -1,26 +1,20 @@
 #include "writers/mbox_writer.h"
 
-namespace {
-
-bool IsFromLine(std::string_view line) {
-  size_t start = line.find_first_not_of('>');
-  return start != std::string_view::npos && line.substr(start).starts_with("From ");
-}
-
-}  // namespace
-
 void AppendMboxEntry(const MailMessage& message, std::string* out) {
   *out += "From " + message.Sender + " " + message.UtcDate + "\n";
-  std::string_view rest(message.Text);
-  while (!rest.empty()) {
-    size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    if (IsFromLine(line)) out->push_back('>');
-    *out += line;
-    out->push_back('\n');
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
+  // Copied whole but for the lines that get a ">": those that hold "From " after their ">"s.
+  std::string_view text(message.Text);
+  size_t copied = 0;
+  for (size_t at = text.find("From "); at != std::string_view::npos; at = text.find("From ", at + 1)) {
+    size_t start = at;
+    while (start > 0 && text[start - 1] == '>') --start;
+    if (start > 0 && text[start - 1] != '\n') continue;
+    out->append(text.data() + copied, start - copied);
+    out->push_back('>');
+    copied = start;
   }
+  out->append(text.data() + copied, text.size() - copied);
+  if (!text.empty() && !text.ends_with('\n')) out->push_back('\n');
   out->push_back('\n');
 }
 

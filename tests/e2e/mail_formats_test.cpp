@@ -84,7 +84,7 @@ std::vector<MailCase> ClassicCases() {
     m.from = "J\x81rgen";
     m.subject = "Gr\x81\xE1" "e";
     m.refer = "1";
-    MailView v = View("Jürgen <jrgen@testbbs.qwk.invalid>", kAll, "Grüße", "2024-01-15T12:30:00", "café ╔═╗\nß √ ½", "2");
+    MailView v = View("Jürgen <jurgen@testbbs.qwk.invalid>", kAll, "Grüße", "2024-01-15T12:30:00", "café ╔═╗\nß √ ½", "2");
     v.refer = "1";
     v.in_reply_to = v.references = "<HASH@testbbs.qwk.invalid>";  // message 1 of this pass
     cases.push_back({"code page 437", m, v});
@@ -105,6 +105,67 @@ std::vector<MailCase> ClassicCases() {
     m.subject = "";
     MailView v = View(kSysop, kAll, "", "2024-01-15T12:30:00", "", "5");
     cases.push_back({"empty text", m, v});
+  }
+  return cases;
+}
+
+// Messages of today's packets: HEADERS.DAT (UTF-8, long fields, ids, a zone), QWKE lines, kludges.
+std::vector<MailCase> ModernCases() {
+  std::vector<MailCase> cases;
+  const std::string kSubject = "Ein sehr langer Betreff: Grüße aus Köln, weit über fünfundzwanzig Zeichen hinaus";
+  const std::string kAll = "ALL <all@testbbs.qwk.invalid>";
+  {
+    QwkMessage m;
+    m.number = "11";
+    m.utf8 = true;
+    m.headers = {{"Subject", kSubject},
+                 {"Sender", "Jürgen Müller-Lüdenscheidt"},
+                 {"To", "Alle Leserinnen und Leser"},
+                 {"Message-ID", "<abc123@bbs.example.org>"},
+                 {"WhenWritten", "20240115T123000412C"}};
+    m.text = "Grüße aus Köln\nテキスト ok\r\n";
+    MailView v = View("Jürgen Müller-Lüdenscheidt <jurgen.muller-ludenscheidt@testbbs.qwk.invalid>",
+                      "Alle Leserinnen und Leser <alle.leserinnen.und.leser@testbbs.qwk.invalid>", kSubject,
+                      "2024-01-15T12:30:00-05:00", "Grüße aus Köln\nテキスト ok", "11");
+    v.message_id = "<abc123@bbs.example.org>";
+    cases.push_back({"HEADERS.DAT, UTF-8", m, v});
+  }
+  {
+    QwkMessage m;
+    m.number = "12";
+    m.refer = "11";
+    m.utf8 = true;
+    m.headers = {{"Subject", "Re: " + kSubject},
+                 {"Message-ID", "<def456@bbs.example.org>"},
+                 {"In-Reply-To", "<abc123@bbs.example.org>"}};
+    m.text = "Danke!\n";
+    MailView v = View("SYSOP <sysop@testbbs.qwk.invalid>", kAll, "Re: " + kSubject, "2024-01-15T12:30:00",
+                      "Danke!", "12");
+    v.refer = "11";
+    v.message_id = "<def456@bbs.example.org>";
+    v.in_reply_to = v.references = "<abc123@bbs.example.org>";
+    cases.push_back({"HEADERS.DAT reply", m, v});
+  }
+  {
+    QwkMessage m = Message("13", {"To: Somebody With A Very Long Name Indeed",
+                                  "From: Another Person With A Long Name",
+                                  "Subject: A QWKE subject that is longer than twenty-five", "", "Body after QWKE.",
+                                  "To: this is text"});
+    MailView v = View("Another Person With A Long Name <another.person.with.a.long.name@testbbs.qwk.invalid>",
+                      "Somebody With A Very Long Name Indeed <somebody.with.a.very.long.name.indeed@testbbs.qwk.invalid>",
+                      "A QWKE subject that is longer than twenty-five", "2024-01-15T12:30:00",
+                      "Body after QWKE.\nTo: this is text", "13");
+    cases.push_back({"QWKE lines", m, v});
+  }
+  {
+    QwkMessage m = Message("14", {"@MSGID: 1:234/5 12ab34cd", "@REPLY: 1:234/5 0000ffff", "@TZ: C12C",
+                                  "@REPLYTO: joe@example.com", "Kludged body."});
+    MailView v = View("SYSOP <sysop@testbbs.qwk.invalid>", kAll, "Hello", "2024-01-15T12:30:00-04:00",
+                      "Kludged body.", "14");
+    v.message_id = "<1=3A234/5=2012ab34cd@qwk.invalid>";
+    v.in_reply_to = v.references = "<1=3A234/5=200000ffff@qwk.invalid>";
+    v.reply_to = "joe@example.com";
+    cases.push_back({"kludge lines", m, v});
   }
   return cases;
 }
@@ -154,6 +215,7 @@ QwkPacket PacketOf(const std::vector<MailCase>& cases) {
 
 TEST_F(MailFormatsTest, MailReadersReadEveryMessage) {
   std::vector<MailCase> cases = ClassicCases();
+  for (const MailCase& c : ModernCases()) cases.push_back(c);
   WriteFileBytes(dir_.File("qwk/TEST.QWK"), BuildPacket(PacketOf(cases)));
   for (const char* format : {"mbox", "maildir"}) {
     ProgramResult run = Run({"--format", format, "TEST.QWK", "1"});
@@ -192,7 +254,8 @@ TEST_F(MailFormatsTest, AllGivesEachFormatsLinesAndLeavesVotesOut) {
   EXPECT_EQ(Expected(cases, "1 General Chat", false), Read("mbox", dir_.File("msgs/TESTBBS.001.mbox")));
   EXPECT_EQ(Expected(cases, "1 General Chat", true), Read("maildir", dir_.File("msgs/TESTBBS.001")));
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_.File("msgs"))) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir_.File("msgs")))
+    if (!entry.path().filename().string().starts_with(".qwkx-ledger.sqlite")) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ((std::vector<std::string>{"TESTBBS.001", "TESTBBS.001.mbox", "TESTBBS.002", "TESTBBS.002.mbox"}), names);
   // --list is the same in every format; a format of another name is refused before anything.
@@ -213,6 +276,56 @@ TEST_F(MailFormatsTest, AnMboxAppendedToStartsAfterAnEmptyLine) {
   EXPECT_TRUE(mbox.starts_with(kOld + "\n\nFrom jane.q.public@testbbs.qwk.invalid ")) << mbox.substr(0, 200);
   std::string dump = Read("mbox", dir_.File("msgs/TESTBBS.001.mbox"));
   EXPECT_TRUE(dump.ends_with(Expected(cases, "1 General Chat", false))) << dump;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MailFormatsTest, NotmuchFindsMessagesAndThreadsReplies) {
+  QwkPacket packet;
+  QwkMessage first = Message("1", {"Who has a 2400 baud modem?"});
+  first.subject = "Modem settings";
+  QwkMessage reply = Message("2", {"I do."});
+  reply.subject = "Re: Modem settings";
+  reply.refer = "1";
+  QwkMessage other = Message("3", {"Welcome."});
+  other.subject = "New file area";
+  QwkMessage second_reply = Message("4", {"Me too."});
+  second_reply.subject = "Re: Modem settings";
+  second_reply.refer = "1";
+  std::vector<MailCase> modern = ModernCases();  // a long subject and its reply, by their ids
+  packet.messages = {first, reply, other, second_reply, modern[0].message, modern[1].message};
+  packet.conferences = {{1, "General", {0, 1, 2, 3, 4, 5}}};
+  WriteFileBytes(dir_.File("qwk/TEST.QWK"), BuildPacket(packet));
+  ASSERT_EQ(0, Run({"--format", "maildir", "TEST.QWK", "1"}).exit_code);
+  std::string config = dir_.File("notmuch-config");
+  WriteFileBytes(config, "[database]\npath=" + dir_.File("msgs/TESTBBS.001") +
+                             "\n[new]\ntags=new\n[maildir]\nsynchronize_flags=false\n");
+  auto notmuch = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"/usr/bin/env", "NOTMUCH_CONFIG=" + config, "notmuch"});
+    ProgramResult run = RunProgram(args, dir_.path);
+    EXPECT_EQ(0, run.exit_code) << run.err;
+    return run.out;
+  };
+  notmuch({"new"});
+  EXPECT_EQ("6\n", notmuch({"count", "*"}));
+  EXPECT_EQ("3\n", notmuch({"count", "--output=threads", "*"}));
+  for (const std::string& subject : {modern[0].view.subject, modern[1].view.subject}) {
+    std::string files = notmuch({"search", "--output=files", "subject:\"" + subject + "\""});
+    EXPECT_EQ(subject == modern[0].view.subject ? 2 : 1, std::count(files.begin(), files.end(), '\n')) << files;
+  }
+  std::string long_thread = notmuch({"search", "--output=threads", "id:def456@bbs.example.org"});
+  ASSERT_FALSE(long_thread.empty());
+  long_thread.pop_back();
+  EXPECT_EQ("2\n", notmuch({"count", long_thread}));
+  EXPECT_EQ(long_thread + "\n", notmuch({"search", "--output=threads", "id:abc123@bbs.example.org"}));
+  std::string found = notmuch({"search", "--output=files", "subject:\"New file area\""});
+  EXPECT_EQ(1, std::count(found.begin(), found.end(), '\n')) << found;
+  std::string thread = notmuch({"search", "--output=threads", "subject:\"Modem settings\""});
+  EXPECT_EQ(1, std::count(thread.begin(), thread.end(), '\n')) << thread;
+  thread.pop_back();
+  EXPECT_EQ("3\n", notmuch({"count", thread}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Runs over several packets (-c), operands beyond PACKET CONFERENCE, --list outside a BBS
 // directory and --wait, end to end: the real binary without a terminal.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -49,7 +50,8 @@ class SpoolTest : public ::testing::Test {
   std::string Output(const std::string& name) const { return ReadFileBytes(dir_.File("msgs/" + name)); }
   std::vector<std::string> Names(const std::string& dir) const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (!entry.path().filename().string().starts_with(".qwkx-ledger.sqlite")) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -79,7 +81,8 @@ TEST_F(SpoolTest, EveryOperandIsAPacketWithConference) {
             "Working!!!\nin/D.QWK: DDD.001: 2 messages\nWorking!!!\nDone.\n",
             run.out);
   EXPECT_EQ("qwkx: cannot unpack in/B.QWK: Unrecognized archive format\n"
-            "qwkx: in/D.QWK: run-time error 100: read past end of file: " + dir_.File("q-work/002.ndx") + "\n"
+            "qwkx: in/D.QWK: conference 2 not extracted, nothing written: run-time error 100: read past end of file: " +
+                dir_.File("q-work/002.ndx") + "\n"
             "qwkx: there is no packet \"in/none.QWK\"\n",
             run.err);
   for (const QwkPacket* packet : {&a, &c}) {
@@ -100,15 +103,20 @@ TEST_F(SpoolTest, OneConferenceOfEachPacket) {
   QwkPacket c = TwoConferences("CCC");
   c.conferences = {{2, "Second", {0, 1, 2}}};  // no conference 1 at all
   for (QwkMessage& message : c.messages) message.conference = 2;
+  QwkPacket l = TwoConferences("LLL");
+  l.conferences = {{2, "Second", {2}}};  // conference 1 not listed, but its messages are there
   WriteFileBytes(dir_.File("in/A.QWK"), BuildPacket(a));
   WriteFileBytes(dir_.File("in/C.QWK"), BuildPacket(c));
-  ProgramResult run = Run({"-p", "in", "A.QWK", "--conference=1", "-o", "msgs", "C.QWK", "A.QWK"});
+  WriteFileBytes(dir_.File("in/L.QWK"), BuildPacket(l));
+  ProgramResult run = Run({"-p", "in", "A.QWK", "--conference=1", "-o", "msgs", "C.QWK", "L.QWK", "A.QWK"});
   EXPECT_EQ(1, run.exit_code);
-  EXPECT_EQ("Working!!!\nA.QWK: AAA.001: 2 messages\nWorking!!!\nA.QWK: AAA.001: 2 messages\nDone.\n", run.out);
-  EXPECT_EQ("qwkx: conference 1 is not in C.QWK\n", run.err);
-  std::string once = ExpectedConferenceText(a, a.conferences[0]);
-  EXPECT_EQ(once + once, Output("AAA.001"));
-  EXPECT_EQ(std::vector<std::string>{"AAA.001"}, Names(dir_.File("msgs")));
+  EXPECT_EQ("Working!!!\nA.QWK: AAA.001: 2 messages\nWorking!!!\nL.QWK: LLL.001: 3 messages\n"
+            "Working!!!\nA.QWK: AAA.001: 0 messages, 2 already there\nDone.\n",
+            run.out);
+  EXPECT_EQ("qwkx: conference 1 is not in C.QWK\nqwkx: L.QWK: conference 1 is not listed in control.dat\n", run.err);
+  EXPECT_EQ(ExpectedConferenceText(a, a.conferences[0]), Output("AAA.001")) << "the packet given twice, its messages once";
+  EXPECT_EQ(ExpectedMessagesText(MessagesOfConference(MessagesDat(l), 1)), Output("LLL.001"));
+  EXPECT_EQ((std::vector<std::string>{"AAA.001", "LLL.001"}), Names(dir_.File("msgs")));
 
   for (const std::vector<std::string>& refused :
        {std::vector<std::string>{"-p", "in", "-o", "msgs", "-c", "1"}, {"-p", "in", "-o", "msgs", "-c", "x", "A.QWK"}}) {
@@ -139,7 +147,7 @@ TEST_F(SpoolTest, OperandsBeyondPacketAndConferenceAreNamedAndIgnored) {
   WriteFileBytes(dir_.File("in/A.QWK"), BuildPacket(a));
   ProgramResult run = Run({"-p", "in", "-o", "msgs", "A.QWK", "1", "2", "x y"});
   EXPECT_EQ(0, run.exit_code);
-  EXPECT_EQ("Working!!!\nDone.\n", run.out);
+  EXPECT_EQ("Working!!!\nAAA.001: 2 messages\nDone.\n", run.out);
   EXPECT_EQ("qwkx: ignored after PACKET CONFERENCE: \"2\" \"x y\" (several packets: qwkx -c N PACKET...)\n",
             run.err);
   EXPECT_EQ(std::vector<std::string>{"AAA.001"}, Names(dir_.File("msgs")));
@@ -205,6 +213,15 @@ TEST_F(SpoolTest, WaitForTheWorkDirectory) {
   args = run_args;
   args.insert(args.begin(), "--wait");
   args.insert(args.begin(), QWKX_BINARY);
+  {
+    RunningProgram interrupted(args, dir_.path);  // Ctrl-C ends a wait for ever
+    while (!interrupted.Catches(SIGINT)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    interrupted.Signal(SIGINT);
+    ProgramResult broken = interrupted.Wait();
+    EXPECT_EQ(255, broken.exit_code) << broken.err;
+    EXPECT_EQ("^C\n", broken.out);
+  }
   RunningProgram waiting(args, dir_.path);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(dir_.File("msgs/AAA.001"))) << "it did not wait";

@@ -25,6 +25,10 @@ constexpr char kUsage[] =
     "                       records in every index (messages.dat stays the same)\n"
     "  --interleave         messages.dat holds one message of each conference in turn\n"
     "  --bbs-id ID          the BBS id of control.dat (default DEMO)\n"
+    "  --last-line TEXT     one more line at the end of every message's text, its bytes\n"
+    "                       as given (code page 437)\n"
+    "  --long-subjects      every message's subject in HEADERS.DAT, longer than its\n"
+    "                       header holds\n"
     "  --seed X             (default 1)\n"
     "  --store              ZIP members stored instead of deflated\n"
     "  --out PACKET         write the packet (a ZIP archive)\n"
@@ -49,6 +53,8 @@ struct Options {
   bool interleave = false;
   std::string index_order = "ascending";
   std::string bbs_id = "DEMO";
+  std::string last_line;
+  bool long_subjects = false;
   uint32_t seed = 1;
   bool store = false;
   std::string out, dir, expected;
@@ -85,6 +91,8 @@ Options ParseOptions(int argc, char** argv) {
     else if (flag == "--interleave") o.interleave = true;
     else if (flag == "--index-order") o.index_order = value();
     else if (flag == "--bbs-id") o.bbs_id = value();
+    else if (flag == "--last-line") o.last_line = value();
+    else if (flag == "--long-subjects") o.long_subjects = true;
     else if (flag == "--seed") o.seed = static_cast<uint32_t>(number());
     else if (flag == "--store") o.store = true;
     else if (flag == "--out") o.out = value();
@@ -158,6 +166,10 @@ int main(int argc, char** argv) {
     std::mt19937 shuffle_random(o.seed + static_cast<uint32_t>(conference.number));
     if (o.index_order == "shuffled")
       std::shuffle(conference.messages.begin(), conference.messages.end(), shuffle_random);
+  }
+  for (QwkMessage& message : packet.messages) {
+    if (!o.last_line.empty()) message.text += QwkText({o.last_line});
+    if (o.long_subjects) message.headers = {{"Subject", message.subject + ", and more words than a header holds"}};
   }
   if (o.empty_conference) packet.conferences.push_back({o.conferences + 1, "Quiet Corner"});
   if (o.no_index_conference)
