@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "packet/message_fields.h"
@@ -10,6 +11,7 @@
 #include "packet/record_number.h"
 #include "platform/file_io.h"
 #include "platform/run_time_error.h"
+#include "platform/unpack.h"
 #include "toolkit/keys.h"
 
 namespace {
@@ -24,20 +26,31 @@ struct Span {
 
 // A window of messages.dat, read in large pieces where the messages are read in the order they
 // follow one another (forwards or backwards), and just a message otherwise.
+// Read from the packet while it is decompressed (MessagesSource::Stream), it is read forwards only,
+// keeping what lies from the current message's start on.
 class MessageFile {
  public:
-  explicit MessageFile(const std::string& path) : file_(path), size_(file_.Size()) {
-    window_.resize(kWindowSize);
+  explicit MessageFile(const MessagesSource& source)
+      : path_(source.Path), stream_(source.Stream), size_(source.Size) {
+    if (!stream_) {
+      file_.emplace(source.Path);
+      size_ = file_->Size();
+      window_.resize(kWindowSize);
+    }
   }
 
   uint64_t Size() const { return size_; }
-  const std::string& Path() const { return file_.path(); }
+  const std::string& Path() const { return path_; }
+
+  // Bytes before `offset` are not asked for again (a stream may let them go).
+  void KeepFrom(uint64_t offset) { keep_from_ = offset; }
 
   // `count` (at most the window size) bytes at `offset`; throws 100 when the file ends before.
   // On a miss `span` is read when it holds them, else just these bytes.
   const char* Bytes(uint64_t offset, size_t count, std::optional<Span> span) {
+    if (offset >= size_ || size_ - offset < count) ThrowRunTimeError(kErrReadPastEnd, path_);
+    if (stream_) return StreamBytes(offset, count);
     if (offset < window_offset_ || offset + count > window_offset_ + window_length_) {
-      if (offset >= size_ || size_ - offset < count) ThrowRunTimeError(kErrReadPastEnd, file_.path());
       if (span && span->Start <= offset && offset + count <= span->Start + span->Length) {
         window_offset_ = span->Start;
         window_length_ = static_cast<size_t>(std::min(span->Length, size_ - span->Start));
@@ -45,23 +58,50 @@ class MessageFile {
         window_offset_ = offset;
         window_length_ = count;
       }
-      file_.ReadAt(window_offset_, window_.data(), window_length_);
+      file_->ReadAt(window_offset_, window_.data(), window_length_);
     }
     return window_.data() + (offset - window_offset_);
   }
 
  private:
-  InputFile file_;
+  const char* StreamBytes(uint64_t offset, size_t count) {
+    // What lies before the current message goes; the stream is read on up to the bytes asked for.
+    const uint64_t keep = std::min(keep_from_, offset);
+    if (offset < window_offset_) throw std::logic_error("messages.dat is read forwards only");
+    DropBefore(keep);
+    while (window_offset_ + window_.size() < offset + count) {
+      size_t have = window_.size();
+      window_.resize(have + kWindowSize);
+      long n = stream_->Read(window_.data() + have, kWindowSize);
+      window_.resize(have + static_cast<size_t>(std::max(n, 0L)));
+      if (n < 0) CheckBreak();
+      if (n == 0) ThrowRunTimeError(kErrReadPastEnd, path_);
+      DropBefore(keep);
+    }
+    return window_.data() + (offset - window_offset_);
+  }
+
+  void DropBefore(uint64_t keep) {
+    if (keep <= window_offset_) return;
+    size_t drop = static_cast<size_t>(std::min<uint64_t>(keep - window_offset_, window_.size()));
+    window_.erase(0, drop);
+    window_offset_ += drop;
+  }
+
+  std::string path_;
+  MemberStream* stream_;
+  std::optional<InputFile> file_;
   uint64_t size_;
   std::string window_;
   uint64_t window_offset_ = 0;
   size_t window_length_ = 0;
+  uint64_t keep_from_ = 0;
 };
 
 class Extraction {
  public:
-  Extraction(const std::string& messages_path, const MessageSink& sink, HeadersDat* headers)
-      : messages_path_(messages_path), sink_(sink), headers_(headers) {}
+  Extraction(const MessagesSource& messages, const MessageSink& sink, HeadersDat* headers)
+      : messages_source_(messages), sink_(sink), headers_(headers) {}
 
   // The messages whose headers are `blocks` (from 1; below 1 means block 1), in this order.
   // Where a message ends is known only from its header; it is guessed to end where the next
@@ -85,7 +125,7 @@ class Extraction {
  private:
   void Message(int64_t block_number, std::optional<uint64_t> guessed_end) {
     CheckBreak();
-    if (!messages_) messages_ = std::make_unique<MessageFile>(messages_path_);
+    if (!messages_) messages_ = std::make_unique<MessageFile>(messages_source_);
     ++count_;
     uint64_t block = block_number < 1 ? 0 : static_cast<uint64_t>(block_number) - 1;
     uint64_t offset = block * kMessageBlockSize;
@@ -95,6 +135,7 @@ class Extraction {
     // After a wrong guess (the messages of other conferences lie between those listed) the read
     // stops at twice the last message's length, which holds most messages whole without reading
     // far past them.
+    messages_->KeepFrom(offset);
     bool ahead = offset == last_end_;
     std::optional<Span> span;
     if (!ahead && guessed_end && *guessed_end > offset) {
@@ -133,7 +174,7 @@ class Extraction {
     sink_(record_);
   }
 
-  const std::string& messages_path_;
+  const MessagesSource& messages_source_;
   const MessageSink& sink_;
   HeadersDat* headers_;
   std::unique_ptr<MessageFile> messages_;
@@ -144,29 +185,59 @@ class Extraction {
   uint64_t last_end_ = kMessageBlockSize;  // where the last message ended; block 2 at first
   bool guess_holds_ = true;
 };
-}  // namespace
+constexpr bool kWholeRecordsOnly = true;
 
-uint64_t ExtractConference(InputFile* index, const std::string& messages_path, const MessageSink& sink,
-                           HeadersDat* headers) {
-  Extraction extraction(messages_path, sink, headers);
+// Hands the index's record numbers on in chunks, in file order. A partial last record is read
+// alone and ends the pass with error 100, unless `whole_records_only`.
+template <typename Chunk>
+void ForEachIndexChunk(InputFile* index, Chunk chunk, bool whole_records_only = false) {
   uint64_t size = index->Size();
+  if (whole_records_only) size -= size % kIndexRecordSize;
   std::vector<uint8_t> records(kIndexChunkRecords * kIndexRecordSize);
+  std::vector<int64_t> blocks;
   for (uint64_t position = 0; position < size;) {
-    // Whole records only: a partial last record is read alone and ends the pass with error 100.
     uint64_t whole = (size - position) / kIndexRecordSize;
     size_t count = static_cast<size_t>(std::clamp<uint64_t>(whole, 1, kIndexChunkRecords));
     index->ReadAt(position, records.data(), count * kIndexRecordSize);
-    std::vector<int64_t> blocks;
+    blocks.clear();
     for (size_t i = 0; i < count; ++i) blocks.push_back(RecordNumberOf(records.data() + i * kIndexRecordSize));
-    extraction.Messages(blocks);
+    chunk(blocks);
     position += count * kIndexRecordSize;
   }
+}
+}  // namespace
+
+uint64_t ExtractConference(InputFile* index, const MessagesSource& messages, const MessageSink& sink,
+                           HeadersDat* headers) {
+  Extraction extraction(messages, sink, headers);
+  ForEachIndexChunk(index, [&](const std::vector<int64_t>& blocks) { extraction.Messages(blocks); });
   return extraction.Count();
+}
+
+uint64_t ExtractConference(InputFile* index, const std::string& messages_path, const MessageSink& sink,
+                           HeadersDat* headers) {
+  return ExtractConference(index, MessagesSource{messages_path}, sink, headers);
+}
+
+bool IndexListsForwards(InputFile* index) {
+  int64_t last = 0;
+  bool forwards = true;
+  ForEachIndexChunk(
+      index,
+      [&](const std::vector<int64_t>& blocks) {
+        for (int64_t block : blocks) {
+          forwards = forwards && std::max<int64_t>(block, 1) > last;
+          last = std::max<int64_t>(block, 1);
+        }
+      },
+      kWholeRecordsOnly);
+  return forwards;
 }
 
 uint64_t ExtractMessagesAt(const std::vector<int64_t>& header_blocks, const std::string& messages_path,
                            const MessageSink& sink, HeadersDat* headers) {
-  Extraction extraction(messages_path, sink, headers);
+  MessagesSource messages{messages_path};
+  Extraction extraction(messages, sink, headers);
   extraction.Messages(header_blocks);
   return extraction.Count();
 }

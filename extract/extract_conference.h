@@ -13,9 +13,28 @@
 
 class HeadersDat;
 class InputFile;
+class MemberStream;
 
 // Receives each message in turn; the record is valid during the call only.
 using MessageSink = std::function<void(const MessageRecord&)>;
+
+// messages.dat: the file at `Path`; or, with `Stream`, the packet's member read while it is
+// decompressed, forwards only, `Size` bytes as the packet states, named `Path` in errors. A stream
+// serves an index that lists forwards (IndexListsForwards); it throws PacketDamaged
+// (platform/unpack.h) where the packet turns out damaged, after the messages before the damage.
+struct MessagesSource {
+  std::string Path;
+  MemberStream* Stream = nullptr;
+  uint64_t Size = 0;
+};
+
+// True when every record of `index` lists a later block than the one before it (a record below 1
+// counting as block 1), so that the messages can be read in one forward sweep. A partial last
+// record is left out.
+bool IndexListsForwards(InputFile* index);
+
+uint64_t ExtractConference(InputFile* index, const MessagesSource& messages, const MessageSink& sink,
+                           HeadersDat* headers = nullptr);
 
 // Reads `index` from its first record to its last; returns the number of messages handed on. Each
 // record is filled with the section of `headers` that names it, when there is one

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 
 #include "packet/headers_dat.h"
 #include "platform/file_io.h"
 #include "writers/text_writer.h"
 #include "platform/run_time_error.h"
+#include "platform/unpack.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/run_time_error_of.h"
 #include "tests/support/packet_builder.h"
 #include "tests/support/temp_dir.h"
 
@@ -277,3 +281,84 @@ TEST(ExtractConferenceTest, VoteRecordsAndMessagesOfNoConference) {
 }
 
 }  // namespace
+
+// messages.dat read from the packet while it is decompressed, against the text of the index.
+struct StreamedPacket {
+  TempDir dir;
+  std::string packet_path = dir.File("TEST.QWK");
+  std::string work = dir.File("work");
+  UnpackResult unpacked;
+
+  explicit StreamedPacket(const std::string& zip) {
+    WriteFileBytes(packet_path, zip);
+    std::filesystem::create_directory(work);
+    unpacked = UnpackPacket(packet_path, work, "messages.dat", 0);
+  }
+
+  // The text of conference 1, messages.dat read from the packet; throws what the pass throws.
+  std::string Extract(std::string* handed = nullptr) {
+    MemberStream stream(packet_path, unpacked.DeferredEntry);
+    InputFile index(work + "/001.ndx");
+    std::string out;
+    MessagesSource source{work + "/messages.dat", &stream, unpacked.DeferredSize};
+    ExtractConference(&index, source, [&](const MessageRecord& record) {
+      AppendTextMessage(record, handed ? handed : &out);
+    });
+    return out;
+  }
+};
+
+TEST(ExtractConferenceTest, StreamedMessagesAreTheFilesText) {
+  QwkPacket packet = ThreeMessages();
+  for (std::vector<int> order : {std::vector<int>{0, 1, 2}, {1, 2}, {0, 2}, {2}, {}}) {
+    packet.conferences[0].messages = order;
+    StreamedPacket streamed(BuildPacket(packet));
+    ASSERT_EQ(UnpackStatus::kDone, streamed.unpacked.Status);
+    ASSERT_LT(0, streamed.unpacked.DeferredEntry);
+    EXPECT_FALSE(std::filesystem::exists(streamed.work + "/messages.dat"));
+    InputFile index(streamed.work + "/001.ndx");
+    EXPECT_TRUE(IndexListsForwards(&index));
+    EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), streamed.Extract()) << order.size();
+  }
+}
+
+TEST(ExtractConferenceTest, OnlyAnIndexListingForwardsCanBeStreamed) {
+  const struct {
+    std::vector<double> blocks;
+    bool forwards;
+  } kCases[] = {
+      {{2, 5, 9}, true}, {{}, true},   {{0, 2}, true},  // a record below 1 is block 1
+      {{5, 2}, false},   {{2, 2}, false}, {{0, 1}, false},
+  };
+  for (const auto& c : kCases) {
+    Files files;
+    std::string index;
+    for (double block : c.blocks) index += IndexRecord(block, 1);
+    WriteFileBytes(files.index_path, index + "xy");  // a partial last record is left out
+    InputFile index_file(files.index_path);
+    EXPECT_EQ(c.forwards, IndexListsForwards(&index_file)) << c.blocks.size();
+  }
+}
+
+TEST(ExtractConferenceTest, StreamedErrorsAreTheFilesErrors) {
+  // A record past the end of messages.dat: error 100, named as the work directory's file.
+  QwkPacket packet = ThreeMessages();
+  std::vector<ArchiveMember> members = PacketMembers(packet);
+  for (ArchiveMember& member : members)
+    if (member.name == "001.ndx") member.data += IndexRecord(9999, 1);
+  StreamedPacket past_end(BuildArchive(members));
+  std::string file;
+  EXPECT_EQ(kErrReadPastEnd, RunTimeErrorOf([&] { past_end.Extract(); }, &file));
+  EXPECT_EQ(past_end.work + "/messages.dat", file);
+
+  // A damaged member: the messages before the damage are handed on, then PacketDamaged.
+  packet.messages[2].text = SampleText(7, 2 << 20);
+  std::string zip = BuildPacket(packet);
+  StreamedPacket damaged(zip);
+  size_t middle = zip.size() / 2;
+  for (size_t i = middle; i < middle + 64; ++i) zip[i] = static_cast<char>(~zip[i]);
+  WriteFileBytes(damaged.packet_path, zip);
+  std::string handed;
+  EXPECT_THROW(damaged.Extract(&handed), PacketDamaged);
+  EXPECT_EQ(0u, ExpectedConferenceText(packet, packet.conferences[0]).rfind(handed, 0));
+}

@@ -1,7 +1,7 @@
 // platform/private_dir.h: a directory of the run's own, for work that must not touch a shared
 // work directory (qwkx --list). Made by mkdtemp (mode 0700) under $TMPDIR, else /tmp; it and the
-// files in it are removed when the PrivateDir ends, and also when a signal ends qwkx (SIGKILL and a
-// crash aside). One at a time.
+// files in it are removed when the PrivateDir ends, and also when a signal ends qwkx (SIGKILL
+// aside). One at a time.
 #pragma once
 
 #include <string>

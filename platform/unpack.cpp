@@ -205,42 +205,74 @@ void SupportSafeFormats(archive* a) {
   }
 }
 
-void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackResult* result) {
+// The packet as libarchive reads it; not moved once open (libarchive holds its input's address).
+struct OpenPacket {
+  UniqueFd Fd;
+  PacketInput Input;
+  std::unique_ptr<archive, ReaderDeleter> Archive;
+};
+
+std::unique_ptr<OpenPacket> OpenArchive(const std::string& packet_path) {
+  auto packet = std::make_unique<OpenPacket>();
   // Non-blocking open, so that a fifo named as the packet cannot hang the program.
-  UniqueFd packet(open(packet_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!packet.IsOpen()) throw Unreadable{std::strerror(errno)};
+  packet->Fd.Reset(open(packet_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!packet->Fd.IsOpen()) throw Unreadable{std::strerror(errno)};
   struct stat st;
-  if (fstat(packet.Get(), &st) != 0 || !S_ISREG(st.st_mode)) throw Unreadable{"not a regular file"};
-  int flags = fcntl(packet.Get(), F_GETFL);
-  if (flags < 0 || fcntl(packet.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+  if (fstat(packet->Fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) throw Unreadable{"not a regular file"};
+  int flags = fcntl(packet->Fd.Get(), F_GETFL);
+  if (flags < 0 || fcntl(packet->Fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
     throw Unreadable{std::strerror(errno)};
 
+  packet->Archive.reset(archive_read_new());
+  archive* a = packet->Archive.get();
+  if (!a) throw std::bad_alloc();
+  SupportSafeFormats(a);
+  packet->Input.Fd = packet->Fd.Get();
+  packet->Input.Block.resize(kPacketBlockSize);
+  archive_read_set_callback_data(a, &packet->Input);
+  archive_read_set_read_callback(a, ReadPacket);
+  archive_read_set_seek_callback(a, SeekPacket);
+  archive_read_set_skip_callback(a, SkipPacket);
+  if (archive_read_open1(a) != ARCHIVE_OK) ThrowArchiveError(a, packet->Input, "");
+  return packet;
+}
+
+// The next member's header: false at the end of the archive.
+bool NextMember(OpenPacket* packet, archive_entry** entry) {
+  int status = archive_read_next_header(packet->Archive.get(), entry);
+  if (status == ARCHIVE_EOF) return false;
+  if (status < ARCHIVE_WARN) ThrowArchiveError(packet->Archive.get(), packet->Input, "");
+  return true;
+}
+
+// A ZIP reader finds its members through the central directory and skips one by a seek.
+bool SkipsBySeeking(archive* a) {
+  return (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
+}
+
+// What Unpack does: every member of ours, or (only_entry > 0) that member alone.
+struct UnpackRequest {
+  std::string Deferred;
+  uint64_t DeferFrom = 0;
+  int OnlyEntry = 0;
+};
+
+void Unpack(const std::string& packet_path, const std::string& work_dir, const UnpackRequest& request,
+            UnpackResult* result) {
+  std::unique_ptr<OpenPacket> packet = OpenArchive(packet_path);
   UniqueFd dir(open(work_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.IsOpen())
     ThrowRunTimeError(errno == ENOENT ? kErrPathNotFound : DosErrorOfErrno(errno, IoOp::kOpen),
                       work_dir);
   std::string prefix = work_dir.empty() || work_dir.back() == '/' ? work_dir : work_dir + "/";
-
-  std::unique_ptr<archive, ReaderDeleter> a(archive_read_new());
-  if (!a) throw std::bad_alloc();
-  SupportSafeFormats(a.get());
-  PacketInput input;
-  input.Fd = packet.Get();
-  input.Block.resize(kPacketBlockSize);
-  archive_read_set_callback_data(a.get(), &input);
-  archive_read_set_read_callback(a.get(), ReadPacket);
-  archive_read_set_seek_callback(a.get(), SeekPacket);
-  archive_read_set_skip_callback(a.get(), SkipPacket);
-  if (archive_read_open1(a.get()) != ARCHIVE_OK) ThrowArchiveError(a.get(), input, "");
+  archive* a = packet->Archive.get();
 
   std::string block(kBlockSize, '\0');
   int entries = 0;
-  for (;;) {
-    archive_entry* entry = nullptr;
-    int status = archive_read_next_header(a.get(), &entry);
-    if (status == ARCHIVE_EOF) break;
-    if (status < ARCHIVE_WARN) ThrowArchiveError(a.get(), input, "");
+  archive_entry* entry = nullptr;
+  while (NextMember(packet.get(), &entry)) {
     ++entries;
+    if (request.OnlyEntry && entries != request.OnlyEntry) continue;
     const char* member_name = MemberName(entry);
     if (!member_name) {
       // It may be the member the run needs: the line tells why that one is missing.
@@ -251,23 +283,35 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, UnpackR
     if (name.empty() || !IsPlainFile(entry)) continue;
     if (archive_entry_is_data_encrypted(entry))
       throw Unreadable{"encrypted member " + EscapedText(name)};
-    if (WriteMember(a.get(), input, dir.Get(), name, prefix + name, &block)) {
+    if (name == request.Deferred) result->DeferredEntry = 0;  // a later member of the name wins
+    if (name == request.Deferred && SkipsBySeeking(a) && archive_entry_size_is_set(entry) &&
+        static_cast<uint64_t>(archive_entry_size(entry)) >= request.DeferFrom) {
+      // An earlier member of that name must not pass for this one.
+      if (unlinkat(dir.Get(), name.c_str(), 0) != 0 && errno != ENOENT && errno != ENAMETOOLONG)
+        ThrowErrno(errno, IoOp::kDelete, prefix + name);
+      result->DeferredEntry = entries;
+      result->DeferredSize = static_cast<uint64_t>(archive_entry_size(entry));
+      continue;
+    }
+    if (WriteMember(a, packet->Input, dir.Get(), name, prefix + name, &block)) {
       ++result->MembersWritten;
     } else {
       result->Skipped.push_back("qwkx: member " + EscapedText(name) +
                                 " skipped: its name is too long for the file system");
     }
+    if (request.OnlyEntry) return;
   }
   if (entries == 0) throw Unreadable{"the archive is empty"};
+  if (request.OnlyEntry) throw Unreadable{"member " + std::to_string(request.OnlyEntry) + " is gone"};
 }
 
-}  // namespace
-
-UnpackResult UnpackPacket(const std::string& packet_path, const std::string& work_dir) {
+// Runs `work`, turning what stops an unpacking into `result`.
+template <typename Work>
+UnpackResult Unpacking(const std::string& packet_path, Work work) {
   UnpackResult result;
   Utf8NamesLocale names;
   try {
-    Unpack(packet_path, work_dir, &result);
+    work(&result);
   } catch (const Unreadable& e) {
     result.Status = UnpackStatus::kUnreadable;
     result.Message = "qwkx: cannot unpack " + EscapedText(packet_path) + ": " + e.Reason;
@@ -277,6 +321,75 @@ UnpackResult UnpackPacket(const std::string& packet_path, const std::string& wor
     result.Status = UnpackStatus::kOutOfMemory;
   }
   return result;
+}
+
+}  // namespace
+
+UnpackResult UnpackPacket(const std::string& packet_path, const std::string& work_dir,
+                          const std::string& deferred, uint64_t defer_from) {
+  UnpackRequest request{deferred, defer_from, 0};
+  return Unpacking(packet_path, [&](UnpackResult* result) { Unpack(packet_path, work_dir, request, result); });
+}
+
+UnpackResult UnpackMember(const std::string& packet_path, const std::string& work_dir, int entry) {
+  UnpackRequest request{"", 0, entry};
+  return Unpacking(packet_path, [&](UnpackResult* result) { Unpack(packet_path, work_dir, request, result); });
+}
+
+struct MemberStream::State {
+  std::string PacketPath;
+  std::string Name;
+  std::unique_ptr<OpenPacket> Packet;
+  bool Interrupted = false;  // while the member was looked for
+  int64_t StatedSize = -1;   // what the packet says the member holds; -1 when it does not
+  int64_t Read = 0;
+};
+
+namespace {
+[[noreturn]] void ThrowDamaged(const std::string& packet_path, const std::string& reason) {
+  throw PacketDamaged{"qwkx: cannot unpack " + EscapedText(packet_path) + ": " + reason};
+}
+}  // namespace
+
+MemberStream::MemberStream(const std::string& packet_path, int entry) : state_(std::make_unique<State>()) {
+  state_->PacketPath = packet_path;
+  Utf8NamesLocale names;
+  try {
+    state_->Packet = OpenArchive(packet_path);
+    archive_entry* header = nullptr;
+    for (int entries = 1;; ++entries) {
+      if (!NextMember(state_->Packet.get(), &header)) throw Unreadable{"member " + std::to_string(entry) + " is gone"};
+      if (entries == entry) break;
+    }
+    const char* name = MemberName(header);
+    state_->Name = name ? WorkName(name) : "";
+    if (archive_entry_size_is_set(header)) state_->StatedSize = archive_entry_size(header);
+  } catch (const Unreadable& e) {
+    ThrowDamaged(packet_path, e.Reason);
+  } catch (const Interrupted&) {
+    state_->Interrupted = true;
+  }
+}
+
+MemberStream::~MemberStream() = default;
+
+long MemberStream::Read(char* buffer, size_t count) {
+  if (state_->Interrupted || BreakPending()) return -1;
+  OpenPacket& packet = *state_->Packet;
+  la_ssize_t n = archive_read_data(packet.Archive.get(), buffer, count);
+  if (n == 0 && state_->Read < state_->StatedSize)
+    ThrowDamaged(state_->PacketPath, "member " + EscapedText(state_->Name) + ": it ends before its stated size");
+  if (n >= 0) {
+    state_->Read += n;
+    return static_cast<long>(n);
+  }
+  try {
+    ThrowArchiveError(packet.Archive.get(), packet.Input, state_->Name);
+  } catch (const Unreadable& e) {
+    ThrowDamaged(state_->PacketPath, e.Reason);
+  } catch (const Interrupted&) {
+    return -1;
+  }
 }
 
 bool IsPacketMemberName(std::string_view name) {

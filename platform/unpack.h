@@ -6,6 +6,9 @@
 // directory and a link planted there is never followed.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +30,10 @@ struct UnpackResult {
   // read" for a name that libarchive cannot convert.
   std::vector<std::string> Skipped;
   int MembersWritten = 0;
+  // The member UnpackPacket was asked to defer and did not write: its place among the packet's
+  // members (from 1; 0 when it was written or is not there) and its size.
+  int DeferredEntry = 0;
+  uint64_t DeferredSize = 0;
 };
 
 // Writes each member whose name matches "*.dat" or "*.ndx" or is DOOR.ID or TOREADER.EXT (any
@@ -42,7 +49,42 @@ struct UnpackResult {
 // into `work_dir` throw RunTimeError (101 for a full disk or the process's file-size limit; 5 when
 // the name is taken by a directory or access is denied; 3 when `work_dir` is missing). Memory
 // stays bounded whatever a member expands to (one 64 KiB block plus the decompressor's state).
-UnpackResult UnpackPacket(const std::string& packet_path, const std::string& work_dir);
+// `deferred` (a work name such as "messages.dat"): in a ZIP packet, where skipping a member costs
+// a seek, a member of that name of at least `defer_from` bytes (as the archive states) is not
+// written; DeferredEntry names it (the last of that name) for UnpackMember or MemberStream.
+UnpackResult UnpackPacket(const std::string& packet_path, const std::string& work_dir,
+                          const std::string& deferred = "", uint64_t defer_from = 0);
+
+// Writes the member at `entry` (as DeferredEntry names it) into `work_dir` as UnpackPacket would
+// have, with the same results and errors.
+UnpackResult UnpackMember(const std::string& packet_path, const std::string& work_dir, int entry);
+
+// What MemberStream::Read throws when the packet turns out damaged (or changed) while it is read:
+// the line UnpackResult's Message would be.
+struct PacketDamaged {
+  std::string Message;
+};
+
+// The member at `entry` read front to back while it is decompressed, in blocks, with no file in
+// between. Memory stays bounded as in UnpackPacket.
+class MemberStream {
+ public:
+  // Throws PacketDamaged when the packet cannot be opened or has no such member any more.
+  MemberStream(const std::string& packet_path, int entry);
+  ~MemberStream();
+  MemberStream(const MemberStream&) = delete;
+  MemberStream& operator=(const MemberStream&) = delete;
+
+  // The next bytes of the member into `buffer` (at most `count`): their number, 0 at its end, -1
+  // when a Ctrl-C is pending (BreakPending; the caller takes it). Throws PacketDamaged, or
+  // std::bad_alloc when memory runs out.
+  long Read(char* buffer, size_t count);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 // Whether a file of the work directory is one a packet leaves there: "*.dat", "*.ndx", DOOR.ID or
 // TOREADER.EXT, in any case.
