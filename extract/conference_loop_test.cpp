@@ -34,6 +34,7 @@ class ConferenceLoopTest : public ::testing::Test {
     WriteFileBytes(dir_.File("q-work/messages.dat"), std::string(128, ' '));
     state_.WorkDir = dir_.File("q-work/");
     state_.OutputDir = dir_.File("out/");
+    state_.Output = &output_run_;
   }
   void TearDown() override { SetConsoleBackend(nullptr); }
 
@@ -46,6 +47,7 @@ class ConferenceLoopTest : public ::testing::Test {
 
   TempDir dir_;
   RecordingConsole console_;
+  OutputRun output_run_{dir_.File("out/"), dir_.File("q-work/.qwkx-append-journal")};
   DriverState state_;
 };
 
@@ -55,6 +57,7 @@ TEST_F(ConferenceLoopTest, PacketWithoutAnyConferenceIndexEndsWithoutAPass) {
     state_.Args = args;
     state_.WorkDir = dir_.File("q-work/");
     state_.OutputDir = dir_.File("out/");
+    state_.Output = &output_run_;
     console_.written.clear();
     ScriptKeyCodes({});  // neither the pick list nor the question may wait for a key
     ASSERT_NO_THROW(RunConferencePass(&state_));

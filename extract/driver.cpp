@@ -305,7 +305,8 @@ std::string WorkDirShown(const DriverState& state) {
   return EscapedText(below ? state.WorkDir.substr(start.size()) : state.WorkDir);
 }
 
-// One line on stderr for a pass that an earlier run left half done and that was dealt with.
+// One line on stderr for a pass that an earlier run left half done and that was dealt with, or
+// for a journal that is not acted on.
 void ReportRecovery(const RecoveryResult& recovery) {
   std::string shown = EscapedText(recovery.Path);
   if (recovery.Outcome == Recovery::kPutBack)
@@ -314,6 +315,9 @@ void ReportRecovery(const RecoveryResult& recovery) {
     std::fprintf(stderr,
                  "qwkx: %s not put back after an interrupted run: it was replaced or cut since\n",
                  shown.c_str());
+  if (recovery.Outcome == Recovery::kRefused)
+    std::fprintf(stderr, "qwkx: %s left alone, nothing put back: %s\n", shown.c_str(),
+                 recovery.Reason.c_str());
 }
 
 // The packet that a PACKET argument names: a path, or a name in the packet directory.
@@ -343,7 +347,9 @@ UniqueFd TakeWorkDir(const DriverState& state, const std::optional<std::string>&
     CheckBreak();  // a Ctrl-C that ended the wait
     throw ProgramExit{1, "qwkx: " + WorkDirShown(state) + " is in use by another qwkx run"};
   }
-  if (lock.IsOpen()) ReportRecovery(RecoverAppend(state.WorkDir + kJournalName));
+  if (lock.IsOpen()) {
+    for (const RecoveryResult& recovery : RecoverRun(state.WorkDir + kJournalName)) ReportRecovery(recovery);
+  }
   return lock;  // not open when the directory is missing: the emptying says so
 }
 
@@ -387,7 +393,7 @@ template <typename Run>
 int RunOneOfSeveral(DriverState* state, const Run& run) {
   try {
     run();
-    return state->UnpackFailed ? 1 : 0;
+    return state->FirstFailure ? state->FirstFailure : state->UnpackFailed ? 1 : 0;
   } catch (const RunTimeError& error) {
     ReportFailedPacket(*state, FormatRunTimeError(error));
     return error.Code;
@@ -412,6 +418,8 @@ void RunEachPacket(const DriverState& start, const std::vector<std::string>& pac
     state.PacketDir = start.PacketDir;
     state.OutputDir = start.OutputDir;
     state.Format = start.Format;
+    state.Again = start.Again;
+    state.Output = start.Output;
     state.Args = {packet, conference};
     state.AllConferences = UpperText(conference) == "ALL";
     state.Label = packet + ": ";
@@ -422,6 +430,7 @@ void RunEachPacket(const DriverState& start, const std::vector<std::string>& pac
     });
     if (first_failure == 0) first_failure = failure;
   }
+  start.Output->Finish();
   ConsoleWriteLine("Done.");
   if (first_failure != 0) throw ProgramExit{first_failure};
 }
@@ -553,13 +562,84 @@ std::string ConferenceName(const DriverState& state) {
   return StripChar(StripMode::kBothEnds, ' ', state.Chosen ? state.Chosen->Name : state.GivenConferenceName);
 }
 
-// The pass's line: "EXAMPLE.004: 13 messages", and the votes a mail format left out.
-void WritePassLine(const std::string& output_name, uint64_t count, const MailPassCounts& mail) {
-  std::string line = ": " + std::to_string(count) + " messages";
+// The pass's line: "EXAMPLE.004: 13 messages", those its file had already, and the votes a mail
+// format left out.
+void WritePassLine(const std::string& output_name, const MailPassCounts& mail) {
+  std::string line = ": " + std::to_string(mail.Messages) + " messages";
   if (mail.AlreadyThere > 0) line += ", " + std::to_string(mail.AlreadyThere) + " already there";
   if (mail.Votes > 0) line += ", " + std::to_string(mail.Votes) + (mail.Votes == 1 ? " vote" : " votes") + " left out";
   ConsoleWriteFileName(output_name);
   ConsoleWriteLine(line);
+}
+
+// The extraction of a pass into `output_name`, appended in place or written into a Maildir, and
+// its line.
+void ExtractPass(DriverState* state, const std::string& output_name, const std::string& index_path,
+                 const std::vector<int64_t>& header_blocks) {
+  MessagesSource messages{state->WorkDir + "messages.dat"};
+  std::unique_ptr<InputFile> index;
+  if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
+  std::unique_ptr<MemberStream> stream;
+  if (index && state->DeferredMessages && IndexListsForwards(index.get())) {
+    stream = std::make_unique<MemberStream>(state->PacketPath, state->DeferredMessages);
+    messages.Stream = stream.get();
+    messages.Size = state->DeferredMessagesSize;
+  } else {
+    UnpackDeferredMessages(state);
+  }
+  RunExtraction extract = [&](const MessageSink& sink) {
+    ConsoleWriteLine("Working!!!");
+    HeadersDat* headers = PacketHeaders(state);
+    uint64_t handed = 0;
+    auto counted = [&](const MessageRecord& record) {
+      ++handed;
+      sink(record);
+    };
+    try {
+      return index ? ExtractConference(index.get(), messages, counted, headers)
+                   : ExtractMessagesAt(header_blocks, messages.Path, counted, headers);
+    } catch (const PacketDamaged& damaged) {
+      // As for a packet that gave part of its members: the messages before the damage stay.
+      std::fprintf(stderr, "%s\n", damaged.Message.c_str());
+      state->UnpackFailed = true;
+      return handed;
+    }
+  };
+  MailContext context{state->BbsId, static_cast<uint16_t>(std::stoul(state->ConferenceNumber)),
+                      ConferenceName(*state), "", ""};
+  MailPassCounts counts;
+  if (state->Format == OutputFormat::kMaildir) {
+    counts = WriteMaildir(state->Output, output_name, context, extract, state->Again);
+  } else {
+    // Appended in place; put back as it was if the pass fails, however it fails.
+    AppendingFile output(state->Output, output_name);
+    ReportRecovery(output.RecoveredBefore());  // a pass killed on this file, in any work directory
+    std::string tail = output.ReadTail(kEndMarkWindow);
+    if (state->Format == OutputFormat::kMbox) {
+      output.Begin(0);
+      output.Write(MboxSeparatorAfter(tail));
+      counts = WriteMbox(&output, context, extract, state->Again);
+    } else {
+      output.Begin(EndMarksOf(tail));
+      std::string text, message;
+      extract([&](const MessageRecord& record) {
+        message.clear();
+        AppendTextMessage(record, &message);
+        if (!output.Admit(TextMessageIdentity(record, message), state->Again)) {
+          ++counts.AlreadyThere;
+          return;
+        }
+        ++counts.Messages;
+        text += message;
+        if (text.size() < kOutputPiece) return;
+        output.Write(text);
+        text.clear();
+      });
+      output.Write(text);
+    }
+    output.Commit();
+  }
+  WritePassLine(state->Label + output_name, counts);
 }
 
 }  // namespace
@@ -576,10 +656,16 @@ void RunConferencePass(DriverState* state) {
   std::string output_name = state->BbsId + "." + state->ConferenceNumber;
   if (state->Format == OutputFormat::kMbox) output_name += ".mbox";
   if (state->Format == OutputFormat::kMaildir) output_name += "/";
-  std::string output_path = state->OutputDir + output_name;
   // The passes of "all" keep the lines of the earlier ones on the screen.
   if (state->Label.empty() && (!state->AllConferences || state->PassesDone == 0)) ConsoleClear();
-  std::string index_path = FindFileIgnoringCase(state->WorkDir + state->ConferenceNumber + ".ndx");
+  // The conference list found the index already (no scan of the work directory per pass); a
+  // conference that argument 2 names is looked up.
+  std::string index_path;
+  if (!state->Chosen) {
+    index_path = FindFileIgnoringCase(state->WorkDir + state->ConferenceNumber + ".ndx");
+  } else if (PathExists(state->Chosen->IndexPath)) {
+    index_path = state->Chosen->IndexPath;
+  }
   std::vector<int64_t> header_blocks;
   if (index_path.empty()) {
     UnpackDeferredMessages(state);
@@ -601,66 +687,17 @@ void RunConferencePass(DriverState* state) {
     state->SkipExtraction = true;
   }
   if (!state->SkipExtraction) {
-    MessagesSource messages{state->WorkDir + "messages.dat"};
-    std::unique_ptr<InputFile> index;
-    if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
-    std::unique_ptr<MemberStream> stream;
-    if (index && state->DeferredMessages && IndexListsForwards(index.get())) {
-      stream = std::make_unique<MemberStream>(state->PacketPath, state->DeferredMessages);
-      messages.Stream = stream.get();
-      messages.Size = state->DeferredMessagesSize;
-    } else {
-      UnpackDeferredMessages(state);
+    try {
+      ExtractPass(state, output_name, index_path, header_blocks);
+    } catch (const RunTimeError& error) {
+      // "all" goes on past a conference whose index or messages.dat is damaged: its pass alone is
+      // taken back, and the run ends with the first such failure's code.
+      if (!state->AllConferences || error.Code != kErrReadPastEnd) throw;
+      std::string reason = FormatRunTimeError(error).substr(std::string_view("qwkx: ").size());
+      std::fprintf(stderr, "qwkx: %sconference %lu not extracted, nothing written: %s\n",
+                   EscapedText(state->Label).c_str(), std::stoul(state->ConferenceNumber), reason.c_str());
+      if (!state->FirstFailure) state->FirstFailure = error.Code;
     }
-    RunExtraction extract = [&](const MessageSink& sink) {
-      ConsoleWriteLine("Working!!!");
-      HeadersDat* headers = PacketHeaders(state);
-      uint64_t handed = 0;
-      auto counted = [&](const MessageRecord& record) {
-        ++handed;
-        sink(record);
-      };
-      try {
-        return index ? ExtractConference(index.get(), messages, counted, headers)
-                     : ExtractMessagesAt(header_blocks, messages.Path, counted, headers);
-      } catch (const PacketDamaged& damaged) {
-        // As for a packet that gave part of its members: the messages before the damage stay.
-        std::fprintf(stderr, "%s\n", damaged.Message.c_str());
-        state->UnpackFailed = true;
-        return handed;
-      }
-    };
-    MailContext context{state->BbsId, static_cast<uint16_t>(std::stoul(state->ConferenceNumber)),
-                        ConferenceName(*state), "", ""};
-    uint64_t count = 0;
-    MailPassCounts mail;
-    if (state->Format == OutputFormat::kMaildir) {
-      mail = WriteMaildir(output_path, context, extract);
-      count = mail.Messages;
-    } else {
-      // Appended in place; put back as it was if the pass fails, however it fails.
-      AppendingFile output(output_path, state->WorkDir + kJournalName);
-      ReportRecovery(output.RecoveredBefore());  // a pass killed on this file in another work directory
-      std::string tail = output.ReadTail(kEndMarkWindow);
-      if (state->Format == OutputFormat::kMbox) {
-        output.Begin(0);
-        output.Write(MboxSeparatorAfter(tail));
-        mail = WriteMbox(&output, context, extract);
-        count = mail.Messages;
-      } else {
-        output.Begin(EndMarksOf(tail));
-        std::string text;
-        count = extract([&output, &text](const MessageRecord& record) {
-          AppendTextMessage(record, &text);
-          if (text.size() < kOutputPiece) return;
-          output.Write(text);
-          text.clear();
-        });
-        output.Write(text);
-      }
-      output.Commit();
-    }
-    if (state->AllConferences || !state->Label.empty()) WritePassLine(state->Label + output_name, count, mail);
   }
   ++state->PassesDone;
   if (state->Args.empty()) {
@@ -696,6 +733,7 @@ void RunDriver(const CommandLine& command_line) {
                              " is not a decimal number from 0 to 65535 (nor all); nothing was written"};
   DriverState state;
   state.Format = FormatOf(command_line).value_or(OutputFormat::kText);
+  state.Again = command_line.Again;
   std::string start_dir = CurrentDirectory();
   ConsoleClear();
   SetUpDirectories(command_line, start_dir, &state);
@@ -703,6 +741,9 @@ void RunDriver(const CommandLine& command_line) {
   UniqueFd lock = TakeWorkDir(state, command_line.Wait);
   EmptyWorkDir(state.WorkDir);
   ConsoleClear();
+  // Every pass of the run, of every packet, under one journal, made durable together at the end.
+  OutputRun output_run(state.OutputDir, state.WorkDir + kJournalName);
+  state.Output = &output_run;
   if (many) {
     RunEachPacket(state, args, conference);
     return;
@@ -710,6 +751,8 @@ void RunDriver(const CommandLine& command_line) {
   state.Args = args;
   state.AllConferences = args.size() == 2 && UpperText(conference) == "ALL";
   RunPacket(&state);
+  output_run.Finish();
+  if (state.FirstFailure) throw ProgramExit{state.FirstFailure};
   ConsoleWriteLine("Done.");
   // What a damaged packet held past its damage was not extracted: that is no success.
   if (state.UnpackFailed) throw ProgramExit{1};

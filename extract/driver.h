@@ -12,6 +12,7 @@
 #include "extract/conference_list.h"
 #include "extract/options.h"
 #include "packet/headers_dat.h"
+#include "platform/file_io.h"
 
 struct DriverState {
   std::vector<std::string> Args;  // the command line without the program name
@@ -20,6 +21,7 @@ struct DriverState {
   std::string PacketDir;          // put in front of a bare packet name as it stands
   std::string OutputDir;          // ends in "/"
   std::string PacketPath;
+  OutputRun* Output = nullptr;     // the run's passes, of every packet: their ledger and journal
   std::string BbsId;
   OutputFormat Format = OutputFormat::kText;
   std::string ConferenceNumber;   // at least three digits: "007", "1234"
@@ -29,6 +31,8 @@ struct DriverState {
   std::string GivenConferenceName;  // control.dat's name of the conference argument 2 names
   const Conference* Chosen = nullptr;  // this pass's entry of `Conferences`; null when argument 2 names it
   bool AllConferences = false;    // argument 2 is "all": one pass per offered conference
+  bool Again = false;             // --again: the ledger admits every message
+  int FirstFailure = 0;           // "all": the exit code of the first pass whose packet data failed
   bool ConferenceListed = true;   // control.dat lists the conference that argument 2 names
   // With -c, one of several packets: "PACKET: " in front of the lines that report its passes, and
   // the screen is not cleared, so the lines of all packets stay.

@@ -1,10 +1,8 @@
 #include "extract/mail_pass.h"
 
 #include <charconv>
+#include <cstdio>
 #include <unordered_map>
-
-#define XXH_INLINE_ALL
-#include <xxhash.h>
 
 #include "platform/file_io.h"
 #include "writers/maildir_writer.h"
@@ -12,6 +10,16 @@
 #include "writers/text_writer.h"
 
 namespace {
+
+std::string IdentityHex(const MessageIdentity& identity) {
+  std::string hex;
+  for (unsigned char byte : identity) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", byte);
+    hex += digits;
+  }
+  return hex;
+}
 
 constexpr size_t kOutputPiece = 1024 * 1024;
 
@@ -24,7 +32,8 @@ class MailComposer {
   const MailMessage& Compose(const MessageRecord& record) {
     classic_.clear();
     AppendTextMessage(record, &classic_);
-    context_.Identity = MessageIdentityHex(record, classic_);
+    identity_ = TextMessageIdentity(record, classic_);
+    context_.Identity = IdentityHex(identity_);
     context_.InReplyTo.clear();
     uint32_t refer = 0;
     if (record.InReplyTo.empty() && NumberOf(record.ReferNumber, &refer) && refer != 0) {
@@ -38,6 +47,7 @@ class MailComposer {
   }
 
   const std::string& Identity() const { return context_.Identity; }
+  const MessageIdentity& IdentityBytes() const { return identity_; }
 
  private:
   static bool NumberOf(const std::string& text, uint32_t* number) {
@@ -46,6 +56,7 @@ class MailComposer {
   }
 
   MailContext context_;
+  MessageIdentity identity_ = {};
   MailMessage mail_;  // reused, and so are the buffers of its texts
   std::string classic_;
   std::unordered_map<uint32_t, std::string> ids_by_number_;
@@ -54,18 +65,11 @@ class MailComposer {
 }  // namespace
 
 std::string MessageIdentityHex(const MessageRecord& record, const std::string& classic_text) {
-  XXH128_hash_t hash = record.MessageId.empty()
-                           ? XXH3_128bits(classic_text.data(), classic_text.size())
-                           : XXH3_128bits_withSeed(record.MessageId.data(), record.MessageId.size(), 1);
-  std::string hex(32, '0');
-  for (int i = 0; i < 16; ++i) {
-    hex[static_cast<size_t>(15 - i)] = "0123456789abcdef"[(hash.high64 >> (4 * i)) & 15];
-    hex[static_cast<size_t>(31 - i)] = "0123456789abcdef"[(hash.low64 >> (4 * i)) & 15];
-  }
-  return hex;
+  return IdentityHex(TextMessageIdentity(record, classic_text));
 }
 
-MailPassCounts WriteMbox(AppendingFile* output, const MailContext& context, const RunExtraction& extract) {
+MailPassCounts WriteMbox(AppendingFile* output, const MailContext& context, const RunExtraction& extract,
+                         bool again) {
   MailPassCounts counts;
   MailComposer composer(context);
   std::string bytes;
@@ -74,7 +78,12 @@ MailPassCounts WriteMbox(AppendingFile* output, const MailContext& context, cons
       ++counts.Votes;
       return;
     }
-    AppendMboxEntry(composer.Compose(record), &bytes);
+    const MailMessage& mail = composer.Compose(record);
+    if (!output->Admit(composer.IdentityBytes(), again)) {
+      ++counts.AlreadyThere;
+      return;
+    }
+    AppendMboxEntry(mail, &bytes);
     ++counts.Messages;
     if (bytes.size() < kOutputPiece) return;
     output->Write(bytes);
@@ -84,18 +93,32 @@ MailPassCounts WriteMbox(AppendingFile* output, const MailContext& context, cons
   return counts;
 }
 
-MailPassCounts WriteMaildir(const std::string& dir, const MailContext& context, const RunExtraction& extract) {
+MailPassCounts WriteMaildir(OutputRun* run, const std::string& name, const MailContext& context,
+                            const RunExtraction& extract, bool again) {
   MailPassCounts counts;
   MailComposer composer(context);
-  MaildirPass maildir(dir);
-  extract([&](const MessageRecord& record) {
-    if (!IsMailMessage(record)) {
-      ++counts.Votes;
-      return;
+  MaildirPass maildir(run->OutputDir() + name);
+  Ledger& ledger = run->ledger();
+  LedgerPass pass = run->BeginDirectoryPass(name);
+  try {
+    extract([&](const MessageRecord& record) {
+      if (!IsMailMessage(record)) {
+        ++counts.Votes;
+        return;
+      }
+      const MailMessage& mail = composer.Compose(record);
+      bool admitted = ledger.Admit(pass, composer.IdentityBytes()) || again;
+      ++(admitted && maildir.Add(mail, composer.Identity()) ? counts.Messages : counts.AlreadyThere);
+    });
+    maildir.Commit();
+    ledger.CommitPass(pass);
+  } catch (...) {
+    try {
+      ledger.DropPass(pass.Id);
+    } catch (...) {
+      // Left open: the next pass on the Maildir drops it.
     }
-    const MailMessage& mail = composer.Compose(record);
-    ++(maildir.Add(mail, composer.Identity()) ? counts.Messages : counts.AlreadyThere);
-  });
-  maildir.Commit();
+    throw;
+  }
   return counts;
 }

@@ -12,20 +12,25 @@
 #include "writers/mail_message.h"
 
 class AppendingFile;
+class OutputRun;
 
 struct MailPassCounts {
   uint64_t Messages = 0;      // written
   uint64_t Votes = 0;         // left out
-  uint64_t AlreadyThere = 0;  // a Maildir held them already (left by a pass killed while it renamed)
+  uint64_t AlreadyThere = 0;  // the output had them already: the ledger or the Maildir says so
 };
 
 // Runs the extraction, handing it the sink it is given; returns what the extraction returns.
 using RunExtraction = std::function<uint64_t(const MessageSink&)>;
 
-// Appends the messages to `output`, on which Begin was called; the caller commits.
-MailPassCounts WriteMbox(AppendingFile* output, const MailContext& context, const RunExtraction& extract);
-// Writes the messages into the Maildir `dir` and commits them.
-MailPassCounts WriteMaildir(const std::string& dir, const MailContext& context, const RunExtraction& extract);
+// Appends the messages that `output` admits (all with `again`) to it, on which Begin was called;
+// the caller commits.
+MailPassCounts WriteMbox(AppendingFile* output, const MailContext& context, const RunExtraction& extract,
+                         bool again = false);
+// Writes the messages that the ledger of `run` admits for the Maildir `name` (ending in "/") of
+// its output directory into it, and commits them, in the Maildir and then in the ledger.
+MailPassCounts WriteMaildir(OutputRun* run, const std::string& name, const MailContext& context,
+                            const RunExtraction& extract, bool again = false);
 
-// The message's identity in hex: of its Message-ID when it has one, else of its classic text.
+// The message's identity in hex (writers/text_writer.h).
 std::string MessageIdentityHex(const MessageRecord& record, const std::string& classic_text);

@@ -36,6 +36,7 @@ constexpr OptionSpec kOptions[] = {
     {"wait", 0, nullptr, &CommandLine::Wait, "a whole number of seconds", true, IsWaitValue,
      "a whole number of seconds"},
     {"list", 0, &CommandLine::List, nullptr, "", false, nullptr, ""},
+    {"again", 0, &CommandLine::Again, nullptr, "", false, nullptr, ""},
     {"help", 'h', &CommandLine::Help, nullptr, "", false, nullptr, ""},
     {"version", 0, &CommandLine::Version, nullptr, "", false, nullptr, ""},
 };

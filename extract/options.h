@@ -14,6 +14,7 @@ struct CommandLine {
   bool Help = false;
   bool Version = false;
   bool List = false;  // --list: list the packets' conferences instead of extracting
+  bool Again = false;  // --again: write every message, also those the ledger holds already
   // The directory options as given (possibly empty: the driver refuses an empty one).
   std::optional<std::string> PacketDir;
   std::optional<std::string> OutputDir;

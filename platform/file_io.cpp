@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,25 +22,9 @@
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
-constexpr std::string_view kJournalMagic = "qwkx append journal 1\n";
-constexpr size_t kJournalMax = 1 << 20;  // far above any journal qwkx writes
-// While a pass appends, the output file carries the absolute path of the pass's journal in this
-// extended attribute. Whichever run takes the file next, from any work directory, so finds a pass
-// that was killed and puts it back before it appends; and a journal whose file no longer names it
-// was dealt with already. File systems without user attributes keep only the journal.
-constexpr char kPassMark[] = "user.qwkx.journal";
-
-enum class PassMark { kUnsupported, kAbsent, kPresent };
-
-PassMark ReadPassMark(int fd, std::string* journal_path) {
-  char value[PATH_MAX];
-  ssize_t n = fgetxattr(fd, kPassMark, value, sizeof value);
-  if (n >= 0) {
-    journal_path->assign(value, static_cast<size_t>(n));
-    return PassMark::kPresent;
-  }
-  return errno == ENODATA ? PassMark::kAbsent : PassMark::kUnsupported;
-}
+constexpr size_t kFilesSyncedEach = 16;  // per file system, at the end of a run
+constexpr std::string_view kJournalMagic = "qwkx run journal 2\n";
+constexpr size_t kJournalMax = 64 * 1024;  // far above any journal qwkx writes
 
 // Reads into `buffer` until `count` bytes or the end of the file; returns the bytes read.
 size_t ReadFully(int fd, uint64_t offset, char* buffer, size_t count, const std::string& name) {
@@ -71,11 +55,6 @@ int SyncDirectory(const std::string& dir) {
   if (!fd.IsOpen()) return errno;
   if (fsync(fd.Get()) != 0 && errno != EINVAL) return errno;
   return 0;
-}
-
-// Removes a journal whose pass stands or was put back, durably where it was removed.
-void RemoveJournal(const std::string& journal_path) {
-  if (unlink(journal_path.c_str()) == 0) SyncDirectory(DirectoryOf(journal_path));
 }
 
 void LockExclusively(int fd, const std::string& name) {
@@ -119,7 +98,7 @@ bool WriteWhereDifferent(int fd, uint64_t offset, const char* bytes, size_t size
 // created it, it is emptied and `path` removed if it still names it. A pass never leaves the file
 // shorter than it found it (Begin writes over the cut bytes instead of cutting them), so the file
 // is only made shorter here, never longer, which a file-size limit below its size would stop.
-// Signal-safe; false when a step failed (the journal must then stay).
+// Signal-safe; false when a step failed (the pass must then stay open in the ledger).
 bool PutBack(int fd, uint64_t kept, const char* cut, size_t cut_size, bool created,
              const char* path) {
   const uint64_t old_size = kept + cut_size;
@@ -130,7 +109,6 @@ bool PutBack(int fd, uint64_t kept, const char* cut, size_t cut_size, bool creat
     return false;
   if (!WriteWhereDifferent(fd, kept, cut, cut_size)) return false;
   if (fsync(fd) != 0) return false;
-  fremovexattr(fd, kPassMark);  // a mark left behind is found stale by the next pass
   if (created) {
     struct stat path_st;
     if (stat(path, &path_st) == 0 && SameFile(file_st, path_st) && unlink(path) != 0)
@@ -140,7 +118,7 @@ bool PutBack(int fd, uint64_t kept, const char* cut, size_t cut_size, bool creat
 }
 
 // The append in progress, as an ending signal puts it back (fixed storage: the handler may not
-// allocate).
+// allocate). Its pass stays open in the ledger, and whoever settles it finds the file as it was.
 struct SignalUndoRecord {
   int Fd = -1;
   uint64_t Kept = 0;
@@ -148,14 +126,16 @@ struct SignalUndoRecord {
   size_t CutSize = 0;
   bool Created = false;
   char Path[PATH_MAX] = {};
+  // The run's journal, removed with the pass put back when it names nothing else to settle.
   char JournalPath[PATH_MAX] = {};
+  bool RunHasDonePasses = false;
 };
 SignalUndoRecord signal_undo;
 
 bool UndoAppendFromSignal() {
   const SignalUndoRecord& u = signal_undo;
   if (!PutBack(u.Fd, u.Kept, u.Cut, u.CutSize, u.Created, u.Path)) return false;
-  unlink(u.JournalPath);
+  if (!u.RunHasDonePasses) unlink(u.JournalPath);
   return true;
 }
 
@@ -173,6 +153,13 @@ std::string DanglingLinkTarget(const std::string& path) {
   return "";
 }
 
+// The file that `path` names, through its symbolic links: what a put back pass that created the
+// file removes.
+std::string ResolvedPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
 void CopyPath(char (&to)[PATH_MAX], const std::string& from, const std::string& name) {
   if (from.size() >= PATH_MAX) ThrowRunTimeError(kErrPathNotFound, name);
   std::memcpy(to, from.c_str(), from.size() + 1);
@@ -184,14 +171,12 @@ uint64_t Fnv1a(std::string_view bytes) {
   return hash;
 }
 
-// A journal: what it records, and which file.
+// A run's journal: which run, and which output directory holds its ledger.
 struct Journal {
-  uint64_t Device = 0;
+  uint64_t Device = 0;  // of the output directory
   uint64_t Inode = 0;
-  uint64_t Kept = 0;  // the size the file is put back to, before the cut bytes
-  bool Created = false;
-  std::string Path;  // absolute
-  std::string Cut;   // the bytes the pass cut from the end
+  std::string Run;
+  std::string OutputDir;  // absolute, ending in "/"
 };
 
 // The line that ends a journal: the FNV-1a hash of all before it, in hex.
@@ -202,15 +187,14 @@ std::string HashLine(std::string_view body) {
   return hash;
 }
 
-// The magic line, "DEVICE INODE KEPT CREATED PATH-LENGTH CUT-LENGTH", the path, the cut bytes, and
-// the hash line: a journal whose writing was cut short never matches.
+// The magic line, "DEVICE INODE RUN-LENGTH DIR-LENGTH", the run id, the output directory, and the
+// hash line: a journal whose writing was cut short never matches.
 std::string JournalBytes(const Journal& j) {
   std::string body(kJournalMagic);
-  for (uint64_t n : {j.Device, j.Inode, j.Kept, uint64_t{j.Created}, uint64_t{j.Path.size()},
-                     uint64_t{j.Cut.size()}})
+  for (uint64_t n : {j.Device, j.Inode, uint64_t{j.Run.size()}, uint64_t{j.OutputDir.size()}})
     body += std::to_string(n) + " ";
   body.back() = '\n';
-  body += j.Path + j.Cut;
+  body += j.Run + j.OutputDir;
   return body + HashLine(body);
 }
 
@@ -221,20 +205,18 @@ bool ParseJournal(std::string_view bytes, Journal* j) {
   if (bytes.substr(body.size()) != HashLine(body)) return false;
   const char* at = body.data() + kJournalMagic.size();
   const char* end = body.data() + body.size();
-  uint64_t fields[6];
+  uint64_t fields[4];
   for (uint64_t& field : fields) {
     auto [next, error] = std::from_chars(at, end, field);
     if (error != std::errc() || next == end) return false;
     at = next + 1;
   }
   uint64_t left = static_cast<uint64_t>(end - at);
-  if (fields[3] > 1 || fields[4] > left || fields[5] != left - fields[4]) return false;
+  if (fields[2] > left || fields[3] != left - fields[2]) return false;
   j->Device = fields[0];
   j->Inode = fields[1];
-  j->Kept = fields[2];
-  j->Created = fields[3] == 1;
-  j->Path.assign(at, fields[4]);
-  j->Cut.assign(at + fields[4], fields[5]);
+  j->Run.assign(at, fields[2]);
+  j->OutputDir.assign(at + fields[2], fields[3]);
   return true;
 }
 
@@ -245,39 +227,84 @@ std::string AbsolutePath(const std::string& path) {
   return std::string(cwd) + "/" + path;
 }
 
-// Reads the journal at `journal_path`: false when there is none. *complete is false for one whose
-// writing was cut short (the file was never touched then) or that is not a journal.
-bool ReadJournal(const std::string& journal_path, Journal* journal, bool* complete) {
+// A name the ledger may hold for an output of its directory: no path, no way out of it.
+bool IsOutputName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+// Settles an open `pass` of the ledger on the file open as `fd`, whose lock the caller holds, so
+// that no other pass is appending to it. `owner_gone`: the pass's run is known to be over even if
+// the file at its path is another now. Returns what was done to the file.
+Recovery SettlePass(int fd, const std::string& path, Ledger* ledger, const PassRecord& pass,
+                    bool owner_gone) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) ThrowErrno(errno, IoOp::kRead, path);
+  bool same = static_cast<uint64_t>(st.st_dev) == pass.Device &&
+              static_cast<uint64_t>(st.st_ino) == pass.Inode;
+  bool done = pass.State == PassState::kDone;
+  if (done && pass.Boot == BootId() && !BootId().empty()) {
+    // Its text is all there (the machine has not been down since): it is made durable here, so
+    // that no later pass on the file can be taken back past it.
+    if (same && fsync(fd) != 0) ThrowErrno(errno, IoOp::kWrite, path);
+    ledger->KeepPass(pass.Id);
+    return Recovery::kNone;
+  }
+  if (!same || static_cast<uint64_t>(st.st_size) < pass.Kept) {
+    // Replaced, moved away or cut since: nothing of it to take back here. The messages of a done
+    // pass went out with its file; an appending pass's never counted.
+    if (done) {
+      ledger->KeepPass(pass.Id);
+    } else if (same || owner_gone) {
+      ledger->DropPass(pass.Id);
+    } else {
+      return Recovery::kNone;  // its run may still be appending to the file it has open
+    }
+    return Recovery::kChanged;
+  }
+  // A pass that a signal put back, or that never wrote, leaves the file as it was: nothing to say.
+  bool as_it_was = false;
+  if (static_cast<uint64_t>(st.st_size) == pass.Kept + pass.Cut.size()) {
+    std::string there(pass.Cut.size(), '\0');
+    as_it_was = ReadFully(fd, pass.Kept, there.data(), there.size(), path) == there.size() &&
+                there == pass.Cut;
+  }
+  if (!PutBack(fd, pass.Kept, pass.Cut.data(), pass.Cut.size(), pass.Created && owner_gone,
+               ResolvedPath(path).c_str()))
+    ThrowErrno(errno, IoOp::kWrite, path);
+  ledger->DropPass(pass.Id);
+  return as_it_was && !(pass.Created && owner_gone) ? Recovery::kNone : Recovery::kPutBack;
+}
+
+// Reads the journal at `journal_path` when it is one qwkx may act on: false when there is none.
+// *refusal says why one is not acted on; *complete is false for one whose writing was cut short
+// (nothing was touched then) or that is not a journal.
+bool ReadJournal(const std::string& journal_path, Journal* journal, bool* complete,
+                 std::string* refusal) {
   UniqueFd in(open(journal_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!in.IsOpen()) {
     if (errno == ENOENT) return false;
+    if (errno == ELOOP) {
+      *refusal = "it is a symbolic link";
+      return true;
+    }
     ThrowErrno(errno, IoOp::kOpen, journal_path);
   }
+  struct stat st, dir_st;
+  if (fstat(in.Get(), &st) != 0) ThrowErrno(errno, IoOp::kRead, journal_path);
+  if (!S_ISREG(st.st_mode)) {
+    *refusal = "it is not a regular file";
+  } else if (st.st_uid != geteuid()) {
+    *refusal = "it belongs to another user";
+  } else if (stat(DirectoryOf(journal_path).c_str(), &dir_st) != 0 ||
+             (dir_st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    *refusal = "its work directory can be written by group or others";
+  }
+  if (!refusal->empty()) return true;
   std::string bytes(kJournalMax + 1, '\0');
   bytes.resize(ReadFully(in.Get(), 0, bytes.data(), bytes.size(), journal_path));
   *complete = ParseJournal(bytes, journal);
   return true;
-}
-
-// Puts back the pass that `journal` (at the absolute `journal_path`) records on the file open as
-// `fd`, whose lock the caller holds: when it is still the journal's file, at least as long as the
-// pass found it, and, where the file system keeps the pass mark, still marked by that pass (no
-// mark, or another pass's: another run has put it back already).
-Recovery PutBackLocked(int fd, const Journal& journal, const std::string& journal_path) {
-  struct stat file_st, path_st;
-  if (fstat(fd, &file_st) != 0 || stat(journal.Path.c_str(), &path_st) != 0 ||
-      !SameFile(file_st, path_st) || static_cast<uint64_t>(file_st.st_dev) != journal.Device ||
-      static_cast<uint64_t>(file_st.st_ino) != journal.Inode ||
-      static_cast<uint64_t>(file_st.st_size) < journal.Kept)
-    return Recovery::kChanged;
-  std::string marked;
-  PassMark mark = ReadPassMark(fd, &marked);
-  if (mark == PassMark::kAbsent || (mark == PassMark::kPresent && marked != journal_path))
-    return Recovery::kNone;
-  if (!PutBack(fd, journal.Kept, journal.Cut.data(), journal.Cut.size(), journal.Created,
-               journal.Path.c_str()))
-    ThrowErrno(errno, IoOp::kWrite, journal.Path);
-  return Recovery::kPutBack;
 }
 
 }  // namespace
@@ -333,11 +360,118 @@ int InputFile::ReadByte() {
   return static_cast<unsigned char>(buffer_[buffer_pos_++]);
 }
 
-AppendingFile::AppendingFile(const std::string& path, const std::string& journal_path)
-    : path_(path), journal_path_(journal_path) {
+
+OutputRun::OutputRun(const std::string& output_dir, const std::string& journal_path)
+    : output_dir_(output_dir), journal_path_(journal_path), run_id_(NewRunId()) {}
+
+OutputRun::~OutputRun() {
+  try {
+    Finish();
+  } catch (...) {
+    // The journal stays: the next run in the work directory settles the passes.
+  }
+}
+
+Ledger& OutputRun::ledger() {
+  if (!ledger_) ledger_ = std::make_unique<Ledger>(output_dir_);
+  return *ledger_;
+}
+
+void OutputRun::WriteJournalOnce() {
+  if (journal_written_) return;
+  Journal journal;
+  journal.Run = run_id_;
+  journal.OutputDir = AbsolutePath(output_dir_);
+  struct stat st;
+  if (stat(output_dir_.c_str(), &st) != 0) ThrowErrno(errno, IoOp::kOpen, output_dir_);
+  journal.Device = static_cast<uint64_t>(st.st_dev);
+  journal.Inode = static_cast<uint64_t>(st.st_ino);
+  const std::string bytes = JournalBytes(journal);
+  // Written beside and renamed into place, so that a journal is whole or absent; it takes the
+  // place of one left that was not acted on.
+  const std::string temporary = journal_path_ + ".new";
+  unlink(temporary.c_str());
+  UniqueFd out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.IsOpen()) ThrowErrno(errno, IoOp::kOpen, journal_path_);
+  try {
+    WriteFully(out.Get(), bytes.data(), bytes.size(), journal_path_);
+    if (fsync(out.Get()) != 0) ThrowErrno(errno, IoOp::kClose, journal_path_);
+    if (int err = out.Close()) ThrowErrno(err, IoOp::kClose, journal_path_);
+    if (rename(temporary.c_str(), journal_path_.c_str()) != 0)
+      ThrowErrno(errno, IoOp::kWrite, journal_path_);
+  } catch (...) {
+    unlink(temporary.c_str());
+    throw;
+  }
+  if (int err = SyncDirectory(DirectoryOf(journal_path_))) ThrowErrno(err, IoOp::kClose, journal_path_);
+  journal_written_ = true;
+}
+
+LedgerPass OutputRun::BeginDirectoryPass(const std::string& name) {
+  for (const PassRecord& pass : ledger().OpenPasses(name))
+    pass.State == PassState::kDone ? ledger().KeepPass(pass.Id) : ledger().DropPass(pass.Id);
+  struct stat st;
+  const std::string path = output_dir_ + name;
+  if (stat(path.c_str(), &st) != 0) ThrowErrno(errno, IoOp::kOpen, path);
+  PassRecord record;
+  record.Run = run_id_;
+  record.Boot = BootId();
+  record.Name = name;
+  record.Device = static_cast<uint64_t>(st.st_dev);
+  record.Inode = static_cast<uint64_t>(st.st_ino);
+  WriteJournalOnce();
+  has_done_passes_ = true;  // its files commit on their own: made durable with the run
+  return ledger().BeginPass(record);
+}
+
+void OutputRun::Touched(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return;
+  auto device = static_cast<uint64_t>(st.st_dev);
+  auto inode = static_cast<uint64_t>(st.st_ino);
+  for (const TouchedFile& file : touched_)
+    if (file.Device == device && (file.Inode == inode || file.WholeFileSystem)) return;
+  // Opened anew, not duplicated: a duplicate would share the file's lock and hold it.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  UniqueFd other(open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!other.IsOpen()) other.Reset(open(output_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // A few files are synced each; past that, their file system at once (a syncfs also writes what
+  // other programs have pending there, so it is kept for the runs that write many files).
+  size_t on_device = 0;
+  for (const TouchedFile& file : touched_) on_device += file.Device == device;
+  if (on_device + 1 < kFilesSyncedEach) {
+    touched_.push_back({device, inode, false, std::move(other)});
+    return;
+  }
+  std::erase_if(touched_, [device](const TouchedFile& file) { return file.Device == device; });
+  touched_.push_back({device, inode, true, std::move(other)});
+}
+
+void OutputRun::Finish() {
+  if (!journal_written_) return;
+  if (!has_done_passes_) {  // every pass was taken back, or none began: nothing to make durable
+    unlink(journal_path_.c_str());
+    journal_written_ = false;
+    return;
+  }
+  for (const TouchedFile& file : touched_) {
+    if (!file.Fd.IsOpen()) continue;
+    if ((file.WholeFileSystem ? syncfs(file.Fd.Get()) : fsync(file.Fd.Get())) != 0)
+      ThrowErrno(errno, IoOp::kClose, output_dir_);
+  }
+  ledger().MakeDurable(run_id_);
+  touched_.clear();
+  // Once the passes are durable the journal names nothing to do: its removal needs no sync.
+  unlink(journal_path_.c_str());
+  journal_written_ = false;
+  has_done_passes_ = false;
+}
+
+AppendingFile::AppendingFile(OutputRun* run, const std::string& name)
+    : run_(run), name_(name), path_(run->OutputDir() + name) {
+  const std::string& path = path_;
   // Until the lock is ours and `path` names the locked file: a run that held it may have removed
   // the file it had created, and another may have created it anew.
-  std::string marked_seen;
   for (;;) {
     fd_.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666));
     created_ = fd_.IsOpen();
@@ -363,46 +497,33 @@ AppendingFile::AppendingFile(const std::string& path, const std::string& journal
     if (fstat(fd_.Get(), &file_st) != 0 || !S_ISREG(file_st.st_mode))
       ThrowRunTimeError(kErrAccessDenied, path);
     LockExclusively(fd_.Get(), path);
-    if (stat(path.c_str(), &path_st) != 0 || !SameFile(file_st, path_st) ||
-        fstat(fd_.Get(), &file_st) != 0)
-      continue;
-    std::string marked;
-    if (ReadPassMark(fd_.Get(), &marked) == PassMark::kPresent) {
-      // A pass that was killed while it appended, from this or another work directory: its lock
-      // is ours now, so it is put back before this pass begins. Then the file is taken anew, as
-      // the put back pass may have removed it.
-      if (marked_seen == marked) ThrowRunTimeError(kErrAccessDenied, path);  // the mark stays
-      marked_seen = marked;
-      PutBackMarkedPass(marked);
-      continue;
-    }
-    old_size_ = static_cast<uint64_t>(file_st.st_size);
+    if (stat(path.c_str(), &path_st) != 0 || !SameFile(file_st, path_st)) continue;
     break;
   }
-  buffer_.reserve(kBlockSize);
-}
-
-void AppendingFile::PutBackMarkedPass(const std::string& journal_path) {
-  Journal journal;
-  bool complete = false;
-  Recovery outcome = Recovery::kChanged;
-  if (ReadJournal(journal_path, &journal, &complete) && complete)
-    outcome = PutBackLocked(fd_.Get(), journal, journal_path);
-  if (outcome == Recovery::kPutBack) {
-    recovered_ = RecoveryResult{Recovery::kPutBack, journal.Path};
-    // Its own work directory's next run finds the mark gone and leaves the file alone.
-    RemoveJournal(journal_path);
-  } else {
-    fremovexattr(fd_.Get(), kPassMark);  // stale: its journal is gone or names another file
+  // The passes still open on the file are of runs that are gone or done with it (a pass that
+  // appends holds the lock): settled before this one begins.
+  Ledger& ledger = run_->ledger();
+  for (const PassRecord& pass : ledger.OpenPasses(name_)) {
+    if (SettlePass(fd_.Get(), path_, &ledger, pass, false) == Recovery::kPutBack)
+      recovered_ = RecoveryResult{Recovery::kPutBack, AbsolutePath(path_), ""};
   }
+  struct stat st;
+  if (fstat(fd_.Get(), &st) != 0) ThrowErrno(errno, IoOp::kRead, path_);
+  old_size_ = static_cast<uint64_t>(st.st_size);
+  buffer_.reserve(kBlockSize);
 }
 
 AppendingFile::~AppendingFile() {
   if (!begun_ || committed_) return;
   SetSignalUndo(nullptr);
   const SignalUndoRecord& u = signal_undo;
-  // A file that cannot be put back keeps its journal: the next run tries again.
-  if (PutBack(u.Fd, u.Kept, u.Cut, u.CutSize, u.Created, u.Path)) RemoveJournal(journal_path_);
+  // A file that cannot be put back keeps its pass open in the ledger: the next run tries again.
+  if (!PutBack(u.Fd, u.Kept, u.Cut, u.CutSize, u.Created, u.Path)) return;
+  try {
+    run_->ledger().DropPass(pass_.Id);
+  } catch (...) {
+    // Left open: settling it again finds the file as it was.
+  }
 }
 
 std::string AppendingFile::ReadTail(size_t count) {
@@ -416,41 +537,25 @@ std::string AppendingFile::ReadTail(size_t count) {
 void AppendingFile::Begin(uint64_t cut) {
   struct stat st;
   if (fstat(fd_.Get(), &st) != 0) ThrowErrno(errno, IoOp::kRead, path_);
-  Journal journal;
-  journal.Device = static_cast<uint64_t>(st.st_dev);
-  journal.Inode = static_cast<uint64_t>(st.st_ino);
-  journal.Kept = old_size_ - std::min(cut, old_size_);
-  journal.Created = created_;
-  journal.Path = AbsolutePath(created_path_.empty() ? path_ : created_path_);
-  journal.Cut = ReadTail(static_cast<size_t>(old_size_ - journal.Kept));
+  PassRecord record;
+  record.Run = run_->Id();
+  record.Boot = BootId();
+  record.Name = name_;
+  record.Device = static_cast<uint64_t>(st.st_dev);
+  record.Inode = static_cast<uint64_t>(st.st_ino);
+  record.Kept = old_size_ - std::min(cut, old_size_);
+  record.Created = created_;
+  record.Cut = ReadTail(static_cast<size_t>(old_size_ - record.Kept));
 
   SignalUndoRecord& u = signal_undo;
-  CopyPath(u.Path, journal.Path, path_);
-  CopyPath(u.JournalPath, journal_path_, journal_path_);
-  std::string bytes = JournalBytes(journal);
-  cut_ = std::move(journal.Cut);
-  {
-    UniqueFd out(
-        open(journal_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!out.IsOpen()) ThrowErrno(errno, IoOp::kOpen, journal_path_);
-    try {
-      WriteFully(out.Get(), bytes.data(), bytes.size(), journal_path_);
-      if (fsync(out.Get()) != 0) ThrowErrno(errno, IoOp::kClose, journal_path_);
-      if (int err = out.Close()) ThrowErrno(err, IoOp::kClose, journal_path_);
-      if (int err = SyncDirectory(DirectoryOf(journal_path_)))
-        ThrowErrno(err, IoOp::kClose, journal_path_);
-      const std::string marked = AbsolutePath(journal_path_);
-      if (fsetxattr(fd_.Get(), kPassMark, marked.data(), marked.size(), 0) != 0 &&
-          errno != ENOTSUP && errno != EPERM)
-        ThrowErrno(errno, IoOp::kWrite, path_);
-      if (fsync(fd_.Get()) != 0) ThrowErrno(errno, IoOp::kWrite, path_);
-    } catch (...) {
-      unlink(journal_path_.c_str());  // the file is untouched: nothing to recover
-      throw;
-    }
-  }
+  CopyPath(u.Path, AbsolutePath(created_path_.empty() ? path_ : created_path_), path_);
+  CopyPath(u.JournalPath, run_->JournalPath(), run_->JournalPath());
+  u.RunHasDonePasses = run_->HasDonePasses();
+  run_->WriteJournalOnce();
+  pass_ = run_->ledger().BeginPass(record);
+  cut_ = std::move(record.Cut);
   u.Fd = fd_.Get();
-  u.Kept = journal.Kept;
+  u.Kept = record.Kept;
   u.Cut = cut_.data();
   u.CutSize = cut_.size();
   u.Created = created_;
@@ -461,8 +566,13 @@ void AppendingFile::Begin(uint64_t cut) {
                 shown + " not put back; the next run in this work directory puts it back");
   // The pass writes over the bytes it cuts, and Commit cuts what it did not write over: the file
   // is never shorter than it was while the pass can still be taken back (see PutBack).
-  if (lseek(fd_.Get(), static_cast<off_t>(journal.Kept), SEEK_SET) < 0)
+  if (lseek(fd_.Get(), static_cast<off_t>(record.Kept), SEEK_SET) < 0)
     ThrowErrno(errno, IoOp::kWrite, path_);
+}
+
+bool AppendingFile::Admit(const MessageIdentity& identity, bool again) {
+  if (!begun_) ThrowRunTimeError(kErrWriteFault, path_);
+  return run_->ledger().Admit(pass_, identity) || again;
 }
 
 void AppendingFile::Flush() {
@@ -492,35 +602,59 @@ void AppendingFile::Commit() {
   if (end < 0) ThrowErrno(errno, IoOp::kWrite, path_);
   if (static_cast<uint64_t>(end) < old_size_ && ftruncate(fd_.Get(), end) != 0)
     ThrowErrno(errno, IoOp::kWrite, path_);
-  if (fsync(fd_.Get()) != 0) ThrowErrno(errno, IoOp::kClose, path_);
+  run_->Touched(fd_.Get());
+  // From here a signal leaves the text to the ledger: the pass is open until the commit below,
+  // and settled, put back, by the next pass on the file or the next run in the work directory.
   SetSignalUndo(nullptr);
+  run_->ledger().CommitPass(pass_);
+  run_->NoteDonePass();
   committed_ = true;
-  // Once the mark or the journal is gone the pass stands. The mark goes first: a journal that a
-  // crash brought back finds no mark and leaves the file alone, and a mark without its journal
-  // is stale. The journal's removal is made durable (as far as the file system allows).
-  fremovexattr(fd_.Get(), kPassMark);
-  RemoveJournal(journal_path_);
 }
 
-RecoveryResult RecoverAppend(const std::string& journal_path) {
-  RecoveryResult result;
+std::vector<RecoveryResult> RecoverRun(const std::string& journal_path) {
+  std::vector<RecoveryResult> results;
   Journal journal;
   bool complete = false;
-  if (!ReadJournal(journal_path, &journal, &complete)) return result;
-  if (complete) {
-    result.Path = journal.Path;
-    result.Outcome = Recovery::kChanged;
-    UniqueFd fd(open(journal.Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.IsOpen() && errno != ENOENT) ThrowErrno(errno, IoOp::kOpen, journal.Path);
-    struct stat file_st;
-    if (fd.IsOpen() && fstat(fd.Get(), &file_st) == 0 && S_ISREG(file_st.st_mode)) {
-      LockExclusively(fd.Get(), journal.Path);
-      result.Outcome = PutBackLocked(fd.Get(), journal, AbsolutePath(journal_path));
+  std::string refusal;
+  if (!ReadJournal(journal_path, &journal, &complete, &refusal)) return results;
+  if (!refusal.empty()) return {RecoveryResult{Recovery::kRefused, journal_path, refusal}};
+  struct stat dir_st;
+  if (complete && stat(journal.OutputDir.c_str(), &dir_st) == 0 && S_ISDIR(dir_st.st_mode) &&
+      static_cast<uint64_t>(dir_st.st_dev) == journal.Device &&
+      static_cast<uint64_t>(dir_st.st_ino) == journal.Inode) {
+    Ledger ledger(journal.OutputDir, true);
+    if (ledger.IsOpen()) {
+      for (const PassRecord& pass : ledger.OpenPassesOfRun(journal.Run)) {
+        if (pass.Name.ends_with('/') && IsOutputName(pass.Name.substr(0, pass.Name.size() - 1))) {
+          // A directory of files that commit on their own: nothing in it to take back.
+          pass.State == PassState::kDone ? ledger.KeepPass(pass.Id) : ledger.DropPass(pass.Id);
+          continue;
+        }
+        if (!IsOutputName(pass.Name)) continue;
+        const std::string path = journal.OutputDir + pass.Name;
+        UniqueFd fd(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+          if (fd.IsOpen() || errno == ENOENT) {
+            // Gone: nothing to take back; an appending pass's messages never counted.
+            pass.State == PassState::kDone ? ledger.KeepPass(pass.Id) : ledger.DropPass(pass.Id);
+            continue;
+          }
+          ThrowErrno(errno, IoOp::kOpen, path);
+        }
+        LockExclusively(fd.Get(), path);
+        // Another run may have settled it meanwhile, holding the lock.
+        bool still_open = false;
+        for (const PassRecord& now : ledger.OpenPasses(pass.Name)) still_open |= now.Id == pass.Id;
+        if (!still_open) continue;
+        Recovery outcome = SettlePass(fd.Get(), path, &ledger, pass, true);
+        if (outcome != Recovery::kNone) results.push_back(RecoveryResult{outcome, path, ""});
+      }
     }
   }
   if (unlink(journal_path.c_str()) != 0) ThrowErrno(errno, IoOp::kDelete, journal_path);
   SyncDirectory(DirectoryOf(journal_path));
-  return result;
+  return results;
 }
 
 UniqueFd LockDirectory(const std::string& path, int64_t wait_ms, bool* busy) {

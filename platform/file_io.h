@@ -7,8 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/ledger.h"
 #include "platform/unique_fd.h"
 
 // A regular file open for reading. Opening a missing file throws 2 (3 when its directory is
@@ -40,38 +44,88 @@ class InputFile {
   size_t buffer_end_ = 0;
 };
 
-// What RecoverAppend found in the work directory.
+// What the recovery of an earlier run's pass found.
 enum class Recovery {
-  kNone,     // no journal (or one that was never completed: the file was not touched), or
-             // one whose pass another run has put back already
+  kNone,     // nothing to do, or the pass stands
   kPutBack,  // the file was put back as it was before the interrupted pass (or removed)
-  kChanged,  // the file is no longer the journal's (another inode, or shorter): left alone
+  kChanged,  // the file is no longer the pass's (another inode, or shorter): left alone
+  kRefused,  // a journal that qwkx will not act on (Reason says why): nothing was touched
 };
 struct RecoveryResult {
   Recovery Outcome = Recovery::kNone;
-  std::string Path;  // the file the journal named
+  std::string Path;    // the file (or, for kRefused, the journal)
+  std::string Reason;  // for kRefused
 };
 
-// Appends to `path` in place (a symbolic link is followed), holding an exclusive flock on the file
-// from the constructor to the destructor, so that runs that write the same file take turns. The
-// constructor opens the file, or creates it (0666 less the umask), waits for the lock and checks
-// that `path` still names the locked file. Begin writes the rollback journal `journal_path` (the
-// file's path, device, inode and size, and the bytes the pass cuts from its end) and makes it
-// durable before the file is touched; the pass then writes over the cut bytes, and Commit cuts
-// those it did not write over, so the file never gets shorter than it was. Destroyed without a
-// successful Commit, and on every ending signal but SIGKILL, the file is put back exactly as it
-// was (cut back and the cut bytes written back, which a file-size limit below the file's size
-// does not stop; removed when this pass created it, also where a dangling symbolic link pointed)
-// and the journal removed; after SIGKILL or a machine that went down the journal is left for
-// RecoverAppend. While a pass appends, the file carries a mark naming its journal (an
-// extended attribute, where the file system has them): the next pass on the file, from any work
-// directory, puts a killed pass back before it begins, and RecoverAppend leaves alone a file
-// whose killed pass was put back so. One at a time in a process.
+// The passes of one run on the output files of one output directory: the directory's ledger
+// (platform/ledger.h), and the run's journal in the work directory, which names the run and the
+// output directory (by path, device and inode) so that the next run in that work directory finds
+// a killed run's passes. Passes commit in the ledger as they end, without an fsync; Finish makes
+// the run durable at once: an fsync of each file the passes wrote to (of each file system, by one
+// syncfs, once they are many), then one synced ledger commit, then the journal goes. A run that ends without Finish (killed, or the machine
+// down) is settled by whoever comes next: see AppendingFile and RecoverRun.
+class OutputRun {
+ public:
+  OutputRun(const std::string& output_dir, const std::string& journal_path);
+  ~OutputRun();  // Finish, if it was not called; errors are left for the next run
+  OutputRun(const OutputRun&) = delete;
+  OutputRun& operator=(const OutputRun&) = delete;
+
+  const std::string& OutputDir() const { return output_dir_; }
+  const std::string& Id() const { return run_id_; }
+  const std::string& JournalPath() const { return journal_path_; }
+  // Whether a pass of the run has committed (Finish then has something to make durable).
+  bool HasDonePasses() const { return has_done_passes_; }
+  void NoteDonePass() { has_done_passes_ = true; }
+  Ledger& ledger();  // opened, or created, at the first use
+  // Writes the journal, durably, before the run's first pass touches a file.
+  void WriteJournalOnce();
+  // A pass on an output that is a directory `name` (ending in "/") whose files each commit on
+  // their own (a Maildir), begun in the ledger; the caller holds the directory's lock. Its open
+  // passes are settled first without touching the directory: a done one is kept, an appending one
+  // dropped (what it committed there stands, and the directory says so itself).
+  LedgerPass BeginDirectoryPass(const std::string& name);
+  // Remembers the file system of a file a pass wrote to, for Finish.
+  void Touched(int fd);
+  void Finish();
+
+ private:
+  std::string output_dir_;
+  std::string journal_path_;
+  std::string run_id_;
+  std::unique_ptr<Ledger> ledger_;
+  bool journal_written_ = false;
+  bool has_done_passes_ = false;
+  struct TouchedFile {
+    uint64_t Device;
+    uint64_t Inode;
+    bool WholeFileSystem;  // synced with syncfs: it stands for every file written on its device
+    UniqueFd Fd;
+  };
+  std::vector<TouchedFile> touched_;
+};
+
+// Appends to the output file `name` of `run`'s output directory in place (a symbolic link is
+// followed), holding an exclusive flock on the file from the constructor to the destructor, so
+// that runs that write the same file take turns. The constructor opens the file, or creates it
+// (0666 less the umask), waits for the lock, checks that the path still names the locked file,
+// and settles the passes the ledger still holds open for it, which can only be of runs that are
+// gone or done with it: an appending one is put back (RecoveredBefore), a done one of this boot
+// made durable and kept, a done one of an earlier boot (whose text a crash may have lost) put
+// back. Begin records the pass in the ledger (with the bytes it cuts from the end) before the
+// file is touched. Admit asks the ledger whether a message is new to the file and records it;
+// Commit is the pass's commit point. The pass writes over the cut bytes, and Commit cuts those it
+// did not write over, so the file never gets shorter than it was. Destroyed without a successful
+// Commit, and on every ending signal but SIGKILL, the file is put back exactly as it was (cut
+// back and the cut bytes written back, which a file-size limit below the file's size does not
+// stop; removed when this pass created it, also where a dangling symbolic link pointed) and the
+// pass dropped from the ledger (after a signal, by whoever settles it next). One at a time in a
+// process.
 // Errors: the file not writable, a directory or not a regular file 5, its directory missing 3,
-// writing 101 (short writes, ENOSPC, EDQUOT, EFBIG, sync errors), the journal as the errno says.
+// writing 101 (short writes, ENOSPC, EDQUOT, EFBIG, sync errors), the ledger as it says.
 class AppendingFile {
  public:
-  AppendingFile(const std::string& path, const std::string& journal_path);
+  AppendingFile(OutputRun* run, const std::string& name);
   ~AppendingFile();
   AppendingFile(const AppendingFile&) = delete;
   AppendingFile& operator=(const AppendingFile&) = delete;
@@ -82,35 +136,46 @@ class AppendingFile {
   const RecoveryResult& RecoveredBefore() const { return recovered_; }
   // The last `count` bytes of the file (all of it when shorter), before Begin.
   std::string ReadTail(size_t count);
-  // Records the journal; the pass's text then takes the place of the last `cut` bytes. Call once,
-  // before Write.
+  // Records the pass; its text then takes the place of the last `cut` bytes. Call once, before
+  // Write.
   void Begin(uint64_t cut);
+  // True when no earlier pass gave the file this message (always, with `again`); the message
+  // is recorded for the file either way.
+  bool Admit(const MessageIdentity& identity, bool again = false);
   void Write(std::string_view bytes);  // buffered in 64 KiB blocks
-  // Flush, cut what is left of the cut bytes, fsync, remove the journal. Call once.
+  // Flush, cut what is left of the cut bytes, then the pass and its messages commit in the
+  // ledger. Call once.
   void Commit();
   const std::string& path() const { return path_; }
 
  private:
   void Flush();
-  void PutBackMarkedPass(const std::string& journal_path);
 
-  std::string path_;  // as the caller named it, for error reports
-  std::string journal_path_;
+  OutputRun* run_;
+  std::string name_;
+  std::string path_;  // the output directory and the name, for error reports
   UniqueFd fd_;
   uint64_t old_size_ = 0;
   bool created_ = false;
   std::string created_path_;  // when created through a symbolic link: the file it points to
   bool begun_ = false;
   bool committed_ = false;
+  LedgerPass pass_;
   std::string cut_;  // the bytes Begin cut from the end, written back by a rollback
   RecoveryResult recovered_;
   std::string buffer_;
 };
 
-// Puts back the file that an interrupted pass left, as the journal `journal_path` records, waiting
-// for the file's lock, and removes the journal. A file that cannot be put back (an I/O error)
-// throws RunTimeError and leaves the journal for the next run.
-RecoveryResult RecoverAppend(const std::string& journal_path);
+// The work directory's journal `journal_path`, left by a run that did not finish: its passes are
+// settled in the ledger of the output directory it names, as AppendingFile settles them (an
+// appending pass put back, a file the pass created removed), and the journal removed. The journal
+// is acted on only when it is a regular file of the running user in a work directory that group
+// and others cannot write, and its output directory is still the one it names (device and
+// inode); what is cut or removed is only what that directory's ledger holds for its own files,
+// at their device and inode. One result per file put back or found changed; kRefused (the
+// journal stays) when it is not acted on. A file that cannot be put back (an I/O error) throws
+// RunTimeError and leaves the journal for the next run.
+std::vector<RecoveryResult> RecoverRun(const std::string& journal_path);
 
 // Takes an exclusive flock on the directory `path` and returns the descriptor that holds it,
 // waiting for another holder at most `wait_ms` (0: not at all, -1: for ever); a Ctrl-C ends the

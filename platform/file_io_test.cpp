@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,9 +20,11 @@
 
 namespace {
 
+// The names in `dir` but the ledger's own files.
 std::set<std::string> Names(const std::string& dir) {
   std::set<std::string> names;
-  for (auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename());
+  for (auto& e : std::filesystem::directory_iterator(dir))
+    if (!e.path().filename().string().starts_with(kLedgerName)) names.insert(e.path().filename());
   return names;
 }
 
@@ -99,6 +100,10 @@ struct AppendDirs {
   }
   std::string Out(const std::string& name) const { return out + "/" + name; }
   bool JournalLeft() const { return std::filesystem::exists(journal); }
+  // A run's passes into `out`, with its journal in `work`.
+  std::unique_ptr<OutputRun> Run(const std::string& journal_path = "") const {
+    return std::make_unique<OutputRun>(out + "/", journal_path.empty() ? journal : journal_path);
+  }
 };
 
 ino_t InodeOf(const std::string& path) {
@@ -111,7 +116,8 @@ TEST(AppendingFileTest, CreatesANewFileOnCommit) {
   std::string path = d.Out("BBS.001");
   mode_t mask = umask(022);
   {
-    AppendingFile out(path, d.journal);
+    auto run = d.Run();
+    AppendingFile out(run.get(), "BBS.001");
     EXPECT_EQ(0u, out.Size());
     EXPECT_EQ("", out.ReadTail(128));
     out.Begin(0);
@@ -119,6 +125,8 @@ TEST(AppendingFileTest, CreatesANewFileOnCommit) {
     out.Write("hello ");
     out.Write(Pattern(100'000));
     out.Commit();
+    EXPECT_TRUE(d.JournalLeft()) << "the run's journal stays until the run is durable";
+    run->Finish();
     EXPECT_FALSE(d.JournalLeft());
   }
   umask(mask);
@@ -142,7 +150,8 @@ TEST(AppendingFileTest, AppendsInPlace) {
   ino_t inode = InodeOf(path);
   std::string big = Pattern(70'000);
   {
-    AppendingFile out(path, d.journal);
+    auto run = d.Run();
+    AppendingFile out(run.get(), "out");
     EXPECT_EQ(old.size(), out.Size());
     EXPECT_EQ("\x1a\x1a", out.ReadTail(2));
     EXPECT_EQ(old, out.ReadTail(1'000'000));  // more than there is: all of it
@@ -173,22 +182,27 @@ TEST(AppendingFileTest, WithoutCommitTheFileIsPutBack) {
   std::string path = d.Out("out");
   std::string old = Pattern(5000);
   WriteFileBytes(path, old);
+  auto run = d.Run();
   {
-    AppendingFile out(path, d.journal);  // never begun: never touched
+    AppendingFile out(run.get(), "out");  // never begun: never touched
   }
   {
-    AppendingFile out(path, d.journal);
+    AppendingFile out(run.get(), "out");
     out.Begin(10);
+    EXPECT_TRUE(out.Admit(IdentityOfText("one")));
     out.Write(Pattern(300'000));
     EXPECT_NE(old, ReadFileBytes(path));
   }
   EXPECT_EQ(old, ReadFileBytes(path));
   {
-    AppendingFile out(d.Out("new"), d.journal);
+    AppendingFile out(run.get(), "new");
     out.Begin(0);
     out.Write(Pattern(300'000));
   }
   EXPECT_EQ(std::set<std::string>{"out"}, Names(d.out));  // the file the pass created goes
+  EXPECT_EQ(0u, run->ledger().MessageCount("out")) << "a pass taken back leaves no message";
+  EXPECT_TRUE(run->ledger().OpenPasses("out").empty());
+  run->Finish();
   EXPECT_FALSE(d.JournalLeft());
 }
 
@@ -205,19 +219,22 @@ TEST(AppendingFileTest, WriteErrorUnderTheFileSizeLimit) {
     std::string path = d.Out("out");
     WriteFileBytes(path, old);
     std::string file;
+    auto run = d.Run();
+    run->ledger();  // made before the limit
     {
       FileSizeLimit limit(c.limit);
       EXPECT_EQ(kErrWriteFault, RunTimeErrorOf([&] {
-                  AppendingFile out(path, d.journal);
+                  AppendingFile out(run.get(), "out");
                   out.Begin(100);
                   for (int i = 0; i < 10; ++i) out.Write(Pattern(50'000));
                   out.Commit();
                 }, &file)) << c.what;
     }
-    EXPECT_EQ(path, file);
+    // Under a limit below the ledger's size it is the ledger that cannot be written.
+    EXPECT_TRUE(file == path || file == d.Out(kLedgerName)) << file;
     EXPECT_TRUE(old == ReadFileBytes(path)) << c.what;
     EXPECT_EQ(std::set<std::string>{"out"}, Names(d.out));
-    EXPECT_FALSE(d.JournalLeft()) << c.what;
+    EXPECT_TRUE(run->ledger().OpenPasses("out").empty()) << c.what;
   }
 }
 
@@ -225,10 +242,10 @@ TEST(AppendingFileTest, WriteErrorUnderTheFileSizeLimit) {
 TEST(AppendingFileTest, CutBytesThatThePassDidNotWriteOverGo) {
   AppendDirs d;
   std::string path = d.Out("out");
-  WriteFileBytes(path, "old\x1a\x1a\x1a\x1a");
+  auto run = d.Run();
   for (std::string text : {"", "+a", "+new text"}) {
     WriteFileBytes(path, "old\x1a\x1a\x1a\x1a");
-    AppendingFile out(path, d.journal);
+    AppendingFile out(run.get(), "out");
     out.Begin(4);
     out.Write(text);
     out.Commit();
@@ -246,14 +263,20 @@ TEST(AppendingFileTest, OpenErrors) {
   chmod(d.Out("closed/there").c_str(), 0666);
   chmod(d.Out("closed").c_str(), 0555);
   mkfifo(d.Out("fifo").c_str(), 0666);
-  EXPECT_EQ(kErrPathNotFound, RunTimeErrorOf([&] { AppendingFile f(d.Out("none/out"), d.journal); }));
-  EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { AppendingFile f(d.Out("sub"), d.journal); }));
-  EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { AppendingFile f(d.Out("fifo"), d.journal); }));  // no hang
+  auto run = d.Run();
+  EXPECT_EQ(kErrPathNotFound, RunTimeErrorOf([&] { AppendingFile f(run.get(), "none/out"); }));
+  EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { AppendingFile f(run.get(), "sub"); }));
+  EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { AppendingFile f(run.get(), "fifo"); }));  // no hang
+  run->ledger();
+  for (const char* name : {kLedgerName, "/.qwkx-ledger.sqlite-wal", "/.qwkx-ledger.sqlite-shm"})
+    chmod((d.out + (name[0] == '/' ? name : std::string("/") + name)).c_str(), 0666);
+  run.reset();
   EXPECT_TRUE(RunAsOrdinaryUser([&] {
-    EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { AppendingFile f(d.Out("ro"), d.journal); }));
-    EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { AppendingFile f(d.Out("closed/out"), d.journal); }));
+    auto user_run = d.Run(d.dir.File("work/.journal-nobody"));
+    EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { AppendingFile f(user_run.get(), "ro"); }));
+    EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { AppendingFile f(user_run.get(), "closed/out"); }));
     // Appending needs no write permission on the directory.
-    AppendingFile f(d.Out("closed/there"), d.journal);
+    AppendingFile f(user_run.get(), "closed/there");
     f.Begin(0);
     f.Write("+new");
     f.Commit();
@@ -270,8 +293,9 @@ TEST(AppendingFileTest, ALinkIsFollowedAndStays) {
   WriteFileBytes(d.Out("real/out"), "old");
   symlink("real/out", d.Out("link").c_str());
   symlink("real/new", d.Out("dangling").c_str());
+  auto run = d.Run();
   for (const char* name : {"link", "dangling"}) {
-    AppendingFile out(d.Out(name), d.journal);
+    AppendingFile out(run.get(), name);
     out.Begin(0);
     out.Write("+new");
     out.Commit();
@@ -282,6 +306,35 @@ TEST(AppendingFileTest, ALinkIsFollowedAndStays) {
   EXPECT_TRUE(std::filesystem::is_symlink(d.Out("dangling")));
 }
 
+// The ledger decides what a pass writes: a message an earlier pass (of this run or another) gave
+// the file is not admitted again, one listed twice in the same pass is; `again` admits all; a
+// pass taken back forgets its messages but not the earlier ones.
+TEST(AppendingFileTest, TheLedgerAdmitsEachMessageOncePerFile) {
+  AppendDirs d;
+  const MessageIdentity a = IdentityOfText("a"), b = IdentityOfText("b"), c = IdentityOfMessageId("a");
+  auto pass = [&](OutputRun* run, const std::string& name, std::vector<MessageIdentity> ids,
+                  bool commit = true, bool again = false) {
+    std::string admitted;
+    AppendingFile out(run, name);
+    out.Begin(0);
+    for (const MessageIdentity& id : ids) admitted += out.Admit(id, again) ? "+" : "-";
+    if (commit) out.Commit();
+    return admitted;
+  };
+  auto run = d.Run();
+  EXPECT_EQ("+++", pass(run.get(), "one", {a, a, c}));  // a text and a Message-ID never meet
+  EXPECT_EQ("-+-", pass(run.get(), "one", {a, b, c}));
+  EXPECT_EQ("++", pass(run.get(), "two", {a, b}));       // another file has its own
+  EXPECT_EQ("++", pass(run.get(), "one", {a, b}, true, true));
+  run->Finish();
+  auto second_run = d.Run();
+  const MessageIdentity e = IdentityOfText("e");
+  EXPECT_EQ("-+", pass(second_run.get(), "one", {b, e}, false));
+  EXPECT_EQ("-+", pass(second_run.get(), "one", {b, e}));
+  EXPECT_EQ(4u, second_run->ledger().MessageCount("one"));
+  EXPECT_EQ(2u, second_run->ledger().MessageCount("two"));
+}
+
 // A pass that fails takes away the file it made where a dangling link (or a chain of them)
 // points; the links stay, and a file that was there stays too.
 TEST(AppendingFileTest, AFailedPassRemovesTheFileItMadeThroughADanglingLink) {
@@ -290,15 +343,15 @@ TEST(AppendingFileTest, AFailedPassRemovesTheFileItMadeThroughADanglingLink) {
   symlink("real/new", d.Out("dangling").c_str());
   symlink("dangling", d.Out("chain").c_str());
   symlink(d.Out("real/absolute").c_str(), d.Out("absolute").c_str());
+  auto run = d.Run();
   for (const char* name : {"dangling", "chain", "absolute"}) {
     {
-      AppendingFile out(d.Out(name), d.journal);
+      AppendingFile out(run.get(), name);
       out.Begin(0);
       out.Write("+new");
     }
     EXPECT_TRUE(Names(d.Out("real")).empty()) << name;
     EXPECT_TRUE(std::filesystem::is_symlink(d.Out(name))) << name;
-    EXPECT_FALSE(d.JournalLeft());
   }
   EXPECT_EQ((std::set<std::string>{"absolute", "chain", "dangling", "real"}), Names(d.out));
 }
@@ -322,7 +375,8 @@ TEST(AppendingFileTest, PassesOnOneFileTakeTurns) {
   mkdir(d.dir.File("work2").c_str(), 0777);
   std::string path = d.Out("out");
   auto second_pass = [&] {
-    AppendingFile out(path, d.dir.File("work2/.journal"));
+    auto run = d.Run(d.dir.File("work2/.journal"));
+    AppendingFile out(run.get(), "out");
     out.Begin(0);
     out.Write("B");
     out.Commit();
@@ -330,13 +384,24 @@ TEST(AppendingFileTest, PassesOnOneFileTakeTurns) {
   for (bool first_commits : {true, false}) {
     SCOPED_TRACE(first_commits);
     std::filesystem::remove(path);
-    auto first = std::make_unique<AppendingFile>(path, d.journal);
+    // The child starts before the ledger is open: an SQLite connection must not cross a fork.
+    int go[2];
+    ASSERT_EQ(0, pipe(go));
     pid_t child = fork();
     if (child == 0) {
-      close_range(3, ~0U, 0);  // the first pass's descriptor, whose lock it would share
+      char byte;
+      close(go[1]);
+      if (read(go[0], &byte, 1) != 1) _exit(1);
+      close_range(3, ~0U, 0);
       second_pass();
       _exit(0);
     }
+    close(go[0]);
+    auto run = d.Run();
+    auto first = std::make_unique<AppendingFile>(run.get(), "out");
+    ASSERT_EQ(1, write(go[1], "x", 1));  // the child now waits for the lock
+    close(go[1]);
+    usleep(50'000);
     first->Begin(0);
     first->Write("A");
     if (first_commits) first->Commit();
@@ -348,43 +413,66 @@ TEST(AppendingFileTest, PassesOnOneFileTakeTurns) {
   }
 }
 
-// SIGKILL in the middle of a pass leaves the old text and a prefix of the new one, and the journal,
-// which the next run uses to put the file back; SIGTERM puts it back at once.
+// SIGKILL in the middle of a pass leaves the old text and a prefix of the new one, the pass open
+// in the ledger and the run's journal, which the next run uses to put the file back; SIGTERM puts
+// it back at once. A pass killed after its commit stands.
 TEST(AppendingFileTest, AnInterruptedPassIsPutBack) {
   AppendDirs d;
+  chmod(d.work.c_str(), 0700);  // a journal is acted on only in a directory of the user's own
   std::string path = d.Out("out");
   const std::string old = "before\x1a\x1a";
-  auto killed_pass = [&](const std::string& file, int signal) {
+  auto killed_pass = [&](const std::string& file, int signal, bool commit = false) {
     return InChild([&] {
       SignalGuard signals;
-      AppendingFile out(file, d.journal);
+      auto run = d.Run();
+      AppendingFile out(run.get(), file);
       out.Begin(2);
+      out.Admit(IdentityOfText("the message"));
       out.Write(Pattern(200'000));
+      if (commit) out.Commit();
       raise(signal);
     });
   };
+  auto open_passes = [&] { return Ledger(d.out + "/").OpenPasses("out").size(); };
   WriteFileBytes(path, old);
-  int status = killed_pass(path, SIGKILL);
+  int status = killed_pass("out", SIGKILL);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_EQ("before" + Pattern(200'000), ReadFileBytes(path));
   ASSERT_TRUE(d.JournalLeft());
-  RecoveryResult recovery = RecoverAppend(d.journal);
-  EXPECT_EQ(Recovery::kPutBack, recovery.Outcome);
-  EXPECT_EQ(path, recovery.Path);
+  std::vector<RecoveryResult> recovery = RecoverRun(d.journal);
+  ASSERT_EQ(1u, recovery.size());
+  EXPECT_EQ(Recovery::kPutBack, recovery[0].Outcome);
+  EXPECT_EQ(path, recovery[0].Path);
   EXPECT_EQ(old, ReadFileBytes(path));
   EXPECT_FALSE(d.JournalLeft());
-  EXPECT_EQ(Recovery::kNone, RecoverAppend(d.journal).Outcome);
+  EXPECT_EQ(0u, open_passes());
+  EXPECT_EQ(0u, Ledger(d.out + "/").MessageCount("out"));
+  EXPECT_TRUE(RecoverRun(d.journal).empty());
 
+  // A signal puts the file back at once, and the run's journal goes with it; the pass left open
+  // in the ledger is dropped, without a word, by the next pass on the file.
   for (int signal : {SIGTERM, SIGHUP}) {
-    status = killed_pass(path, signal);
+    status = killed_pass("out", signal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << status;
     EXPECT_EQ(old, ReadFileBytes(path));
     EXPECT_FALSE(d.JournalLeft());
+    auto run = d.Run();
+    AppendingFile next(run.get(), "out");
+    EXPECT_EQ(Recovery::kNone, next.RecoveredBefore().Outcome);
+    EXPECT_EQ(old.size(), next.Size());
+    EXPECT_EQ(0u, open_passes());
   }
 
+  // Killed after the commit: the pass stands, and the recovery makes it durable.
+  killed_pass("out", SIGKILL, true);
+  EXPECT_TRUE(RecoverRun(d.journal).empty());
+  EXPECT_EQ("before" + Pattern(200'000), ReadFileBytes(path));
+  EXPECT_EQ(0u, open_passes());
+  EXPECT_EQ(1u, Ledger(d.out + "/").MessageCount("out"));
+
   // A file the killed pass created is removed.
-  killed_pass(d.Out("new"), SIGKILL);
-  EXPECT_EQ(Recovery::kPutBack, RecoverAppend(d.journal).Outcome);
+  killed_pass("new", SIGKILL);
+  ASSERT_EQ(1u, RecoverRun(d.journal).size());
   EXPECT_EQ(std::set<std::string>{"out"}, Names(d.out));
 
   // A file replaced or cut since is left alone, and so is one whose journal was never complete.
@@ -395,49 +483,54 @@ TEST(AppendingFileTest, AnInterruptedPassIsPutBack) {
   auto cut = [&] { WriteFileBytes(path, "bef"); };
   for (const auto& change : std::vector<std::function<void()>>{replaced, cut}) {
     WriteFileBytes(path, old);
-    killed_pass(path, SIGKILL);
+    killed_pass("out", SIGKILL);
     change();
     std::string now = ReadFileBytes(path);
-    EXPECT_EQ(Recovery::kChanged, RecoverAppend(d.journal).Outcome);
+    recovery = RecoverRun(d.journal);
+    ASSERT_EQ(1u, recovery.size());
+    EXPECT_EQ(Recovery::kChanged, recovery[0].Outcome);
     EXPECT_EQ(now, ReadFileBytes(path));
     EXPECT_FALSE(d.JournalLeft());
+    EXPECT_EQ(0u, open_passes());
   }
   WriteFileBytes(path, old);
-  killed_pass(path, SIGKILL);
+  killed_pass("out", SIGKILL);
   std::string journal = ReadFileBytes(d.journal);
   WriteFileBytes(d.journal, journal.substr(0, journal.size() - 5));
   std::string now = ReadFileBytes(path);
-  EXPECT_EQ(Recovery::kNone, RecoverAppend(d.journal).Outcome);
+  EXPECT_TRUE(RecoverRun(d.journal).empty());
   EXPECT_EQ(now, ReadFileBytes(path));
   EXPECT_FALSE(d.JournalLeft());
+  // ... but the pass is still open in the ledger, and the next pass on the file puts it back.
+  auto run = d.Run();
+  AppendingFile next(run.get(), "out");
+  EXPECT_EQ(Recovery::kPutBack, next.RecoveredBefore().Outcome);
+  EXPECT_EQ(old.size(), next.Size());
 }
 
 // A pass killed in one work directory is put back by the next pass on the file, from whichever
-// work directory, before that one appends; the journal the killed pass left in its own directory
-// then finds its pass dealt with and leaves the file, with the other pass's text, alone.
+// work directory, before that one appends; the journal the killed run left in its own directory
+// then finds nothing left to do and leaves the file, with the other pass's text, alone.
 TEST(AppendingFileTest, AKilledPassIsPutBackByTheNextPassFromAnyWorkDirectory) {
   AppendDirs d;
-  {
-    WriteFileBytes(d.Out("probe"), "");
-    if (setxattr(d.Out("probe").c_str(), "user.qwkx.probe", "1", 1, 0) != 0 && errno == ENOTSUP)
-      GTEST_SKIP() << "no extended attributes here: only the killed pass's directory recovers";
-  }
-  mkdir(d.dir.File("work2").c_str(), 0777);
+  chmod(d.work.c_str(), 0700);
+  mkdir(d.dir.File("work2").c_str(), 0700);
   const std::string path = d.Out("out");
   for (bool created : {false, true}) {
     SCOPED_TRACE(created ? "the killed pass created the file" : "the file was there");
     std::filesystem::remove(path);
     if (!created) WriteFileBytes(path, "before\x1a");
     int status = InChild([&] {
-      AppendingFile out(path, d.journal);
+      auto run = d.Run();
+      AppendingFile out(run.get(), "out");
       out.Begin(created ? 0 : 1);
       out.Write(Pattern(100'000));
       raise(SIGKILL);
     });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    const std::string left_journal = ReadFileBytes(d.journal);
     {
-      AppendingFile other(path, d.dir.File("work2/.journal"));
+      auto run = d.Run(d.dir.File("work2/.journal"));
+      AppendingFile other(run.get(), "out");
       EXPECT_EQ(Recovery::kPutBack, other.RecoveredBefore().Outcome);
       EXPECT_EQ(path, other.RecoveredBefore().Path);
       EXPECT_EQ(created ? 0u : 7u, other.Size());
@@ -447,15 +540,83 @@ TEST(AppendingFileTest, AKilledPassIsPutBackByTheNextPassFromAnyWorkDirectory) {
     }
     const std::string want = created ? "B" : "before\x1a" "B";
     EXPECT_EQ(want, ReadFileBytes(path));
-    EXPECT_FALSE(d.JournalLeft()) << "the put back pass's journal is removed";
-    // Its own directory's run may still find it (a journal it could not remove, or one a crash
-    // brought back): the file is no longer marked by that pass (or, where the killed pass had
-    // created it, is another file now), so it stays as it is.
-    WriteFileBytes(d.journal, left_journal);
-    EXPECT_EQ(created ? Recovery::kChanged : Recovery::kNone, RecoverAppend(d.journal).Outcome);
+    EXPECT_TRUE(RecoverRun(d.journal).empty());
     EXPECT_EQ(want, ReadFileBytes(path));
     EXPECT_FALSE(d.JournalLeft());
   }
+}
+
+// A journal is acted on only when it is the user's own regular file in a work directory that
+// group and others cannot write, and only on what the ledger of the output directory it names
+// holds for that directory's files: nothing else is ever cut or removed.
+TEST(AppendingFileTest, ForgedOrMisplacedJournalsCutNothing) {
+  AppendDirs d;
+  chmod(d.work.c_str(), 0700);
+  const std::string path = d.Out("out");
+  const std::string victim = d.dir.File("victim");
+  auto kill_a_pass = [&] {
+    WriteFileBytes(path, "before");
+    InChild([&] {
+      auto run = d.Run();
+      AppendingFile out(run.get(), "out");
+      out.Begin(0);
+      out.Write(Pattern(100'000));
+      raise(SIGKILL);
+    });
+  };
+  kill_a_pass();
+  const std::string journal = ReadFileBytes(d.journal);
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    bool refused;
+  } cases[] = {
+      {"a group-writable work directory", [&] { chmod(d.work.c_str(), 0770); }, true},
+      {"a symbolic link", [&] {
+         std::filesystem::rename(d.journal, d.dir.File("elsewhere"));
+         symlink(d.dir.File("elsewhere").c_str(), d.journal.c_str());
+       }, true},
+      {"another user's journal", [&] { ASSERT_EQ(0, chown(d.journal.c_str(), 65534, 65534)); }, geteuid() == 0},
+      {"a directory", [&] { std::filesystem::remove(d.journal); mkdir(d.journal.c_str(), 0700); }, true},
+      {"another run's id", [&] {
+         std::string forged = journal;
+         forged.replace(forged.find('\n', 20) + 1, 4, "0000");
+         WriteFileBytes(d.journal, forged);
+       }, false},
+      {"an output directory moved away", [&] {
+         std::filesystem::rename(d.out, d.dir.File("moved"));
+         mkdir(d.out.c_str(), 0777);
+         WriteFileBytes(path, "before" + Pattern(100'000));
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "another user's journal" && geteuid() != 0) continue;
+    WriteFileBytes(d.journal, journal);
+    WriteFileBytes(victim, "victim");
+    c.prepare();
+    const std::string left = ReadFileBytes(path);
+    std::vector<RecoveryResult> recovery = RecoverRun(d.journal);
+    if (c.refused) {
+      ASSERT_EQ(1u, recovery.size());
+      EXPECT_EQ(Recovery::kRefused, recovery[0].Outcome);
+      EXPECT_FALSE(recovery[0].Reason.empty());
+    } else {
+      EXPECT_TRUE(recovery.empty());
+    }
+    EXPECT_EQ(left, ReadFileBytes(path));
+    EXPECT_EQ("victim", ReadFileBytes(victim));
+    chmod(d.work.c_str(), 0700);
+    std::filesystem::remove_all(d.journal);
+    if (std::filesystem::exists(d.dir.File("moved"))) {
+      std::filesystem::remove_all(d.out);
+      std::filesystem::rename(d.dir.File("moved"), d.out);
+    }
+  }
+  // The genuine journal still puts the file back.
+  WriteFileBytes(d.journal, journal);
+  ASSERT_EQ(1u, RecoverRun(d.journal).size());
+  EXPECT_EQ("before", ReadFileBytes(path));
 }
 
 TEST(LockDirectoryTest, OneHolderAtATime) {

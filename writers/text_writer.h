@@ -7,5 +7,10 @@
 #include <string>
 
 #include "packet/message_record.h"
+#include "platform/ledger.h"
 
 void AppendTextMessage(const MessageRecord& record, std::string* out);
+
+// A message's identity in every output format: of its Message-ID when the packet gives one, else
+// of `classic_text`, the bytes AppendTextMessage gives it.
+MessageIdentity TextMessageIdentity(const MessageRecord& record, const std::string& classic_text);

@@ -88,13 +88,19 @@ class BatchTest : public ::testing::Test {
     return ReadFileBytes(OutputPath(name));
   }
 
-  // The names in a directory of the BBS directory, sorted.
+  // The names in a directory of the BBS directory, sorted, but the ledger's hidden files.
   std::vector<std::string> Names(const std::string& sub) const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_.File(sub)))
-      names.push_back(entry.path().filename().string());
+      if (!entry.path().filename().string().starts_with(".qwkx-ledger.sqlite"))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+  }
+
+  // The output directory as new: no ledger remembers what its files were given.
+  void ForgetLedger() const {
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(dir_.File(std::string("msgs/.qwkx-ledger.sqlite") + suffix));
   }
 
   TempDir dir_;
@@ -105,7 +111,7 @@ TEST_F(BatchTest, ExtractsTheConferenceExactly) {
   WritePacket(packet);
   ProgramResult run = Run({"TEST.QWK", "1"});
   EXPECT_EQ(0, run.exit_code) << run.err;
-  EXPECT_EQ("Working!!!\nDone.\n", run.out);
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 7 messages\nDone.\n", run.out);
   EXPECT_EQ("", run.err);
   EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), Output());
   EXPECT_EQ(std::vector<std::string>{"TESTBBS.001"}, Names("msgs"));
@@ -120,11 +126,17 @@ TEST_F(BatchTest, ConferenceNumberForms) {
     const char* file;
   } kCases[] = {{"2", "TESTBBS.002"}, {"002", "TESTBBS.002"}, {"0002", "TESTBBS.002"},
                 {" 2", "TESTBBS.002"}};
+  // Every form names the one file: after the first, its message is there already.
+  bool first = true;
   for (const auto& c : kCases) {
-    fs::remove(OutputPath(c.file));
     ProgramResult run = Run({"TEST.QWK", c.arg});
     EXPECT_EQ(0, run.exit_code) << c.arg;
+    EXPECT_EQ(std::string("Working!!!\n") + c.file + (first ? ": 1 messages" : ": 0 messages, 1 already there") +
+                  "\nDone.\n",
+              run.out)
+        << c.arg;
     EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[1]), Output(c.file)) << c.arg;
+    first = false;
   }
 }
 
@@ -147,13 +159,19 @@ TEST_F(BatchTest, AppendsToAnExistingFile) {
       {"", "", "an empty file"},
   };
   for (const auto& c : kCases) {
+    ForgetLedger();
     WriteFileBytes(OutputPath(), c.old);
     ProgramResult run = Run({"TEST.QWK", "1"});
     EXPECT_EQ(0, run.exit_code) << c.note;
     EXPECT_EQ(c.kept + text, Output()) << c.note;
   }
-  // Two runs: both copies, one after the other.
-  Run({"TEST.QWK", "1"});
+  // The same command again gives no second copy (the record listed twice is written twice, as
+  // the index says); --again does, and says so.
+  ProgramResult again = Run({"TEST.QWK", "1"});
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 0 messages, 7 already there\nDone.\n", again.out);
+  EXPECT_EQ(text, Output());
+  again = Run({"--again", "TEST.QWK", "1"});
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 7 messages\nDone.\n", again.out);
   EXPECT_EQ(text + text, Output());
 }
 
@@ -178,7 +196,7 @@ TEST_F(BatchTest, ConferenceWithoutIndexAndEmptyIndex) {
 
   run = Run({"TEST.QWK", "3"});  // an empty index still creates the file
   EXPECT_EQ(0, run.exit_code);
-  EXPECT_EQ("Working!!!\nDone.\n", run.out);
+  EXPECT_EQ("Working!!!\nTESTBBS.003: 0 messages\nDone.\n", run.out);
   EXPECT_EQ(std::vector<std::string>{"TESTBBS.003"}, Names("msgs"));
   EXPECT_EQ("", Output("TESTBBS.003"));
 }
@@ -512,7 +530,7 @@ TEST_F(BatchTest, RealDoorPacket) {
   // The mail conference has personal.ndx, not 004.ndx: its 13 messages are found in messages.dat.
   ProgramResult run = Run({"door-news.qwk", "4"});
   EXPECT_EQ(0, run.exit_code) << run.err;
-  EXPECT_EQ("Working!!!\nDone.\n", run.out);
+  EXPECT_EQ("Working!!!\nEXAMPLE.004: 13 messages\nDone.\n", run.out);
   EXPECT_EQ("", run.err);
   std::vector<QwkMessage> mail = MessagesOfConference(files.at("messages.dat"), 4);
   EXPECT_EQ(13u, mail.size());
@@ -585,16 +603,17 @@ TEST_F(BatchTest, ConferencesWithoutAnIndexAndNumbersAbove999) {
     const char* conference;
     const char* file;
     std::string want;
+    const char* line;
   } kCases[] = {
-      {"7", "DOOR.007", ExpectedMessagesText(MessagesOfConference(messages, 7))},
-      {"1234", "DOOR.1234", ExpectedMessagesText(MessagesOfConference(messages, 1234))},
-      {"65535", "DOOR.65535", ExpectedMessagesText(MessagesOfConference(messages, 65535))},
-      {"002", "DOOR.002", ExpectedConferenceText(packet, packet.conferences[3])},  // the index decides
+      {"7", "DOOR.007", ExpectedMessagesText(MessagesOfConference(messages, 7)), "DOOR.007: 3 messages"},
+      {"1234", "DOOR.1234", ExpectedMessagesText(MessagesOfConference(messages, 1234)), "DOOR.1234: 3 messages"},
+      {"65535", "DOOR.65535", ExpectedMessagesText(MessagesOfConference(messages, 65535)), "DOOR.65535: 1 messages"},
+      {"002", "DOOR.002", ExpectedConferenceText(packet, packet.conferences[3]), "DOOR.002: 1 messages"},  // the index decides
   };
   for (const auto& c : kCases) {
     ProgramResult run = Run({"TEST.QWK", c.conference});
     EXPECT_EQ(0, run.exit_code) << c.conference << run.err;
-    EXPECT_EQ("Working!!!\nDone.\n", run.out) << c.conference;
+    EXPECT_EQ(std::string("Working!!!\n") + c.line + "\nDone.\n", run.out) << c.conference;
     EXPECT_EQ(c.want, Output(c.file)) << c.conference;
   }
   EXPECT_EQ(3u, MessagesOfConference(messages, 1234).size());
@@ -639,17 +658,92 @@ TEST_F(BatchTest, ConferenceArgumentThatIsNoNumberEndsTheRunBeforeUnpacking) {
   }
 }
 
-TEST_F(BatchTest, AllEndsAtAFailingPassAndKeepsTheEarlierOnes) {
+// "all" goes on past a conference whose index is damaged: that pass alone is taken back, one
+// stderr line names it, the others are done, and the run ends with 100. The same command again
+// changes nothing, and says so.
+TEST_F(BatchTest, AllGoesOnPastADamagedConferenceAndARerunChangesNothing) {
   QwkPacket packet = RichPacket();
   std::vector<ArchiveMember> members = PacketMembers(packet);
   for (ArchiveMember& m : members)
     if (m.name == "002.ndx") m.data.pop_back();
   WritePacket(BuildArchive(members));
+  const std::string damaged = "qwkx: conference 2 not extracted, nothing written: run-time error 100: "
+                              "read past end of file: " + dir_.File("q-work/002.ndx") + "\n";
   ProgramResult run = Run({"TEST.QWK", "all"});
   EXPECT_EQ(100, run.exit_code);
-  EXPECT_EQ("Working!!!\nTESTBBS.001: 7 messages\nWorking!!!\n", run.out);
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 7 messages\nWorking!!!\nWorking!!!\nTESTBBS.003: 0 messages\n", run.out);
+  EXPECT_EQ(damaged, run.err);
   EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), Output("TESTBBS.001"));
-  EXPECT_EQ(std::vector<std::string>{"TESTBBS.001"}, Names("msgs"));
+  EXPECT_EQ((std::vector<std::string>{"TESTBBS.001", "TESTBBS.003"}), Names("msgs"));
+
+  run = Run({"TEST.QWK", "all"});
+  EXPECT_EQ(100, run.exit_code);
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 0 messages, 7 already there\nWorking!!!\nWorking!!!\n"
+            "TESTBBS.003: 0 messages\n",
+            run.out);
+  EXPECT_EQ(damaged, run.err);
+  EXPECT_EQ(ExpectedConferenceText(packet, packet.conferences[0]), Output("TESTBBS.001"));
+  EXPECT_TRUE(Names("q-work").empty());
+}
+
+// A write failure is the output's: it still ends "all" at once.
+TEST_F(BatchTest, AllEndsAtAWriteFailure) {
+  QwkPacket packet = RichPacket();
+  WritePacket(packet);
+  Run({"TEST.QWK", "3"});  // the ledger, made before the limit
+  std::string old(40000, 'o');
+  WriteFileBytes(OutputPath(), old);
+  ProgramResult run;
+  {
+    FileSizeLimit limit(42000);
+    run = Run({"TEST.QWK", "all"});
+  }
+  EXPECT_EQ(101, run.exit_code) << run.err;
+  EXPECT_EQ("Working!!!\n", run.out);
+  EXPECT_EQ(old, Output());
+  EXPECT_EQ((std::vector<std::string>{"TESTBBS.001", "TESTBBS.003"}), Names("msgs"));
+}
+
+// Each message once in its file, whatever packets bring it: the same command twice, a packet
+// that repeats some messages of an earlier one, and a damaged packet followed by the intact one.
+TEST_F(BatchTest, EachMessageOnceAcrossRunsAndPackets) {
+  QwkPacket first = RichPacket();
+  QwkPacket overlapping = first;
+  overlapping.conferences[0].messages = {4, 6, 6};  // one of the first's, a new one listed twice
+  WritePacket(first);
+  ASSERT_EQ(0, Run({"TEST.QWK", "1"}).exit_code);
+  ProgramResult run = Run({"TEST.QWK", "1"});
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 0 messages, 7 already there\nDone.\n", run.out);
+  WritePacket(BuildPacket(overlapping), "TEST2.QWK");
+  run = Run({"TEST2.QWK", "1"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 2 messages, 1 already there\nDone.\n", run.out);
+  QwkPacket only_new = first;
+  only_new.conferences[0].messages = {6, 6};
+  EXPECT_EQ(ExpectedConferenceText(first, first.conferences[0]) +
+                ExpectedConferenceText(only_new, only_new.conferences[0]),
+            Output());
+
+  // A packet cut off after its messages gives what it could (exit 1) ...
+  QwkPacket big = first;
+  big.conferences = {{5, "Big", {0, 1, 2, 5}}};
+  std::vector<ArchiveMember> members = PacketMembers(big);
+  ArchiveMember notes;
+  notes.name = "zz-notes.dat";
+  notes.data = SampleText(9, 300'000);
+  members.push_back(notes);
+  const std::string archive = BuildArchive(members);
+  WritePacket(TruncatedArchive(archive, archive.size() - 1000));
+  run = Run({"TEST.QWK", "5"});
+  EXPECT_EQ(1, run.exit_code) << run.err;
+  const std::string text = ExpectedConferenceText(big, big.conferences[0]);
+  ASSERT_EQ(text, Output("TESTBBS.005")) << run.err;
+  // ... and the intact packet then adds nothing: each message once.
+  WritePacket(archive);
+  run = Run({"TEST.QWK", "5"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ("Working!!!\nTESTBBS.005: 0 messages, 4 already there\nDone.\n", run.out);
+  EXPECT_EQ(text, Output("TESTBBS.005"));
 }
 
 // A control.dat that lists a conference twice: "all" appends it once, with its first listing.

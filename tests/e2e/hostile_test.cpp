@@ -185,7 +185,8 @@ class HostileTest : public ::testing::Test {
   std::vector<std::string> Names(const std::string& dir) const {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir, ec))
+      if (!e.path().filename().string().starts_with(".qwkx-ledger.sqlite")) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -218,7 +219,13 @@ class HostileTest : public ::testing::Test {
   void RunAndCheck(const Row& row, const std::map<std::string, std::string>& before) const {
     ProgramResult run = Run(row);
     EXPECT_EQ(row.exit_code, run.exit_code) << run.err;
-    EXPECT_EQ(row.out, run.out);
+    if (row.out == kSuccess) {  // with the pass's line between: the file and its count
+      EXPECT_TRUE(run.out.starts_with("Working!!!\n") && run.out.ends_with(" messages\nDone.\n") &&
+                  std::count(run.out.begin(), run.out.end(), '\n') == 3)
+          << run.out;
+    } else {
+      EXPECT_EQ(row.out, run.out);
+    }
     std::vector<std::string> lines;
     for (size_t at = 0; at < run.err.size();) {
       size_t end = run.err.find('\n', at);
@@ -560,15 +567,21 @@ TEST_F(HostileTest, Output) {
   auto output_dir = [this](const std::string& dir) {
     return [this, dir] { WriteFileBytes(Bbs("marbex2.cfg"), HostConfigBytes("qwk/", dir)); };
   };
+  // The ledger, made by a pass on the other conference (whose file then goes).
+  auto make_ledger = [this] {
+    ASSERT_EQ(0, RunProgram({QWKX_BINARY, "TEST.QWK", "2"}, bbs_).exit_code);
+    fs::remove(Bbs("msgs/TESTBBS.002"));
+  };
   // Room for the packet's members and the old file, not for the old file with the new text.
   std::string big_old(64 * 1024, 'o');
   uint64_t limit = big_old.size() + Text().size() / 2;
   std::vector<Row> rows = {
       {.what = "the output directory missing", .prepare = output_dir("no/such/dir"), .exit_code = 3,
        .err = {Error(kErrPathNotFound, "no/such/dir/" + kOutput)}},
-      {.what = "the output directory not writable: the file is appended to in place",
-       .prepare = [&] { fs::permissions(Bbs("msgs"), fs::perms(0555)); }, .out = kSuccess,
-       .written = kOutput, .text = Text(), .ordinary_user = true},
+      // The ledger lives in the output directory: a run that cannot write there writes nothing.
+      {.what = "the output directory not writable",
+       .prepare = [&] { fs::permissions(Bbs("msgs"), fs::perms(0555)); }, .exit_code = 5,
+       .err = {Error(kErrAccessDenied, "msgs/.qwkx-ledger.sqlite")}, .ordinary_user = true},
       {.what = "the output directory not writable, and the file not there",
        .prepare = [&] { fs::permissions(Bbs("msgs"), fs::perms(0555)); }, .args = {"TEST.QWK", "2"},
        .exit_code = 5, .err = {Error(kErrAccessDenied, "msgs/TESTBBS.002")}, .ordinary_user = true},
@@ -578,13 +591,15 @@ TEST_F(HostileTest, Output) {
       {.what = "files that qwkx did not create stay, whatever their names",
        .out = kSuccess, .written = kOutput, .text = Text(),
        .others = {{"." + kOutput + ".qwkx-tmp-Ab3dE9", "half a pass"}, {".qwkx-append-journal", "x"}}},
-      {.what = "the disk filling up in the middle of the pass", .exit_code = 101, .out = "Working!!!\n",
-       .err = {Error(kErrWriteFault, "msgs/" + kOutput)}, .old = big_old, .file_size_limit = limit},
+      // Under these limits a ledger that already exists still has room; the output file not.
+      {.what = "the disk filling up in the middle of the pass", .prepare = make_ledger, .exit_code = 101,
+       .out = "Working!!!\n", .err = {Error(kErrWriteFault, "msgs/" + kOutput)}, .old = big_old,
+       .file_size_limit = limit},
       // The end marks are written back although they lie beyond the limit.
-      {.what = "a file-size limit (ulimit -f) below the file's size", .exit_code = 101,
+      {.what = "a file-size limit (ulimit -f) below the file's size", .prepare = make_ledger, .exit_code = 101,
        .out = "Working!!!\n", .err = {Error(kErrWriteFault, "msgs/" + kOutput)},
        .old = big_old + "\x1a\x1a", .ulimit_blocks = static_cast<int>(big_old.size() / 512 - 1)},
-      {.what = "a file-size limit among the file's end marks", .exit_code = 101,
+      {.what = "a file-size limit among the file's end marks", .prepare = make_ledger, .exit_code = 101,
        .out = "Working!!!\n", .err = {Error(kErrWriteFault, "msgs/" + kOutput)},
        .old = big_old + std::string(100, '\x1a'), .file_size_limit = big_old.size() + 50},
   };
@@ -660,7 +675,8 @@ TEST_F(HostileTest, MessagesReadFromThePacket) {
   WritePacket(zip);
   ProgramResult run = RunProgram({QWKX_BINARY, "TEST.QWK", "1"}, bbs_);
   EXPECT_EQ(1, run.exit_code) << run.err;
-  EXPECT_EQ("Working!!!\nDone.\n", run.out);
+  EXPECT_TRUE(run.out.starts_with("Working!!!\n" + kOutput + ": ") && run.out.ends_with(" messages\nDone.\n"))
+      << run.out;
   EXPECT_EQ(0u, run.err.rfind(Unpackable(), 0)) << run.err;
   EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
   // The damage lies past the first messages (what it garbled before the archive noticed is
@@ -715,18 +731,21 @@ TEST_F(HostileTest, RunsStartedTogether) {
       {"the same conference of two packets", {bbs_, "ONE.QWK", "1"}, {bbs_, "TWO.QWK", "1"}},
       {"the same packet", {bbs_, "ONE.QWK", "1"}, {bbs_, "ONE.QWK", "1"}},
       {"two BBS directories, one output file", {bbs_, "ONE.QWK", "1"}, {other_bbs, "TWO.QWK", "1"}},
+      {"two BBS directories, the same packet", {bbs_, "ONE.QWK", "1"}, {other_bbs, "ONE.QWK", "1"}},
   };
   for (const auto& pair : kPairs) {
     int busy_count = 0;
     for (int attempt = 0; attempt < 15; ++attempt) {
       SCOPED_TRACE(std::string(pair.what) + ", pair " + std::to_string(attempt));
       for (const char* name : {"TESTBBS.001", "TESTBBS.002"}) WriteFileBytes(Bbs("msgs/") + name, kOld);
+      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(Bbs("msgs/.qwkx-ledger.sqlite") + suffix);
       RunningProgram first({QWKX_BINARY, pair.first.packet, pair.first.conference}, pair.first.dir);
       RunningProgram second({QWKX_BINARY, pair.second.packet, pair.second.conference}, pair.second.dir);
       ProgramResult runs[2] = {first.Wait(), second.Wait()};
       // What each file must hold: the old text, then the texts of the runs that wrote to it, in
       // either order.
       std::map<std::string, std::vector<std::string>> appended;
+      std::vector<std::string> found_there;
       for (int i = 0; i < 2; ++i) {
         const Run& run = i == 0 ? pair.first : pair.second;
         if (runs[i].exit_code == 1 && runs[i].err == busy && runs[i].out.empty()) {
@@ -735,9 +754,31 @@ TEST_F(HostileTest, RunsStartedTogether) {
           continue;
         }
         EXPECT_EQ(0, runs[i].exit_code) << runs[i].err;
-        EXPECT_EQ(kSuccess, runs[i].out);
         EXPECT_EQ("", runs[i].err);
-        appended["TESTBBS.00" + run.conference].push_back(text_of(run.packet, run.conference));
+        // A run after one that gave the file the same messages finds them all there.
+        const std::string file = "TESTBBS.00" + run.conference;
+        const std::string text = text_of(run.packet, run.conference);
+        const size_t count = run.conference == "1" ? 3 : 1;
+        const std::string wrote = "Working!!!\n" + file + ": " + std::to_string(count) + " messages\nDone.\n";
+        const std::string there = "Working!!!\n" + file + ": 0 messages, " + std::to_string(count) +
+                                  " already there\nDone.\n";
+        if (runs[i].out == there) {
+          found_there.push_back(text);
+        } else {
+          EXPECT_EQ(wrote, runs[i].out);
+          appended[file].push_back(text);
+        }
+      }
+      // Each text given once, and found there only when the other run gave it.
+      for (auto& [file, texts] : appended) {
+        std::vector<std::string> sorted = texts;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << file << " given twice";
+      }
+      for (const std::string& text : found_there) {
+        bool given = false;
+        for (auto& [file, texts] : appended) given |= std::count(texts.begin(), texts.end(), text) > 0;
+        EXPECT_TRUE(given) << "found there, but never given";
       }
       for (const char* name : {"TESTBBS.001", "TESTBBS.002"}) {
         std::vector<std::string> texts = appended[name];
@@ -760,39 +801,54 @@ TEST_F(HostileTest, RunsStartedTogether) {
   }
 }
 
-// SIGKILL at random moments of a pass: right after the kill the output file is the old text,
-// its end mark cut or not, followed by a prefix of the new text; the same command run again puts
-// back what the killed pass wrote (saying so) and appends the conference exactly once (once more,
-// when the kill came after the pass was complete).
-TEST_F(HostileTest, KilledAnywhereTheNextRunAppendsOnce) {
+// SIGKILL at random moments: in the middle of a pass, right after it (its commit made, its line
+// not printed yet), while the run makes itself durable, and while the next run recovers. Right
+// after a kill the output file is the old text, its end mark cut or not, followed by a prefix of
+// the new text; the same command run again, with the work directory spelled another way, puts back
+// what a killed pass wrote and leaves the file holding the conference exactly once, and a third
+// run finds all its messages in the ledger. QWKX_KILLS sets the number of kills (30 by default;
+// scripts/kill-test runs many more).
+TEST_F(HostileTest, KilledAnywhereTheNextRunGivesEachMessageOnce) {
   UseLongPacket(100);
+  ASSERT_EQ(0, chmod(Bbs("q-work").c_str(), 0700));  // a work directory of the user's own
+  ASSERT_EQ(0, symlink("q-work", Bbs("q-link").c_str()));
   const std::string text = Text();
   const std::string complete = kOldKept + text;
   const std::string output = Bbs("msgs/" + kOutput);
-  const std::vector<std::string> argv = {QWKX_BINARY, "TEST.QWK", "1"};
+  const char* kSpellings[] = {"q-work", "./q-work", "q-work//", "q-work/../q-work", "q-link"};
+  auto argv = [](const char* work_dir) {
+    return std::vector<std::string>{QWKX_BINARY, "-w", work_dir, "TEST.QWK", "1"};
+  };
   const std::string put_back = "qwkx: " + fs::absolute(output).string() + " put back as it was";
+  const std::string all_there = "Working!!!\n" + kOutput + ": 0 messages, 12 already there\nDone.\n";
 
   auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(0, RunProgram(argv, bbs_).exit_code);
+  ASSERT_EQ(0, RunProgram(argv("q-work"), bbs_).exit_code);
   auto duration = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(complete == ReadFileBytes(output));
 
-  // Where the file system keeps extended attributes, a pass marks the output file while it appends.
-  const bool marks = setxattr(output.c_str(), "user.qwkx.probe", "1", 1, 0) == 0;
-  if (marks) removexattr(output.c_str(), "user.qwkx.probe");
+  const char* count_text = std::getenv("QWKX_KILLS");
+  const int kills = count_text ? std::atoi(count_text) : 30;
   std::mt19937 random(50);
   std::uniform_int_distribution<int64_t> delay_us(
       0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 6 / 5);
-  int before = 0, done = 0, in_the_middle = 0;
-  for (int kill_number = 0; kill_number < 40; ++kill_number) {
+  int before = 0, done = 0, in_the_middle = 0, recoveries_killed = 0;
+  for (int kill_number = 0; kill_number < kills; ++kill_number) {
     SCOPED_TRACE("kill " + std::to_string(kill_number));
     WriteFileBytes(output, kOld);
-    RunningProgram program(argv, bbs_);
-    // Every other kill waits for the pass to have appended a random part of its text.
-    if (kill_number % 2) {
-      WaitForFileBeyond(output, kOld.size() + random() % text.size());
-    } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(Bbs("msgs/.qwkx-ledger.sqlite") + suffix);
+    RunningProgram program(argv(kSpellings[kill_number % 5]), bbs_);
+    switch (kill_number % 3) {
+      case 0:  // anywhere
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        break;
+      case 1:  // once the pass has appended a random part of its text
+        WaitForFileBeyond(output, kOld.size() + random() % text.size());
+        break;
+      case 2:  // once the text is all there: the commit, the line, the end of the run
+        WaitForFileBeyond(output, complete.size() - 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        break;
     }
     program.Signal(SIGKILL);
     ProgramResult run = program.Wait();
@@ -801,61 +857,119 @@ TEST_F(HostileTest, KilledAnywhereTheNextRunAppendsOnce) {
     bool old_then_prefix = left.starts_with(kOldKept) && left.size() <= complete.size() &&
                            text.compare(0, left.size() - kOldKept.size(), left, kOldKept.size()) == 0;
     ASSERT_TRUE(left == kOld || old_then_prefix) << "the kill left an output of " << left.size() << " bytes";
-    bool journal_left = fs::exists(WorkPath(".qwkx-append-journal"));
-    // The pass was in progress when the output file still carries its mark. Without extended
-    // attributes there is no mark: a kill while the journal was being written leaves a torn one
-    // beside an untouched file, which the next run drops without a word; beside a touched file
-    // the journal is complete.
-    bool marked = getxattr(output.c_str(), "user.qwkx.journal", nullptr, 0) >= 0;
-    bool killed_in_pass = journal_left && (marks ? marked : left != kOld);
-    bool pass_finished = left == complete && !(marks ? marked : journal_left);  // on its way out
-    (left == kOld ? before : pass_finished ? done : in_the_middle) += 1;
+    (left == kOld ? before : left == complete ? done : in_the_middle) += 1;
 
-    ProgramResult again = RunProgram(argv, bbs_);
+    const char* spelling = kSpellings[(kill_number + 1 + kill_number / 5) % 5];
+    if (kill_number % 4 == 3) {  // the recovering run is killed too
+      RunningProgram recovering(argv(spelling), bbs_);
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+      recovering.Signal(SIGKILL);
+      recovering.Wait();
+      ++recoveries_killed;
+    }
+    ProgramResult again = RunProgram(argv(spelling), bbs_);
     ASSERT_EQ(0, again.exit_code) << again.err;
-    bool said_put_back = again.err.starts_with(put_back);
-    if (killed_in_pass) {
-      EXPECT_TRUE(said_put_back) << again.err;
-    }
-    if (!journal_left || (marks && !marked)) {
-      EXPECT_FALSE(said_put_back) << again.err;
-    }
-    EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), said_put_back ? 1 : 0) << again.err;
-    ASSERT_TRUE((pass_finished ? complete + text : complete) == ReadFileBytes(output))
-        << "not appended exactly once";
+    EXPECT_TRUE(again.err.empty() || (again.err.starts_with(put_back) &&
+                                      std::count(again.err.begin(), again.err.end(), '\n') == 1))
+        << again.err;
+    ASSERT_TRUE(complete == ReadFileBytes(output)) << "not exactly once: " << ReadFileBytes(output).size()
+                                                    << " bytes, " << again.out;
+    ProgramResult third = RunProgram(argv(kSpellings[kill_number % 5]), bbs_);
+    EXPECT_EQ(all_there, third.out) << "the ledger does not agree with the file";
+    EXPECT_TRUE(complete == ReadFileBytes(output));
     EXPECT_EQ(std::vector<std::string>{kOutput}, Names(Bbs("msgs")));
     EXPECT_TRUE(Names(Bbs("q-work")).empty());
   }
-  std::printf("40 kills: %d before the pass, %d after it, %d in the middle\n", before, done, in_the_middle);
+  std::printf("%d kills: %d before the pass, %d after it, %d in the middle; %d recoveries killed\n", kills,
+              before, done, in_the_middle, recoveries_killed);
   EXPECT_GT(in_the_middle, 0) << "no kill hit a pass in the middle";
 }
 
 // A pass killed in one BBS directory is put back by the next run that writes the same file from
-// another one, before it appends; the killed run's directory, run again, appends once. Neither
-// run's text is lost.
+// another one, before it appends; the killed run's directory, run again, finds every message
+// there. No text is lost or doubled.
 TEST_F(HostileTest, AKilledPassIsPutBackByARunFromAnotherBbsDirectory) {
   UseLongPacket(200);
   const std::string other_bbs = MakeOtherBbs();
   const std::string text = Text();
   const std::string output = Bbs("msgs/" + kOutput);
   const std::vector<std::string> argv = {QWKX_BINARY, "TEST.QWK", "1"};
+  ASSERT_EQ(0, chmod(Bbs("q-work").c_str(), 0700));
 
-  RunningProgram killed(argv, bbs_);
-  ASSERT_TRUE(WaitForFileLargerThan(output, kOldKept.size() + text.size() / 2));
-  killed.Signal(SIGKILL);
-  ASSERT_EQ(128 + SIGKILL, killed.Wait().exit_code);
-  ASSERT_TRUE(fs::exists(WorkPath(".qwkx-append-journal"))) << "the kill came after the pass";
+  // Killed in the middle of its pass (again, when a busy machine let the pass end first).
+  for (int attempt = 0;; ++attempt) {
+    ASSERT_LT(attempt, 5) << "no kill came in the middle of the pass";
+    WriteFileBytes(output, kOld);
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(Bbs("msgs/.qwkx-ledger.sqlite") + suffix);
+    RunningProgram killed(argv, bbs_);
+    ASSERT_TRUE(WaitForFileLargerThan(output, kOldKept.size() + text.size() / 2));
+    killed.Signal(SIGKILL);
+    killed.Wait();
+    if (fs::file_size(output) < kOldKept.size() + text.size()) break;
+    fs::remove(WorkPath(".qwkx-append-journal"));
+  }
 
   ProgramResult other = RunProgram(argv, other_bbs);
   EXPECT_EQ(0, other.exit_code) << other.err;
-  EXPECT_EQ("qwkx: " + fs::absolute(output).string() + " put back as it was before an interrupted run\n",
+  EXPECT_EQ("qwkx: " + other_bbs + "/../bbs/msgs/" + kOutput + " put back as it was before an interrupted run\n",
             other.err);
   ASSERT_TRUE(kOldKept + text == ReadFileBytes(output)) << "the other run's pass is not on the old text";
 
   ProgramResult again = RunProgram(argv, bbs_);
   EXPECT_EQ(0, again.exit_code) << again.err;
   EXPECT_EQ("", again.err);
-  EXPECT_TRUE(kOldKept + text + text == ReadFileBytes(output)) << "a pass lost or appended twice";
+  EXPECT_EQ("Working!!!\n" + kOutput + ": 0 messages, 12 already there\nDone.\n", again.out);
+  EXPECT_TRUE(kOldKept + text == ReadFileBytes(output)) << "a pass lost or appended twice";
+}
+
+// Journals that are not the run's own to act on: in a work directory others can write, of
+// another user, a link, or forged to name a file outside the output directory. Each gets one line
+// (or, forged, nothing), nothing is cut or removed, and the run goes on.
+TEST_F(HostileTest, ForgedAndMisplacedJournalsCutNothing) {
+  const std::string journal = WorkPath(".qwkx-append-journal");
+  const std::string victim = Outside("victim.dat");
+  auto forged = [&](const std::string& dir) {
+    // A well-formed journal naming a run the ledger there never saw.
+    std::string body = "qwkx run journal 2\n";
+    struct stat st;
+    stat(dir.c_str(), &st);
+    std::string run(32, 'a');
+    body += std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " 32 " +
+            std::to_string(dir.size()) + "\n" + run + dir;
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : body) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char line[20];
+    std::snprintf(line, sizeof line, "\n%016llx\n", static_cast<unsigned long long>(hash));
+    return body + line;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string err;  // the line's start, "" for none
+  } cases[] = {
+      {"a work directory others can write", [&] { WriteFileBytes(journal, "x"); chmod(Bbs("q-work").c_str(), 0777); },
+       "qwkx: " + journal + " left alone, nothing put back: its work directory can be written by group or others"},
+      {"a link to a file elsewhere", [&] { symlink(victim.c_str(), journal.c_str()); },
+       "qwkx: " + journal + " left alone, nothing put back: it is a symbolic link"},
+      {"forged for the directory of the victim", [&] { WriteFileBytes(journal, forged(outside_ + "/")); }, ""},
+      {"forged for the output directory", [&] { WriteFileBytes(journal, forged(fs::absolute(Bbs("msgs")).string() + "/")); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    ASSERT_EQ(0, chmod(Bbs("q-work").c_str(), 0700));
+    ASSERT_EQ(0, RunProgram({QWKX_BINARY, "TEST.QWK", "2"}, bbs_).exit_code);  // a ledger there
+    c.prepare();
+    ProgramResult run = RunProgram({QWKX_BINARY, "TEST.QWK", "1"}, bbs_);
+    EXPECT_EQ(0, run.exit_code) << run.err;
+    if (c.err.empty()) {
+      EXPECT_EQ("", run.err);
+    } else {
+      EXPECT_TRUE(run.err.starts_with(c.err) && std::count(run.err.begin(), run.err.end(), '\n') == 1) << run.err;
+    }
+    EXPECT_EQ("VICTIM\r\n", ReadFileBytes(victim));
+    EXPECT_TRUE(kOldKept + Text() == ReadFileBytes(Bbs("msgs/" + kOutput)));
+  }
 }
 
 }  // namespace

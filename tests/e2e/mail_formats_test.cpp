@@ -254,7 +254,8 @@ TEST_F(MailFormatsTest, AllGivesEachFormatsLinesAndLeavesVotesOut) {
   EXPECT_EQ(Expected(cases, "1 General Chat", false), Read("mbox", dir_.File("msgs/TESTBBS.001.mbox")));
   EXPECT_EQ(Expected(cases, "1 General Chat", true), Read("maildir", dir_.File("msgs/TESTBBS.001")));
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_.File("msgs"))) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir_.File("msgs")))
+    if (!entry.path().filename().string().starts_with(".qwkx-ledger.sqlite")) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ((std::vector<std::string>{"TESTBBS.001", "TESTBBS.001.mbox", "TESTBBS.002", "TESTBBS.002.mbox"}), names);
   // --list is the same in every format; a format of another name is refused before anything.

@@ -106,7 +106,7 @@ TEST_F(OptionsE2eTest, DirectoriesFromOptionsAndPacketPaths) {
 
     ProgramResult run = Run(c.args);
     EXPECT_EQ(0, run.exit_code) << run.err;
-    EXPECT_EQ("Working!!!\nDone.\n", run.out);
+    EXPECT_EQ("Working!!!\nTESTBBS.001: 1 messages\nDone.\n", run.out);
     EXPECT_EQ("", run.err);
     EXPECT_EQ(Expected(), ReadFileBytes(dir_.File(c.output)));
     // Only the work directory that was used is emptied.

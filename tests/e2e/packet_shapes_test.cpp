@@ -79,7 +79,8 @@ class PacketShapesTest : public ::testing::Test {
   std::map<std::string, std::string> Outputs() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(dir_.File("msgs")))
-      files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+      if (!entry.path().filename().string().starts_with(".qwkx-ledger.sqlite"))
+        files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
     return files;
   }
 

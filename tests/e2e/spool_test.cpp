@@ -50,7 +50,8 @@ class SpoolTest : public ::testing::Test {
   std::string Output(const std::string& name) const { return ReadFileBytes(dir_.File("msgs/" + name)); }
   std::vector<std::string> Names(const std::string& dir) const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (!entry.path().filename().string().starts_with(".qwkx-ledger.sqlite")) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -80,7 +81,8 @@ TEST_F(SpoolTest, EveryOperandIsAPacketWithConference) {
             "Working!!!\nin/D.QWK: DDD.001: 2 messages\nWorking!!!\nDone.\n",
             run.out);
   EXPECT_EQ("qwkx: cannot unpack in/B.QWK: Unrecognized archive format\n"
-            "qwkx: in/D.QWK: run-time error 100: read past end of file: " + dir_.File("q-work/002.ndx") + "\n"
+            "qwkx: in/D.QWK: conference 2 not extracted, nothing written: run-time error 100: read past end of file: " +
+                dir_.File("q-work/002.ndx") + "\n"
             "qwkx: there is no packet \"in/none.QWK\"\n",
             run.err);
   for (const QwkPacket* packet : {&a, &c}) {
@@ -109,11 +111,10 @@ TEST_F(SpoolTest, OneConferenceOfEachPacket) {
   ProgramResult run = Run({"-p", "in", "A.QWK", "--conference=1", "-o", "msgs", "C.QWK", "L.QWK", "A.QWK"});
   EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ("Working!!!\nA.QWK: AAA.001: 2 messages\nWorking!!!\nL.QWK: LLL.001: 3 messages\n"
-            "Working!!!\nA.QWK: AAA.001: 2 messages\nDone.\n",
+            "Working!!!\nA.QWK: AAA.001: 0 messages, 2 already there\nDone.\n",
             run.out);
   EXPECT_EQ("qwkx: conference 1 is not in C.QWK\nqwkx: L.QWK: conference 1 is not listed in control.dat\n", run.err);
-  std::string once = ExpectedConferenceText(a, a.conferences[0]);
-  EXPECT_EQ(once + once, Output("AAA.001"));
+  EXPECT_EQ(ExpectedConferenceText(a, a.conferences[0]), Output("AAA.001")) << "the packet given twice, its messages once";
   EXPECT_EQ(ExpectedMessagesText(MessagesOfConference(MessagesDat(l), 1)), Output("LLL.001"));
   EXPECT_EQ((std::vector<std::string>{"AAA.001", "LLL.001"}), Names(dir_.File("msgs")));
 
@@ -146,7 +147,7 @@ TEST_F(SpoolTest, OperandsBeyondPacketAndConferenceAreNamedAndIgnored) {
   WriteFileBytes(dir_.File("in/A.QWK"), BuildPacket(a));
   ProgramResult run = Run({"-p", "in", "-o", "msgs", "A.QWK", "1", "2", "x y"});
   EXPECT_EQ(0, run.exit_code);
-  EXPECT_EQ("Working!!!\nDone.\n", run.out);
+  EXPECT_EQ("Working!!!\nAAA.001: 2 messages\nDone.\n", run.out);
   EXPECT_EQ("qwkx: ignored after PACKET CONFERENCE: \"2\" \"x y\" (several packets: qwkx -c N PACKET...)\n",
             run.err);
   EXPECT_EQ(std::vector<std::string>{"AAA.001"}, Names(dir_.File("msgs")));

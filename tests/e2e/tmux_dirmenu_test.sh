@@ -90,7 +90,7 @@ expect_terminal_restored
 
 # A click on a packet's row chooses it wherever the bar is. The first report only places the
 # pointer; the press and release on the same cell give the click.
-rm -f "$bbs/msgs/"*
+rm -f "$bbs/msgs/"* "$bbs/msgs/".qwkx-ledger.sqlite*
 start_menu
 target=$(entry_row OTHER.QWK)
 [ -n "$target" ] || fail "OTHER.QWK is not shown"

@@ -20,7 +20,7 @@ truncate -s -2 "$members/002.ndx"
 old=$TMUX_WORK/old
 printf 'OLD TEXT\r\n' >"$old"
 reset_output() {
-  rm -f "$bbs"/msgs/* "$bbs"/msgs/.DEMO*
+  rm -f "$bbs"/msgs/* "$bbs"/msgs/.DEMO* "$bbs"/msgs/.qwkx-ledger.sqlite*
   for n in 001 002 003; do cp "$old" "$bbs/msgs/DEMO.$n"; done
 }
 
@@ -33,7 +33,7 @@ expect_output_as_before() {  # WHAT
   for n in 001 002 003; do
     cmp -s "$bbs/msgs/DEMO.$n" "$old" || fail "$1: DEMO.$n changed"
   done
-  [ "$(ls -A "$bbs/msgs" | tr '\n' ' ')" = "DEMO.001 DEMO.002 DEMO.003 " ] ||
+  [ "$(ls -A "$bbs/msgs" | grep -v "^.qwkx-ledger.sqlite" | tr '\n' ' ')" = "DEMO.001 DEMO.002 DEMO.003 " ] ||
     fail "$1: stray files in the output directory: $(ls -A "$bbs/msgs")"
 }
 

@@ -22,7 +22,7 @@ cmp -s "$bbs/out box/DEMO.001" "$TMUX_WORK/expected/DEMO.001" || fail "out box/D
 [ -z "$(ls -A "$bbs/work")" ] || fail "the work directory was not emptied"
 [ ! -e "$bbs/marbex2.cfg" ] || fail "a marbex2.cfg appeared"
 
-rm "$bbs/out box/DEMO.001"
+rm "$bbs/out box/DEMO.001" "$bbs/out box/".qwkx-ledger.sqlite*
 cp "$bbs/in box/DEMO.QWK" "$bbs/work/INSIDE.QWK"
 echo "kept" >"$bbs/work/notes.txt"
 tmux_start 80 25 "$bbs" "$QWKX_BINARY" -p "in box" -o "out box" -w work

@@ -21,7 +21,7 @@ mkdir -p "$expected"
 
 run_list() {  # ARGS...: starts qwkx and waits for the pick list
   t kill-server 2>/dev/null || true
-  rm -f "$bbs"/msgs/*
+  rm -f "$bbs"/msgs/* "$bbs"/msgs/.qwkx-ledger.sqlite*
   tmux_start 80 25 "$bbs" "$QWKX_BINARY" "$@"
   tmux_wait_for "Hardware     3"
 }
@@ -88,7 +88,7 @@ expect_done 003
 # Without arguments: the packet from the Directory Menu (".." above DEMO.QWK), then passes while
 # the answer is Y or y, each offering the same list with the bar on its first entry again.
 t kill-server 2>/dev/null || true
-rm -f "$bbs"/msgs/*
+rm -f "$bbs"/msgs/* "$bbs"/msgs/.qwkx-ledger.sqlite*
 tmux_start 80 25 "$bbs" "$QWKX_BINARY"
 tmux_wait_for "DEMO\.QWK"
 tmux_keys Down Enter
@@ -122,7 +122,7 @@ cmp -s "$bbs/msgs/DEMO.002" "$expected/DEMO.002" || fail "no index: DEMO.002 is 
 head -c 128 "$work/messages.dat" >"$work/header-only" && mv "$work/header-only" "$work/messages.dat"
 tar -cf "$bbs/qwk/NOINDEX.QWK" -C "$work" control.dat messages.dat
 t kill-server 2>/dev/null || true
-rm -f "$bbs"/msgs/*
+rm -f "$bbs"/msgs/* "$bbs"/msgs/.qwkx-ledger.sqlite*
 tmux_start 80 25 "$bbs" "$QWKX_BINARY" NOINDEX.QWK
 code=$(tmux_wait_exit)
 [ "$code" = 0 ] || fail "no messages: exit code $code"

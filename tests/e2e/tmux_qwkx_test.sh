@@ -15,7 +15,7 @@ code=$(tmux_wait_exit 30)
 expect_terminal_restored
 # What the console wrote since its last clear, then the pane's own note.
 screen=$(tmux_screen | grep -v '^$')
-[ "$screen" = $'Working!!!\nDone.\n[exit 0]' ] || fail "batch run: the screen shows [$screen]"
+[ "$screen" = $'Working!!!\nDEMO.001: 5 messages\nDone.\n[exit 0]' ] || fail "batch run: the screen shows [$screen]"
 cmp -s "$bbs/msgs/DEMO.001" "$TMUX_WORK/expected/DEMO.001" || fail "batch run: DEMO.001 is not the expected text"
 
 t kill-server

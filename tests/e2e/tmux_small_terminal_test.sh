@@ -23,20 +23,20 @@ tmux_screen | grep -q '^001  ' || fail "--list: no listing on the screen"
 run 0 "PACKET CONFERENCE" DEMO.QWK 1
 cmp -s "$bbs/msgs/DEMO.001" "$TMUX_WORK/expected/DEMO.001" || fail "PACKET CONFERENCE: DEMO.001 is not the expected text"
 screen=$(tmux_screen | grep -v '^$')
-[ "$screen" = $'Working!!!\nDone.\n[exit 0]' ] || fail "PACKET CONFERENCE: the screen shows [$screen]"
+[ "$screen" = $'Working!!!\nDEMO.001: 5 messages\nDone.\n[exit 0]' ] || fail "PACKET CONFERENCE: the screen shows [$screen]"
 
-rm -f "$bbs"/msgs/*
+rm -f "$bbs"/msgs/* "$bbs"/msgs/.qwkx-ledger.sqlite*
 run 0 "PACKET all" DEMO.QWK all
 for n in 001 002 003; do
   cmp -s "$bbs/msgs/DEMO.$n" "$TMUX_WORK/expected/DEMO.$n" || fail "PACKET all: DEMO.$n is not the expected text"
 done
 
-rm -f "$bbs"/msgs/*
+rm -f "$bbs"/msgs/* "$bbs"/msgs/.qwkx-ledger.sqlite*
 run 0 "-c" -c 2 DEMO.QWK
 cmp -s "$bbs/msgs/DEMO.002" "$TMUX_WORK/expected/DEMO.002" || fail "-c: DEMO.002 is not the expected text"
 tmux_screen | grep -qx 'DEMO.QWK: DEMO.002: .* messages' || fail "-c: no line for the pass"
 
-rm -f "$bbs"/msgs/*
+rm -f "$bbs"/msgs/* "$bbs"/msgs/.qwkx-ledger.sqlite*
 run 1 "the pick list" DEMO.QWK
 tmux_screen | grep -qx "qwkx: the terminal is 79 x 24, the screen needs at least 80 x 20" ||
   fail "the pick list: no clear message"

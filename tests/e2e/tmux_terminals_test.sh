@@ -101,7 +101,7 @@ for term in dumb nocup; do
     fail "$term: no line naming the terminal"
   [ "$(tmux_flag alternate_on)" = 0 ] || fail "$term: on the alternate screen"
 
-  rm -f "$bbs/msgs/DEMO.001"
+  rm -f "$bbs/msgs/DEMO.001" "$bbs/msgs/".qwkx-ledger.sqlite*
   t kill-server 2>/dev/null || true
   tmux_start 80 25 "$bbs" TERM="$term" TERMINFO="$terminfo" "$QWKX_BINARY" DEMO.QWK 1
   code=$(tmux_wait_exit 30)

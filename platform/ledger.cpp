@@ -1,0 +1,303 @@
+#include "platform/ledger.h"
+
+#include <sqlite3.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include "platform/run_time_error.h"
+
+namespace {
+
+// Far above any pause of a writer that holds the ledger: a pass commits its messages in batches.
+constexpr int kBusyTimeoutMs = 5 * 60 * 1000;
+constexpr size_t kAdmitBatch = 4096;
+// Pages kept in memory, as a negative count of KiB: the ledger may grow by millions of messages,
+// its memory may not.
+constexpr char kCacheSize[] = "PRAGMA cache_size=-512";
+
+constexpr char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS files(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE);"
+    "CREATE TABLE IF NOT EXISTS messages(file INTEGER NOT NULL, identity BLOB NOT NULL,"
+    " pass INTEGER NOT NULL, PRIMARY KEY(file, identity)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS passes(id INTEGER PRIMARY KEY AUTOINCREMENT, run TEXT NOT NULL,"
+    " boot TEXT NOT NULL, file INTEGER NOT NULL, state INTEGER NOT NULL, device INTEGER NOT NULL,"
+    " inode INTEGER NOT NULL, kept INTEGER NOT NULL, cut BLOB NOT NULL, created INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS passes_of_file ON passes(file);"
+    "CREATE INDEX IF NOT EXISTS passes_of_run ON passes(run);";
+
+constexpr char kPassColumns[] =
+    "SELECT passes.id, run, boot, name, state, device, inode, kept, cut, created FROM passes"
+    " JOIN files ON files.id = passes.file ";
+
+MessageIdentity Xxh128(std::string_view bytes, uint64_t seed) {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, XXH3_128bits_withSeed(bytes.data(), bytes.size(), seed));
+  MessageIdentity identity;
+  static_assert(sizeof canonical.digest == sizeof identity);
+  std::copy(std::begin(canonical.digest), std::end(canonical.digest), identity.begin());
+  return identity;
+}
+
+void BindText(sqlite3_stmt* statement, int column, std::string_view text) {
+  sqlite3_bind_blob64(statement, column, text.data(), text.size(), SQLITE_TRANSIENT);
+}
+
+std::string ColumnBytes(sqlite3_stmt* statement, int column) {
+  const void* data = sqlite3_column_blob(statement, column);
+  int size = sqlite3_column_bytes(statement, column);
+  return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
+}
+
+}  // namespace
+
+MessageIdentity IdentityOfText(std::string_view bytes) { return Xxh128(bytes, 0); }
+MessageIdentity IdentityOfMessageId(std::string_view message_id) { return Xxh128(message_id, 1); }
+
+std::string NewRunId() {
+  unsigned char random[16];
+  for (size_t done = 0; done < sizeof random;) {
+    ssize_t n = getrandom(random + done, sizeof random - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno(errno, IoOp::kRead, "getrandom");
+    done += static_cast<size_t>(n);
+  }
+  std::string id;
+  for (unsigned char byte : random) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", byte);
+    id += hex;
+  }
+  return id;
+}
+
+const std::string& BootId() {
+  static const std::string boot_id = [] {
+    std::string id;
+    if (FILE* in = std::fopen("/proc/sys/kernel/random/boot_id", "re")) {
+      char line[64] = {};
+      if (std::fgets(line, sizeof line, in)) id = line;
+      std::fclose(in);
+    }
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+  }();
+  return boot_id;
+}
+
+Ledger::Ledger(const std::string& output_dir, bool must_exist) : path_(output_dir + kLedgerName) {
+  struct stat st;
+  if (must_exist && stat(path_.c_str(), &st) != 0) return;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (must_exist ? 0 : SQLITE_OPEN_CREATE);
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    Check(rc);
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  Exec(kCacheSize);
+  // Switching to WAL needs the database to itself for a moment, which the busy timeout does not
+  // wait for: another run opening it at the same time is waited for here.
+  for (auto start = std::chrono::steady_clock::now();;) {
+    rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kBusyTimeoutMs)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Check(rc);
+  Exec("PRAGMA synchronous=NORMAL");
+  Exec(kSchema);
+  insert_message_ = Prepare("INSERT OR IGNORE INTO messages(file, identity, pass) VALUES(?, ?, ?)");
+  owner_of_message_ = Prepare("SELECT pass FROM messages WHERE file = ? AND identity = ?");
+}
+
+Ledger::~Ledger() {
+  if (!db_) return;
+  if (in_write_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+  sqlite3_close(db_);
+}
+
+void Ledger::Check(int rc) {
+  if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+  int primary = rc & 0xff;
+  ThrowRunTimeError(primary == SQLITE_FULL || primary == SQLITE_IOERR ? kErrWriteFault : kErrAccessDenied,
+                    path_);
+}
+
+sqlite3_stmt* Ledger::Prepare(const char* sql) {
+  sqlite3_stmt*& statement = statements_[sql];
+  if (statement) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+  } else {
+    Check(sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr));
+  }
+  return statement;
+}
+
+void Ledger::Exec(const char* sql) { Check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
+
+void Ledger::BeginWrite() {
+  if (in_write_) return;
+  Exec("BEGIN IMMEDIATE");
+  in_write_ = true;
+  admitted_in_write_ = 0;
+}
+
+void Ledger::CommitWrite() {
+  if (!in_write_) return;
+  Exec("COMMIT");
+  in_write_ = false;
+}
+
+std::vector<PassRecord> Ledger::ReadPasses(sqlite3_stmt* statement) {
+  std::vector<PassRecord> passes;
+  int rc;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    PassRecord pass;
+    pass.Id = sqlite3_column_int64(statement, 0);
+    pass.Run = ColumnBytes(statement, 1);
+    pass.Boot = ColumnBytes(statement, 2);
+    pass.Name = ColumnBytes(statement, 3);
+    pass.State = sqlite3_column_int(statement, 4) == 1 ? PassState::kDone : PassState::kAppending;
+    pass.Device = static_cast<uint64_t>(sqlite3_column_int64(statement, 5));
+    pass.Inode = static_cast<uint64_t>(sqlite3_column_int64(statement, 6));
+    pass.Kept = static_cast<uint64_t>(sqlite3_column_int64(statement, 7));
+    pass.Cut = ColumnBytes(statement, 8);
+    pass.Created = sqlite3_column_int(statement, 9) != 0;
+    passes.push_back(std::move(pass));
+  }
+  sqlite3_reset(statement);
+  Check(rc);
+  return passes;
+}
+
+std::vector<PassRecord> Ledger::OpenPasses(const std::string& name) {
+  static const std::string sql = std::string(kPassColumns) + "WHERE name = ? ORDER BY passes.id DESC";
+  sqlite3_stmt* statement = Prepare(sql.c_str());
+  BindText(statement, 1, name);
+  return ReadPasses(statement);
+}
+
+std::vector<PassRecord> Ledger::OpenPassesOfRun(const std::string& run) {
+  static const std::string sql = std::string(kPassColumns) + "WHERE run = ? ORDER BY passes.id DESC";
+  sqlite3_stmt* statement = Prepare(sql.c_str());
+  sqlite3_bind_text(statement, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
+  return ReadPasses(statement);
+}
+
+void Ledger::DropPass(int64_t id) {
+  if (in_write_) {  // the messages admitted since the last batch
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    in_write_ = false;
+  }
+  BeginWrite();
+  sqlite3_stmt* messages = Prepare(
+      "DELETE FROM messages WHERE file = (SELECT file FROM passes WHERE id = ?1) AND pass = ?1");
+  sqlite3_bind_int64(messages, 1, id);
+  Check(sqlite3_step(messages));
+  sqlite3_reset(messages);
+  KeepPass(id);
+}
+
+void Ledger::KeepPass(int64_t id) {
+  BeginWrite();
+  sqlite3_stmt* pass = Prepare("DELETE FROM passes WHERE id = ?");
+  sqlite3_bind_int64(pass, 1, id);
+  Check(sqlite3_step(pass));
+  sqlite3_reset(pass);
+  CommitWrite();
+}
+
+LedgerPass Ledger::BeginPass(const PassRecord& record) {
+  BeginWrite();
+  sqlite3_stmt* insert_file = Prepare("INSERT OR IGNORE INTO files(name) VALUES(?)");
+  BindText(insert_file, 1, record.Name);
+  Check(sqlite3_step(insert_file));
+  sqlite3_reset(insert_file);
+  sqlite3_stmt* file_id = Prepare("SELECT id FROM files WHERE name = ?");
+  BindText(file_id, 1, record.Name);
+  Check(sqlite3_step(file_id));
+  LedgerPass pass;
+  pass.File = sqlite3_column_int64(file_id, 0);
+  sqlite3_reset(file_id);
+  sqlite3_stmt* insert = Prepare(
+      "INSERT INTO passes(run, boot, file, state, device, inode, kept, cut, created)"
+      " VALUES(?, ?, ?, 0, ?, ?, ?, ?, ?)");
+  sqlite3_bind_text(insert, 1, record.Run.data(), static_cast<int>(record.Run.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(insert, 2, record.Boot.data(), static_cast<int>(record.Boot.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(insert, 3, pass.File);
+  sqlite3_bind_int64(insert, 4, static_cast<int64_t>(record.Device));
+  sqlite3_bind_int64(insert, 5, static_cast<int64_t>(record.Inode));
+  sqlite3_bind_int64(insert, 6, static_cast<int64_t>(record.Kept));
+  BindText(insert, 7, record.Cut);
+  sqlite3_bind_int(insert, 8, record.Created ? 1 : 0);
+  Check(sqlite3_step(insert));
+  pass.Id = sqlite3_last_insert_rowid(db_);
+  sqlite3_reset(insert);
+  CommitWrite();
+  return pass;
+}
+
+bool Ledger::Admit(const LedgerPass& pass, const MessageIdentity& identity) {
+  BeginWrite();
+  sqlite3_bind_int64(insert_message_, 1, pass.File);
+  sqlite3_bind_blob(insert_message_, 2, identity.data(), static_cast<int>(identity.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(insert_message_, 3, pass.Id);
+  int rc = sqlite3_step(insert_message_);
+  sqlite3_reset(insert_message_);
+  Check(rc);
+  bool admitted = sqlite3_changes(db_) == 1;
+  if (!admitted) {  // there already: from an earlier pass, or from this one (a record listed twice)
+    sqlite3_bind_int64(owner_of_message_, 1, pass.File);
+    sqlite3_bind_blob(owner_of_message_, 2, identity.data(), static_cast<int>(identity.size()),
+                      SQLITE_STATIC);
+    rc = sqlite3_step(owner_of_message_);
+    admitted = rc == SQLITE_ROW && sqlite3_column_int64(owner_of_message_, 0) == pass.Id;
+    sqlite3_reset(owner_of_message_);
+    Check(rc);
+  }
+  if (++admitted_in_write_ >= kAdmitBatch) CommitWrite();  // so other runs' passes wait briefly
+  return admitted;
+}
+
+void Ledger::CommitPass(const LedgerPass& pass) {
+  BeginWrite();
+  sqlite3_stmt* done = Prepare("UPDATE passes SET state = 1 WHERE id = ?");
+  sqlite3_bind_int64(done, 1, pass.Id);
+  Check(sqlite3_step(done));
+  sqlite3_reset(done);
+  CommitWrite();
+}
+
+void Ledger::MakeDurable(const std::string& run) {
+  CommitWrite();
+  Exec("PRAGMA synchronous=FULL");
+  BeginWrite();
+  sqlite3_stmt* durable = Prepare("DELETE FROM passes WHERE run = ? AND state = 1");
+  sqlite3_bind_text(durable, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
+  Check(sqlite3_step(durable));
+  sqlite3_reset(durable);
+  CommitWrite();
+  Exec("PRAGMA synchronous=NORMAL");
+}
+
+uint64_t Ledger::MessageCount(const std::string& name) {
+  sqlite3_stmt* count = Prepare(
+      "SELECT count(*) FROM messages WHERE file = (SELECT id FROM files WHERE name = ?)");
+  BindText(count, 1, name);
+  Check(sqlite3_step(count));
+  auto n = static_cast<uint64_t>(sqlite3_column_int64(count, 0));
+  sqlite3_reset(count);
+  return n;
+}
