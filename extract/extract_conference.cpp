@@ -65,18 +65,18 @@ class MessageFile {
 
  private:
   const char* StreamBytes(uint64_t offset, size_t count) {
-    // What lies before the current message goes; the stream is read on up to the bytes asked for.
+    // The stream is read on up to the bytes asked for; before each read, what lies before the
+    // current message goes (then little is left to move).
     const uint64_t keep = std::min(keep_from_, offset);
     if (offset < window_offset_) throw std::logic_error("messages.dat is read forwards only");
-    DropBefore(keep);
     while (window_offset_ + window_.size() < offset + count) {
+      DropBefore(keep);
       size_t have = window_.size();
       window_.resize(have + kWindowSize);
       long n = stream_->Read(window_.data() + have, kWindowSize);
       window_.resize(have + static_cast<size_t>(std::max(n, 0L)));
       if (n < 0) CheckBreak();
       if (n == 0) ThrowRunTimeError(kErrReadPastEnd, path_);
-      DropBefore(keep);
     }
     return window_.data() + (offset - window_offset_);
   }

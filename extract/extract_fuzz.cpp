@@ -22,22 +22,11 @@
 #include "tests/support/temp_dir.h"
 #include "writers/text_writer.h"
 
-namespace {
-TempDir& WorkDir() {
-  static TempDir* dir = [] {
-    auto* d = new TempDir;
-    std::atexit([] { delete dir; });
-    return d;
-  }();
-  return *dir;
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   size_t index_size = (data[0] | data[1] << 8) % (rest.size() + 1);
-  TempDir& dir = WorkDir();
+  TempDir& dir = ProcessTempDir();
   std::string index_path = dir.File("001.ndx"), messages_path = dir.File("messages.dat");
   WriteFileBytes(index_path, std::string(rest.substr(0, index_size)));
   WriteFileBytes(messages_path, std::string(rest.substr(index_size)));

@@ -53,10 +53,6 @@ class MailComposer {
 
 }  // namespace
 
-std::string MessageIdentityHex(const MessageRecord& record, const std::string& classic_text) {
-  return IdentityHex(TextMessageIdentity(record, classic_text));
-}
-
 MailPassCounts WriteMbox(AppendingFile* output, const MailContext& context, const RunExtraction& extract,
                          bool again) {
   MailPassCounts counts;
@@ -86,7 +82,7 @@ MailPassCounts WriteMaildir(OutputRun* run, const std::string& name, const MailC
                             const RunExtraction& extract, bool again) {
   MailPassCounts counts;
   MailComposer composer(context);
-  MaildirPass maildir(run->OutputDir() + name);
+  MaildirPass maildir(run->OutputDir() + name, again);
   Ledger& ledger = run->ledger();
   LedgerPass pass = run->BeginDirectoryPass(name);
   try {

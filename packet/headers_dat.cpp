@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "packet/message_date.h"
+#include "packet/text_header_lines.h"
 #include "platform/file_io.h"
 #include "toolkit/text.h"
 
@@ -14,11 +15,9 @@ constexpr size_t kSectionPiece = 4 * 1024;
 constexpr size_t kLineStartBytes = 64;  // enough for any section name worth reading
 constexpr uint64_t kBlock = 128;
 
-std::string_view Trimmed(std::string_view text) {
-  size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
+constexpr std::string_view kBlanks = " \t\r";
+
+std::string_view Trimmed(std::string_view text) { return TrimmedView(text, kBlanks); }
 
 // The header offset that a line naming a section names ("[80]" is 128); none for other lines.
 std::optional<uint64_t> SectionName(std::string_view line) {
@@ -30,10 +29,7 @@ std::optional<uint64_t> SectionName(std::string_view line) {
   if (name.empty() || name.size() > 15) return {};
   uint64_t value = 0;
   for (char c : name) {
-    int digit = c >= '0' && c <= '9' ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+    int digit = HexDigit(c);
     if (digit < 0) return {};
     value = value * 16 + static_cast<uint64_t>(digit);
   }
@@ -45,10 +41,6 @@ bool StartsSection(std::string_view line) {
   return !trimmed.empty() && trimmed.front() == '[';
 }
 
-std::string WithoutAngles(std::string_view id) {
-  if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
-  return std::string(Trimmed(id));
-}
 
 bool IsNumber(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -80,13 +72,13 @@ HeadersSection ParseHeadersSection(std::string_view lines) {
     } else if (key == "SUBJECT") {
       section.Subject = value;
     } else if (key == "MESSAGE-ID") {
-      section.MessageId = WithoutAngles(value);
+      section.MessageId = WithoutAngleBrackets(value);
     } else if (key == "X-FTN-MSGID") {
-      x_ftn_msgid = WithoutAngles(value);
+      x_ftn_msgid = WithoutAngleBrackets(value);
     } else if (key == "IN-REPLY-TO") {
-      section.InReplyTo = WithoutAngles(value);
+      section.InReplyTo = WithoutAngleBrackets(value);
     } else if (key == "X-FTN-REPLY") {
-      x_ftn_reply = WithoutAngles(value);
+      x_ftn_reply = WithoutAngleBrackets(value);
     } else if (key == "REPLY-TO") {
       section.ReplyTo = value;
     } else if (key == "CONFERENCE") {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "toolkit/text.h"
+
 namespace {
 constexpr int kZoneMinutesMask = 0x0FFF;
 constexpr int kZoneEast = 0x1000;
@@ -10,11 +12,7 @@ constexpr int kZoneUs = 0x4000;  // US zones are west of UTC
 constexpr int kZoneDaylight = 0x8000;
 constexpr int kMaxOffsetMinutes = 14 * 60;
 
-std::string_view WithoutBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+std::string_view WithoutBlanks(std::string_view text) { return TrimmedView(text, " \t"); }
 
 // `text` as decimal digits only, from `min` to `max`.
 std::optional<int> Digits(std::string_view text, int min, int max) {
@@ -73,10 +71,7 @@ std::optional<int> ZoneCodeOffset(std::string_view code) {
   if (code.empty() || code.size() > 4) return {};
   int value = 0;
   for (char c : code) {
-    int digit = c >= '0' && c <= '9' ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+    int digit = HexDigit(c);
     if (digit < 0) return {};
     value = value * 16 + digit;
   }

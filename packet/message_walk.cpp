@@ -8,6 +8,8 @@
 #include "platform/run_time_error.h"
 
 namespace {
+constexpr size_t kWalkWindowSize = 256 * 1024;
+
 std::map<uint16_t, std::vector<int64_t>> Walk(const std::string& messages_path, const std::vector<bool>& wanted) {
   std::map<uint16_t, std::vector<int64_t>> found;
   std::unique_ptr<InputFile> messages;
@@ -17,10 +19,20 @@ std::map<uint16_t, std::vector<int64_t>> Walk(const std::string& messages_path, 
     if (error.Code == kErrFileNotFound) return found;
     throw;
   }
-  const uint64_t blocks_in_file = messages->Size() / kMessageBlockSize;
-  char header[kMessageBlockSize];
+  const uint64_t size = messages->Size();
+  const uint64_t blocks_in_file = size / kMessageBlockSize;
+  // The headers are read through a window: small messages lie many to a read.
+  std::string window(kWalkWindowSize, '\0');
+  uint64_t window_offset = 0;
+  uint64_t window_length = 0;
   for (uint64_t block = 2; block <= blocks_in_file;) {
-    messages->ReadAt((block - 1) * kMessageBlockSize, header, kMessageBlockSize);
+    const uint64_t offset = (block - 1) * kMessageBlockSize;
+    if (offset < window_offset || offset + kMessageBlockSize > window_offset + window_length) {
+      window_offset = offset;
+      window_length = std::min<uint64_t>(kWalkWindowSize, size - offset);
+      messages->ReadAt(offset, window.data(), static_cast<size_t>(window_length));
+    }
+    const char* header = window.data() + (offset - window_offset);
     uint16_t conference = MessageConference(header);
     if (wanted[conference]) found[conference].push_back(static_cast<int64_t>(block));
     block += static_cast<uint64_t>(std::max<int32_t>(MessageBlockCount(header), 1));

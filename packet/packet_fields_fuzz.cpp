@@ -17,14 +17,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-TempDir& WorkDir() {
-  static TempDir* dir = [] {
-    auto* d = new TempDir;
-    std::atexit([] { delete dir; });
-    return d;
-  }();
-  return *dir;
-}
 
 void Check(bool holds) {
   if (!holds) std::abort();
@@ -45,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t headers_size = (data[0] | data[1] << 8) % (rest.size() + 1);
   std::string headers_bytes(rest.substr(0, headers_size));
   std::string_view messages = rest.substr(headers_size);
-  const std::string path = WorkDir().File("headers.dat");
+  const std::string path = ProcessTempDir().File("headers.dat");
   WriteFileBytes(path, headers_bytes);
 
   HeadersDat headers(path, messages.size());

@@ -6,11 +6,7 @@
 #include "toolkit/text.h"
 
 namespace {
-std::string_view Trimmed(std::string_view text) {
-  size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
+std::string_view Trimmed(std::string_view text) { return TrimmedView(text, " \t\r"); }
 
 template <typename Each>
 void ForEachLine(std::string_view bytes, Each each) {

@@ -1,22 +1,13 @@
 #include "packet/text_header_lines.h"
 
 #include "packet/message_date.h"
+#include "toolkit/text.h"
 
 namespace {
 constexpr char kQwkLineEnd = static_cast<char>(0xE3);
 constexpr char kKludgeMark = '\x01';
 
-std::string_view Trimmed(std::string_view text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string WithoutAngles(std::string_view id) {
-  id = Trimmed(id);
-  if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
-  return std::string(id);
-}
+std::string_view Trimmed(std::string_view text) { return TrimmedView(text); }
 
 // The value after `prefix` when `line` starts with it.
 std::optional<std::string_view> After(std::string_view line, std::string_view prefix) {
@@ -74,9 +65,9 @@ bool ReadLine(std::string_view line, TextHeaderLines* lines, bool* qwke) {
   } else {
     *qwke = false;
     if (auto id = After(line, "@MSGID:")) {
-      SetOnce(&lines->MessageId, WithoutAngles(*id));
+      SetOnce(&lines->MessageId, WithoutAngleBrackets(*id));
     } else if (auto reply = After(line, "@REPLY:")) {
-      SetOnce(&lines->InReplyTo, WithoutAngles(*reply));
+      SetOnce(&lines->InReplyTo, WithoutAngleBrackets(*reply));
     } else if (auto zone = After(line, "@TZ:")) {
       if (!lines->UtcOffsetMinutes) lines->UtcOffsetMinutes = ZoneCodeOffset(*zone);
     } else if (auto via = After(line, "@VIA:")) {
@@ -85,8 +76,8 @@ bool ReadLine(std::string_view line, TextHeaderLines* lines, bool* qwke) {
       SetOnce(&lines->ReplyTo, *reply_to);
     } else if (auto kludge = FidoKludge(line)) {
       const auto& [word, kludge_value] = *kludge;
-      if (word == "MSGID") SetOnce(&lines->MessageId, WithoutAngles(kludge_value));
-      if (word == "REPLY") SetOnce(&lines->InReplyTo, WithoutAngles(kludge_value));
+      if (word == "MSGID") SetOnce(&lines->MessageId, WithoutAngleBrackets(kludge_value));
+      if (word == "REPLY") SetOnce(&lines->InReplyTo, WithoutAngleBrackets(kludge_value));
       if (word == "TZUTC" && !lines->UtcOffsetMinutes) lines->UtcOffsetMinutes = FidoZone(kludge_value);
     } else {
       return false;
@@ -97,6 +88,12 @@ bool ReadLine(std::string_view line, TextHeaderLines* lines, bool* qwke) {
   return true;
 }
 }  // namespace
+
+std::string WithoutAngleBrackets(std::string_view id) {
+  id = TrimmedView(id, " \t\r");
+  if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = TrimmedView(id.substr(1, id.size() - 2), " \t\r");
+  return std::string(id);
+}
 
 TextHeaderLines ReadTextHeaderLines(std::string_view text, MessageCharset charset) {
   const char line_end = charset == MessageCharset::kUtf8 ? '\n' : kQwkLineEnd;

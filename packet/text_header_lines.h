@@ -28,3 +28,6 @@ struct TextHeaderLines {
 };
 
 TextHeaderLines ReadTextHeaderLines(std::string_view text, MessageCharset charset);
+
+// A message id as the packet writes it ("<1@vert>", blanks around it) without its angle brackets.
+std::string WithoutAngleBrackets(std::string_view id);

@@ -18,6 +18,10 @@ std::string UpperText(std::string_view text);
 enum class StripMode : char { kStart = 'L', kEnd = 'R', kBothEnds = 'B', kEverywhere = 'A' };
 // Removes `ch` as `mode` says; a value of no mode returns the text unchanged.
 std::string StripChar(StripMode mode, char ch, std::string_view text);
+// The part of `text` without the bytes of `blanks` at its ends (a view into `text`).
+std::string_view TrimmedView(std::string_view text, std::string_view blanks = " ");
+// The value of a hexadecimal digit (0-9, a-f, A-F), -1 for any other byte.
+int HexDigit(char c);
 // 1-based position of the last `ch` in the text, 0 when there is none.
 int LastIndexOf(char ch, std::string_view text);
 std::string LongToText(int64_t n);

@@ -56,6 +56,17 @@ TEST(TextTest, StripCharModes) {
     EXPECT_EQ(c.want, StripChar(c.mode, c.ch, c.text)) << static_cast<char>(c.mode) << " '" << c.text << "'";
 }
 
+TEST(TextTest, TrimmedViewAndHexDigit) {
+  EXPECT_EQ("a b", TrimmedView("  a b "));
+  EXPECT_EQ("x\t", TrimmedView(" x\t"));
+  EXPECT_EQ("x", TrimmedView("\t\r x \r", " \t\r"));
+  EXPECT_EQ("", TrimmedView("   "));
+  EXPECT_EQ("", TrimmedView(""));
+  const std::string_view digits = "09afAFg/:@G`";
+  const int want[] = {0, 9, 10, 15, 10, 15, -1, -1, -1, -1, -1, -1};
+  for (size_t i = 0; i < digits.size(); ++i) EXPECT_EQ(want[i], HexDigit(digits[i])) << digits[i];
+}
+
 TEST(TextTest, LastIndexOf) {
   EXPECT_EQ(5, LastIndexOf('\\', "C:\\A\\B"));
   EXPECT_EQ(5, LastIndexOf('/', "/a/b/c"));

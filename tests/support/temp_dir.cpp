@@ -37,3 +37,12 @@ std::string ReadFileBytes(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+TempDir& ProcessTempDir() {
+  static TempDir* dir = [] {
+    auto* made = new TempDir;
+    std::atexit([] { delete dir; });
+    return made;
+  }();
+  return *dir;
+}

@@ -16,5 +16,8 @@ struct TempDir {
 // back first); a missing `path` is no error.
 void RemoveTree(const std::string& path);
 
+// One TempDir for the whole process, removed at its exit: for fuzz targets, which run many inputs.
+TempDir& ProcessTempDir();
+
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);  // "" when missing
