@@ -129,6 +129,10 @@ Ledger::Ledger(const std::string& output_dir, bool must_exist) : path_(output_di
   }
   Check(rc);
   Exec("PRAGMA synchronous=NORMAL");
+  // The log is copied into the database (and both synced) once it holds 8 MiB, not at every
+  // run's end: a run's passes cost a commit to the log each, and its end one sync of it.
+  Exec("PRAGMA wal_autocheckpoint=8192");
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   Exec(kSchema);
   insert_message_ = Prepare("INSERT OR IGNORE INTO messages(file, identity, pass) VALUES(?, ?, ?)");
   owner_of_message_ = Prepare("SELECT pass FROM messages WHERE file = ? AND identity = ?");
@@ -281,12 +285,19 @@ LedgerPass Ledger::BeginPass(const PassRecord& record) {
   Check(sqlite3_step(insert));
   pass.Id = sqlite3_last_insert_rowid(db_);
   sqlite3_reset(insert);
+  sqlite3_stmt* any = Prepare("SELECT 1 FROM messages WHERE file = ? LIMIT 1");
+  sqlite3_bind_int64(any, 1, pass.File);
+  int rc = sqlite3_step(any);
+  pass.FileHasMessages = rc == SQLITE_ROW;
+  sqlite3_reset(any);
+  Check(rc);
   CommitWrite();
   return pass;
 }
 
 bool Ledger::Admit(const LedgerPass& pass, const MessageIdentity& identity) {
   // There already from an earlier pass? One of this pass (a record listed twice) does not count.
+  if (!pass.FileHasMessages) return Admitted(pass, identity);
   BeginRead();
   sqlite3_bind_int64(owner_of_message_, 1, pass.File);
   sqlite3_bind_blob(owner_of_message_, 2, identity.data(), static_cast<int>(identity.size()), SQLITE_STATIC);
@@ -295,6 +306,10 @@ bool Ledger::Admit(const LedgerPass& pass, const MessageIdentity& identity) {
   sqlite3_reset(owner_of_message_);
   Check(rc);
   if (earlier) return false;
+  return Admitted(pass, identity);
+}
+
+bool Ledger::Admitted(const LedgerPass& pass, const MessageIdentity& identity) {
   admitted_.push_back(identity);
   if (admitted_.size() >= kAdmitBatch) {  // committed as the pass's, so other runs wait briefly
     InsertAdmitted(pass);
