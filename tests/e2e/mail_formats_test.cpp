@@ -338,12 +338,17 @@ TEST_F(MailFormatsTest, NotmuchFindsMessagesAndThreadsReplies) {
 
 namespace {
 
-// The contents of the messages of a Maildir (new/ and cur/), and how many files tmp/ holds.
+// The contents of the messages of a Maildir (new/ and cur/), and how many files tmp/ holds; a
+// folder that is not there (yet) holds none.
 std::multiset<std::string> MaildirContents(const std::string& dir, size_t* in_tmp) {
   std::multiset<std::string> contents;
-  for (const char* folder : {"/new", "/cur"})
+  for (const char* folder : {"/new", "/cur"}) {
+    if (!fs::exists(dir + folder)) continue;
     for (const auto& entry : fs::directory_iterator(dir + folder)) contents.insert(ReadFileBytes(entry.path()));
-  *in_tmp = static_cast<size_t>(std::distance(fs::directory_iterator(dir + "/tmp"), fs::directory_iterator()));
+  }
+  *in_tmp = fs::exists(dir + "/tmp") ? static_cast<size_t>(std::distance(fs::directory_iterator(dir + "/tmp"),
+                                                                         fs::directory_iterator()))
+                                     : 0;
   return contents;
 }
 
@@ -423,7 +428,7 @@ TEST_F(MailFormatsTest, AMaildirKilledAnywhereGetsEachMessageOnceOnTheRerun) {
     program.Signal(SIGKILL);
     ProgramResult run = program.Wait();
     ASSERT_TRUE(run.exit_code == 128 + SIGKILL || run.exit_code == 0) << run.exit_code << run.err;
-    if (fs::exists(maildir + "/tmp")) {
+    if (fs::exists(maildir)) {
       std::multiset<std::string> left = MaildirContents(maildir, &in_tmp);
       during += in_tmp > 0;
       // The renames into new/ come last: a kill among them leaves some of the messages there.
