@@ -188,6 +188,11 @@ class MailFormatsTest : public ::testing::Test {
     return RunProgram(argv, dir_.path);
   }
 
+  // Everything in msgs/, the ledger too: the next run starts as the first did.
+  void EmptyOutputDir() {
+    for (const auto& entry : fs::directory_iterator(dir_.File("msgs"))) fs::remove_all(entry);
+  }
+
   // The messages as Python reads them, the made-up Message-IDs' hashes as HASH.
   std::string Read(const std::string& kind, const std::string& path) {
     ProgramResult run = RunProgram({"/usr/bin/env", "python3", QWKX_SOURCE_DIR "/tests/e2e/mail_dump.py", kind, path}, dir_.path);
@@ -382,7 +387,7 @@ TEST_F(MailFormatsTest, AnMboxKilledAnywhereIsTheUninterruptedOneAfterTheRerun) 
   int partial = 0;
   for (int kill_number = 0; kill_number < KillCount(); ++kill_number) {
     SCOPED_TRACE("kill " + std::to_string(kill_number));
-    for (const auto& entry : fs::directory_iterator(dir_.File("msgs"))) fs::remove_all(entry);  // the ledger too
+    EmptyOutputDir();
     RunningProgram program(argv, dir_.path);
     // Every other kill waits for the pass to have appended a random part of its text.
     if (kill_number % 2) {
@@ -422,7 +427,7 @@ TEST_F(MailFormatsTest, AMaildirKilledAnywhereGetsEachMessageOnceOnTheRerun) {
   int during = 0;
   for (int kill_number = 0; kill_number < KillCount(); ++kill_number) {
     SCOPED_TRACE("kill " + std::to_string(kill_number));
-    for (const auto& entry : fs::directory_iterator(dir_.File("msgs"))) fs::remove_all(entry);  // the ledger too
+    EmptyOutputDir();
     RunningProgram program(argv, dir_.path);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     program.Signal(SIGKILL);
