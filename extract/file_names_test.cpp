@@ -55,4 +55,15 @@ TEST(FileNamesTest, UnsafeNameParts) {
     EXPECT_EQ(c.safe, UnsafeNamePartReason(c.part).empty()) << c.part;
 }
 
+TEST(FileNamesTest, BbsIdOfPacketName) {
+  const struct {
+    const char* path;
+    const char* id;
+  } kCases[] = {
+      {"VERT.QWK", "VERT"},     {"qwk/vert.qw1", "VERT"}, {"/in/my.bbs.qwk", "MY.BBS"},
+      {"noext", "NOEXT"},       {".qwk", ".QWK"},         {"a/b.c/grüße.qwk", "GRüßE"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.id, BbsIdOfPacketName(c.path)) << c.path;
+}
+
 }  // namespace

@@ -1,7 +1,6 @@
 #include "extract/mail_pass.h"
 
 #include <charconv>
-#include <cstdio>
 #include <unordered_map>
 
 #include "platform/file_io.h"
@@ -14,9 +13,8 @@ namespace {
 std::string IdentityHex(const MessageIdentity& identity) {
   std::string hex;
   for (unsigned char byte : identity) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02x", byte);
-    hex += digits;
+    hex.push_back("0123456789abcdef"[byte >> 4]);
+    hex.push_back("0123456789abcdef"[byte & 15]);
   }
   return hex;
 }
@@ -64,10 +62,6 @@ class MailComposer {
 
 }  // namespace
 
-std::string MessageIdentityHex(const MessageRecord& record, const std::string& classic_text) {
-  return IdentityHex(TextMessageIdentity(record, classic_text));
-}
-
 MailPassCounts WriteMbox(AppendingFile* output, const MailContext& context, const RunExtraction& extract,
                          bool again) {
   MailPassCounts counts;
@@ -97,7 +91,7 @@ MailPassCounts WriteMaildir(OutputRun* run, const std::string& name, const MailC
                             const RunExtraction& extract, bool again) {
   MailPassCounts counts;
   MailComposer composer(context);
-  MaildirPass maildir(run->OutputDir() + name);
+  MaildirPass maildir(run->OutputDir() + name, again);
   Ledger& ledger = run->ledger();
   LedgerPass pass = run->BeginDirectoryPass(name);
   try {

@@ -31,6 +31,3 @@ MailPassCounts WriteMbox(AppendingFile* output, const MailContext& context, cons
 // its output directory into it, and commits them, in the Maildir and then in the ledger.
 MailPassCounts WriteMaildir(OutputRun* run, const std::string& name, const MailContext& context,
                             const RunExtraction& extract, bool again = false);
-
-// The message's identity in hex (writers/text_writer.h).
-std::string MessageIdentityHex(const MessageRecord& record, const std::string& classic_text);

@@ -188,6 +188,22 @@ void WriteKeySeeds(const fs::path& dir) {
 
 }  // namespace
 
+void WriteMailSeeds(const fs::path& dir) {
+  const std::string kSep = "\x1f";
+  auto input = [&](char flags, std::vector<std::string> fields, const std::string& text) {
+    std::string bytes(1, flags);
+    for (const std::string& field : fields) bytes += field + kSep;
+    return bytes + text;
+  };
+  WriteSeed(dir, "classic", input(0, {"ALL", "Joe Sysop", "Hello", "", "", "", "", "EXAMPLE", "General"},
+                                   QwkText({"Hi,", "From here", ">From there", "\x01PATH: 1/2", ""})));
+  WriteSeed(dir, "utf8", input(1 | 16 | 32 | 64, {"Grüße an alle", "Jürgen", std::string(200, 'x'), "1:2/3 ab",
+                                                  "<a@b>", "<r@example.com>", "r@h", "BBS", "Chat"},
+                               "日本語\r\n\x1b[1mbold\x1b[0m\n"));
+  WriteSeed(dir, "qwke", input(2 | 4, {"", "", "", "", "", "", "", "", ""},
+                               QwkText({"To: x", "Subject: y", "", "body"}) + std::string(60, ' ')));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: write_seeds DIR\n");
@@ -201,5 +217,6 @@ int main(int argc, char** argv) {
   WriteFieldSeeds(out / "packet_fields_fuzz");
   WriteUnpackSeeds(out / "unpack_fuzz", packets);
   WriteKeySeeds(out / "key_decode_fuzz");
+  WriteMailSeeds(out / "mail_message_fuzz");
   return 0;
 }

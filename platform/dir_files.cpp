@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,4 +74,11 @@ std::string HostName() {
   char name[HOST_NAME_MAX + 1] = {};
   if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
   return name;
+}
+
+std::string UniqueDeliveryPart() {
+  timeval now {};
+  gettimeofday(&now, nullptr);
+  return "M" + std::to_string(static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_usec) + "P" +
+         std::to_string(getpid());
 }

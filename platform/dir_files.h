@@ -26,3 +26,5 @@ void RemoveFileIfThere(const std::string& path);
 UniqueFd WaitForDirectoryLock(const std::string& path);
 // The machine's name, "localhost" when it has none.
 std::string HostName();
+// "M<microseconds of the clock>P<process id>": a part of a file name no other delivery shares.
+std::string UniqueDeliveryPart();

@@ -4,7 +4,8 @@
 
 #include "platform/dir_files.h"
 
-MaildirPass::MaildirPass(const std::string& dir) : dir_(dir), host_(MaildirHost(HostName())) {
+MaildirPass::MaildirPass(const std::string& dir, bool fresh_names)
+    : dir_(dir), host_(MaildirHost(HostName())), fresh_(fresh_names ? "_" + UniqueDeliveryPart() : "") {
   MakeDirectory(dir_);
   lock_ = WaitForDirectoryLock(dir_);
   for (const char* folder : {"/tmp", "/new", "/cur"}) MakeDirectory(dir_ + folder);
@@ -29,7 +30,7 @@ bool MaildirPass::Add(const MailMessage& message, const std::string& identity) {
   int occurrence = ++occurrences_[identity];
   std::string name = std::to_string(std::max<int64_t>(message.UtcSeconds, 0)) + ".Q" + identity;
   if (occurrence > 1) name += "_" + std::to_string(occurrence);
-  name += "." + host_;
+  name += fresh_ + "." + host_;
   if (present_.contains(name)) return false;
   WriteNewFileDurably(dir_ + "/tmp/" + name, message.Text);
   written_.push_back(name);

@@ -19,8 +19,10 @@
 
 class MaildirPass {
  public:
-  // Creates DIR and its three folders where missing, waits for the lock and empties tmp/.
-  explicit MaildirPass(const std::string& dir);
+  // Creates DIR and its three folders where missing, waits for the lock and empties tmp/. With
+  // `fresh_names` every name also holds this pass's own part (the time in microseconds and the
+  // process id), so that the messages are written as copies beside those already there.
+  explicit MaildirPass(const std::string& dir, bool fresh_names = false);
   ~MaildirPass();  // without Commit: the pass's files in tmp/ are removed
   MaildirPass(const MaildirPass&) = delete;
   MaildirPass& operator=(const MaildirPass&) = delete;
@@ -33,6 +35,7 @@ class MaildirPass {
  private:
   std::string dir_;
   std::string host_;
+  std::string fresh_;  // "" or "_M<microseconds>P<pid>"
   UniqueFd lock_;
   std::set<std::string> present_;          // the names in new/ and cur/ (without ":2,..." flags)
   std::map<std::string, int> occurrences_;  // of each identity in this pass

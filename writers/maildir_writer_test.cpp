@@ -95,3 +95,21 @@ TEST(MaildirWriterTest, Errors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MaildirWriterTest, FreshNamesWriteCopies) {
+  TempDir d;
+  std::string dir = d.File("BBS.001");
+  const struct {
+    bool fresh, written;
+  } kPasses[] = {{false, true}, {false, false}, {true, true}};
+  for (const auto& p : kPasses) {
+    MaildirPass pass(dir, p.fresh);
+    EXPECT_EQ(p.written, pass.Add(Message("one\n"), "aa")) << p.fresh;
+    pass.Commit();
+  }
+  EXPECT_EQ((std::multiset<std::string>{"one\n", "one\n"}), Contents(dir + "/new"));
+}
+
+}  // namespace

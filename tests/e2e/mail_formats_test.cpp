@@ -3,9 +3,15 @@
 // they read must be what the table says each message is.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <regex>
+#include <set>
+#include <thread>
 
 #include "tests/support/packet_builder.h"
 #include "tests/support/run_program.h"
@@ -326,6 +332,154 @@ TEST_F(MailFormatsTest, NotmuchFindsMessagesAndThreadsReplies) {
   EXPECT_EQ(1, std::count(thread.begin(), thread.end(), '\n')) << thread;
   thread.pop_back();
   EXPECT_EQ("3\n", notmuch({"count", thread}));
+}
+
+}  // namespace
+
+namespace {
+
+// The contents of the messages of a Maildir (new/ and cur/), and how many files tmp/ holds.
+std::multiset<std::string> MaildirContents(const std::string& dir, size_t* in_tmp) {
+  std::multiset<std::string> contents;
+  for (const char* folder : {"/new", "/cur"})
+    for (const auto& entry : fs::directory_iterator(dir + folder)) contents.insert(ReadFileBytes(entry.path()));
+  *in_tmp = static_cast<size_t>(std::distance(fs::directory_iterator(dir + "/tmp"), fs::directory_iterator()));
+  return contents;
+}
+
+// 80 messages, one of them listed twice.
+QwkPacket KillPacket(size_t text_bytes) {
+  QwkPacket packet;
+  QwkConference conference{1, "General"};
+  for (int i = 0; i < 80; ++i) {
+    conference.messages.push_back(i);
+    packet.messages.push_back(Message(std::to_string(i + 1), {SampleText(static_cast<uint32_t>(i), text_bytes)}));
+  }
+  conference.messages.push_back(5);  // listed twice: written twice
+  packet.conferences = {conference};
+  return packet;
+}
+
+// QWKX_KILLS=200 for a longer run by hand.
+int KillCount() { return std::getenv("QWKX_KILLS") ? std::atoi(std::getenv("QWKX_KILLS")) : 12; }
+
+TEST_F(MailFormatsTest, AnMboxKilledAnywhereIsTheUninterruptedOneAfterTheRerun) {
+  WriteFileBytes(dir_.File("qwk/TEST.QWK"), BuildPacket(KillPacket(40000)));
+  const std::string mbox = dir_.File("msgs/TESTBBS.001.mbox");
+  const std::vector<std::string> argv = {QWKX_BINARY, "-p", "qwk", "-o", "msgs", "--format", "mbox", "TEST.QWK", "1"};
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, RunProgram(argv, dir_.path).exit_code);
+  auto duration = std::chrono::steady_clock::now() - start;
+  const std::string complete = ReadFileBytes(mbox);
+  std::mt19937 random(22);
+  std::uniform_int_distribution<int64_t> delay_us(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 6 / 5);
+  int partial = 0;
+  for (int kill_number = 0; kill_number < KillCount(); ++kill_number) {
+    SCOPED_TRACE("kill " + std::to_string(kill_number));
+    for (const auto& entry : fs::directory_iterator(dir_.File("msgs"))) fs::remove_all(entry);  // the ledger too
+    RunningProgram program(argv, dir_.path);
+    // Every other kill waits for the pass to have appended a random part of its text.
+    if (kill_number % 2) {
+      WaitForFileLargerThan(mbox, random() % complete.size());
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    }
+    program.Signal(SIGKILL);
+    ProgramResult run = program.Wait();
+    ASSERT_TRUE(run.exit_code == 128 + SIGKILL || run.exit_code == 0) << run.exit_code << run.err;
+    std::string left = ReadFileBytes(mbox);
+    ASSERT_TRUE(complete.starts_with(left)) << "the kill left " << left.size() << " other bytes";
+    partial += !left.empty() && left != complete;
+    ProgramResult again = RunProgram(argv, dir_.path);
+    ASSERT_EQ(0, again.exit_code) << again.err;
+    ASSERT_TRUE(complete == ReadFileBytes(mbox)) << "not the uninterrupted mbox";
+  }
+  if (KillCount() >= 12) {
+    EXPECT_GT(partial, 0) << "no kill fell while the pass appended";
+  }
+}
+
+TEST_F(MailFormatsTest, AMaildirKilledAnywhereGetsEachMessageOnceOnTheRerun) {
+  WriteFileBytes(dir_.File("qwk/TEST.QWK"), BuildPacket(KillPacket(600)));
+  const std::string maildir = dir_.File("msgs/TESTBBS.001");
+  const std::vector<std::string> argv = {QWKX_BINARY, "-p", "qwk", "-o", "msgs", "--format", "maildir", "TEST.QWK", "1"};
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, RunProgram(argv, dir_.path).exit_code);
+  auto duration = std::chrono::steady_clock::now() - start;
+  size_t in_tmp = 0;
+  const std::multiset<std::string> complete = MaildirContents(maildir, &in_tmp);
+  ASSERT_EQ(81u, complete.size());
+
+  std::mt19937 random(21);
+  std::uniform_int_distribution<int64_t> delay_us(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 6 / 5);
+  int during = 0;
+  for (int kill_number = 0; kill_number < KillCount(); ++kill_number) {
+    SCOPED_TRACE("kill " + std::to_string(kill_number));
+    for (const auto& entry : fs::directory_iterator(dir_.File("msgs"))) fs::remove_all(entry);  // the ledger too
+    RunningProgram program(argv, dir_.path);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    program.Signal(SIGKILL);
+    ProgramResult run = program.Wait();
+    ASSERT_TRUE(run.exit_code == 128 + SIGKILL || run.exit_code == 0) << run.exit_code << run.err;
+    if (fs::exists(maildir + "/tmp")) {
+      std::multiset<std::string> left = MaildirContents(maildir, &in_tmp);
+      during += in_tmp > 0;
+      // The renames into new/ come last: a kill among them leaves some of the messages there.
+      EXPECT_TRUE(std::includes(complete.begin(), complete.end(), left.begin(), left.end()));
+      // After every third kill a reader takes a message into cur/.
+      if (kill_number % 3 == 0 && !left.empty()) {
+        fs::path first = fs::directory_iterator(maildir + "/new")->path();
+        fs::rename(first, maildir + "/cur/" + first.filename().string() + ":2,S");
+      }
+    }
+    ProgramResult again = RunProgram(argv, dir_.path);
+    ASSERT_EQ(0, again.exit_code) << again.err;
+    EXPECT_TRUE(complete == MaildirContents(maildir, &in_tmp)) << "not each message once";
+    EXPECT_EQ(0u, in_tmp);
+  }
+  if (KillCount() >= 12) {
+    EXPECT_GT(during, 0) << "no kill fell while the pass wrote";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MailFormatsTest, ARerunAddsNothingAndAgainAddsCopies) {
+  std::vector<MailCase> cases = ClassicCases();
+  WriteFileBytes(dir_.File("qwk/TEST.QWK"), BuildPacket(PacketOf(cases)));
+  const struct {
+    const char* format;
+    std::string name;
+  } kFormats[] = {{"mbox", "TESTBBS.001.mbox"}, {"maildir", "TESTBBS.001/"}};
+  for (const auto& f : kFormats) {
+    SCOPED_TRACE(f.format);
+    const std::string path = dir_.File("msgs/" + f.name);
+    auto state = [&] {
+      size_t in_tmp = 0;
+      return f.name.ends_with("/") ? MaildirContents(path, &in_tmp)
+                                   : std::multiset<std::string>{ReadFileBytes(path)};
+    };
+    ProgramResult first = Run({"--format", f.format, "TEST.QWK", "1"});
+    EXPECT_EQ("Working!!!\n" + f.name + ": 5 messages\nDone.\n", first.out);
+    std::multiset<std::string> once = state();
+    ProgramResult rerun = Run({"--format", f.format, "TEST.QWK", "1"});
+    EXPECT_EQ("Working!!!\n" + f.name + ": 0 messages, 5 already there\nDone.\n", rerun.out);
+    EXPECT_TRUE(once == state());
+    ProgramResult again = Run({"--again", "--format", f.format, "TEST.QWK", "1"});
+    EXPECT_EQ("Working!!!\n" + f.name + ": 5 messages\nDone.\n", again.out);
+    std::multiset<std::string> twice = state();
+    if (f.name.ends_with("/")) {
+      std::multiset<std::string> doubled = once;
+      doubled.insert(once.begin(), once.end());
+      EXPECT_TRUE(doubled == twice);
+    } else {
+      EXPECT_EQ(*once.begin() + *once.begin(), *twice.begin());  // the same entries once more
+    }
+  }
 }
 
 }  // namespace

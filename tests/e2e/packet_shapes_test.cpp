@@ -58,6 +58,7 @@ QwkPacket ModernPacket() {
   other.utf8 = true;
   other.text = "caf\xC3\xA9\n";
   packet.messages = {greeting, plain, other};
+  packet.conferences = {{9, "", {2}}};  // counted through its index
   packet.door_id = "DOOR = TestDoor\r\nVERSION = 2.1\r\nSYSTEM = Test BBS\r\n";
   packet.toreader_ext = "AREA 7 aI\r\nAREA 9 a\r\n";
   return packet;
@@ -118,8 +119,8 @@ TEST_F(PacketShapesTest, PacketsWithoutControlFile) {
       {modern, "Working!!!\nVERT.007: 2 messages\nWorking!!!\nVERT.009: 1 messages\nDone.\n",
        {{"VERT.007", text(modern, {0, 1})}, {"VERT.009", text(modern, {2})}},
        "BBS id: VERT\nMaker: TestDoor 2.1\n"
-       "Files: control.dat no, index files 0, HEADERS.DAT yes, TOREADER.EXT 2 areas\n"
-       "007  Local Chat    2  messages.dat  1 UTF-8\n009  Conference 9  1  messages.dat  1 UTF-8\n",
+       "Files: control.dat no, index files 1, HEADERS.DAT yes, TOREADER.EXT 2 areas\n"
+       "007  Local Chat    2  messages.dat  1 UTF-8\n009  Conference 9  1  index         1 UTF-8\n",
        "HEADERS.DAT, UTF-8, DOOR.ID and TOREADER.EXT"},
   };
   for (const auto& c : kCases) {
@@ -135,6 +136,9 @@ TEST_F(PacketShapesTest, PacketsWithoutControlFile) {
     EXPECT_EQ(0, run.exit_code) << run.err;
     EXPECT_EQ(c.listing, run.out);
     EXPECT_EQ(kIdLine, run.err);
+    run = Run({"vert.qwk", "4"});  // no such conference in any of them
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ(kIdLine + "qwkx: conference 4 is not in vert.qwk\n", run.err);
   }
 }
 
