@@ -621,16 +621,17 @@ void ExtractPass(DriverState* state, const std::string& output_name, const std::
       counts = WriteMbox(&output, context, extract, state->Again);
     } else {
       output.Begin(EndMarksOf(tail));
-      std::string text, message;
+      std::string text;
       extract([&](const MessageRecord& record) {
-        message.clear();
-        AppendTextMessage(record, &message);
+        const size_t start = text.size();
+        AppendTextMessage(record, &text);
+        const std::string_view message(text.data() + start, text.size() - start);
         if (!output.Admit(TextMessageIdentity(record, message), state->Again)) {
+          text.resize(start);
           ++counts.AlreadyThere;
           return;
         }
         ++counts.Messages;
-        text += message;
         if (text.size() < kOutputPiece) return;
         output.Write(text);
         text.clear();

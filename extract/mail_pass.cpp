@@ -10,15 +10,6 @@
 
 namespace {
 
-std::string IdentityHex(const MessageIdentity& identity) {
-  std::string hex;
-  for (unsigned char byte : identity) {
-    hex.push_back("0123456789abcdef"[byte >> 4]);
-    hex.push_back("0123456789abcdef"[byte & 15]);
-  }
-  return hex;
-}
-
 constexpr size_t kOutputPiece = 1024 * 1024;
 
 // Turns records into mail messages: the identity from the classic text, and a reply that names
