@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kEntryWidth = 18;
 constexpr size_t kEntryNumberWidth = 5;
+constexpr int kSourceWidth = 12;  // "messages.dat", the longest source name
 
 // The files of the work directory, read once, not once per conference (control.dat may announce
 // thousands), and looked up as FindFileIgnoringCase does: the exact name, else the smallest name
@@ -184,11 +185,12 @@ std::vector<std::string> ConferenceListing(const ConferenceList& list) {
     const Conference& conference = list.Conferences[i];
     std::string line = FitLeft(numbers[i], static_cast<int>(number_width), ' ') + "  " +
                        FitLeft(names[i], static_cast<int>(name_width), ' ') + "  " +
-                       FitRight(counts[i], static_cast<int>(count_width), ' ') + "  " +
-                       SourceName(conference.Source);
+                       FitRight(counts[i], static_cast<int>(count_width), ' ') + "  ";
     if (conference.Utf8Messages) {
-      line = FitLeft(line, static_cast<int>(number_width + name_width + count_width) + 6 + 12, ' ') + "  " +
-             std::to_string(*conference.Utf8Messages) + " UTF-8";
+      line += FitLeft(SourceName(conference.Source), kSourceWidth, ' ') + "  " +
+              std::to_string(*conference.Utf8Messages) + " UTF-8";
+    } else {
+      line += SourceName(conference.Source);
     }
     lines.push_back(line);
   }

@@ -10,15 +10,6 @@
 
 namespace {
 
-std::string IdentityHex(const MessageIdentity& identity) {
-  std::string hex;
-  for (unsigned char byte : identity) {
-    hex.push_back("0123456789abcdef"[byte >> 4]);
-    hex.push_back("0123456789abcdef"[byte & 15]);
-  }
-  return hex;
-}
-
 constexpr size_t kOutputPiece = 1024 * 1024;
 // The message ids by number that a pass keeps for the replies that follow: about 10 MB at most.
 constexpr size_t kNumbersKept = 100000;

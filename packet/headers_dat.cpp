@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "packet/message_date.h"
+#include "packet/message_header.h"
 #include "packet/text_header_lines.h"
 #include "platform/file_io.h"
 #include "toolkit/text.h"
@@ -13,7 +15,6 @@ namespace {
 constexpr size_t kReadPiece = 64 * 1024;
 constexpr size_t kSectionPiece = 4 * 1024;
 constexpr size_t kLineStartBytes = 64;  // enough for any section name worth reading
-constexpr uint64_t kBlock = 128;
 
 constexpr std::string_view kBlanks = " \t\r";
 
@@ -105,7 +106,7 @@ HeadersDat::HeadersDat(const std::string& path, uint64_t messages_size) {
   bool at_line_start = true;
   auto line_ended = [&](uint64_t next_line) {
     auto offset = SectionName(line_start);
-    if (offset && *offset % kBlock == 0 && *offset < messages_size) sections_.try_emplace(*offset, next_line);
+    if (offset && *offset % kMessageBlockSize == 0 && *offset < messages_size) sections_.try_emplace(*offset, next_line);
   };
   uint64_t position = 0;
   for (size_t count; (count = file_->Read(piece.data(), piece.size())) > 0; position += count) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -19,10 +20,12 @@ namespace {
 
 // Far above any pause of a writer that holds the ledger: a pass commits its messages in batches.
 constexpr int kBusyTimeoutMs = 5 * 60 * 1000;
-constexpr size_t kAdmitBatch = 4096;
+// Messages admitted are inserted in sorted batches: one walk over the index's pages instead of a
+// random page per message (256 KiB of identities).
+constexpr size_t kAdmitBatch = 16384;
 // Pages kept in memory, as a negative count of KiB: the ledger may grow by millions of messages,
 // its memory may not.
-constexpr char kCacheSize[] = "PRAGMA cache_size=-512";
+constexpr char kCacheSize[] = "PRAGMA cache_size=-1024";
 
 constexpr char kSchema[] =
     "CREATE TABLE IF NOT EXISTS files(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE);"
@@ -62,21 +65,24 @@ std::string ColumnBytes(sqlite3_stmt* statement, int column) {
 MessageIdentity IdentityOfText(std::string_view bytes) { return Xxh128(bytes, 0); }
 MessageIdentity IdentityOfMessageId(std::string_view message_id) { return Xxh128(message_id, 1); }
 
+std::string IdentityHex(const MessageIdentity& identity) {
+  std::string hex;
+  for (unsigned char byte : identity) {
+    hex += "0123456789abcdef"[byte >> 4];
+    hex += "0123456789abcdef"[byte & 15];
+  }
+  return hex;
+}
+
 std::string NewRunId() {
-  unsigned char random[16];
-  for (size_t done = 0; done < sizeof random;) {
-    ssize_t n = getrandom(random + done, sizeof random - done, 0);
+  MessageIdentity random;  // as many random bits as an identity has
+  for (size_t done = 0; done < random.size();) {
+    ssize_t n = getrandom(random.data() + done, random.size() - done, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ThrowErrno(errno, IoOp::kRead, "getrandom");
     done += static_cast<size_t>(n);
   }
-  std::string id;
-  for (unsigned char byte : random) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", byte);
-    id += hex;
-  }
-  return id;
+  return IdentityHex(random);
 }
 
 const std::string& BootId() {
@@ -122,7 +128,7 @@ Ledger::Ledger(const std::string& output_dir, bool must_exist) : path_(output_di
 
 Ledger::~Ledger() {
   if (!db_) return;
-  if (in_write_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (in_write_ || in_read_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
   sqlite3_close(db_);
 }
@@ -149,9 +155,24 @@ void Ledger::Exec(const char* sql) { Check(sqlite3_exec(db_, sql, nullptr, nullp
 
 void Ledger::BeginWrite() {
   if (in_write_) return;
+  EndRead();
   Exec("BEGIN IMMEDIATE");
   in_write_ = true;
-  admitted_in_write_ = 0;
+}
+
+// A pass's look-ups share one read transaction: a statement on its own takes and gives back the
+// database's locks each time. It keeps no writer waiting (WAL), and what it reads of the pass's
+// file no other run can change meanwhile: that run would hold the file's lock.
+void Ledger::BeginRead() {
+  if (in_read_ || in_write_) return;
+  Exec("BEGIN");
+  in_read_ = true;
+}
+
+void Ledger::EndRead() {
+  if (!in_read_) return;
+  in_read_ = false;
+  Exec("COMMIT");
 }
 
 void Ledger::CommitWrite() {
@@ -197,9 +218,10 @@ std::vector<PassRecord> Ledger::OpenPassesOfRun(const std::string& run) {
 }
 
 void Ledger::DropPass(int64_t id) {
-  if (in_write_) {  // the messages admitted since the last batch
+  admitted_.clear();  // the messages admitted since the last batch
+  if (in_write_ || in_read_) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    in_write_ = false;
+    in_write_ = in_read_ = false;
   }
   BeginWrite();
   sqlite3_stmt* messages = Prepare(
@@ -250,37 +272,55 @@ LedgerPass Ledger::BeginPass(const PassRecord& record) {
 }
 
 bool Ledger::Admit(const LedgerPass& pass, const MessageIdentity& identity) {
-  BeginWrite();
-  sqlite3_bind_int64(insert_message_, 1, pass.File);
-  sqlite3_bind_blob(insert_message_, 2, identity.data(), static_cast<int>(identity.size()), SQLITE_STATIC);
-  sqlite3_bind_int64(insert_message_, 3, pass.Id);
-  int rc = sqlite3_step(insert_message_);
-  sqlite3_reset(insert_message_);
+  // There already from an earlier pass? One of this pass (a record listed twice) does not count.
+  BeginRead();
+  sqlite3_bind_int64(owner_of_message_, 1, pass.File);
+  sqlite3_bind_blob(owner_of_message_, 2, identity.data(), static_cast<int>(identity.size()), SQLITE_STATIC);
+  int rc = sqlite3_step(owner_of_message_);
+  bool earlier = rc == SQLITE_ROW && sqlite3_column_int64(owner_of_message_, 0) != pass.Id;
+  sqlite3_reset(owner_of_message_);
   Check(rc);
-  bool admitted = sqlite3_changes(db_) == 1;
-  if (!admitted) {  // there already: from an earlier pass, or from this one (a record listed twice)
-    sqlite3_bind_int64(owner_of_message_, 1, pass.File);
-    sqlite3_bind_blob(owner_of_message_, 2, identity.data(), static_cast<int>(identity.size()),
-                      SQLITE_STATIC);
-    rc = sqlite3_step(owner_of_message_);
-    admitted = rc == SQLITE_ROW && sqlite3_column_int64(owner_of_message_, 0) == pass.Id;
-    sqlite3_reset(owner_of_message_);
+  if (earlier) return false;
+  admitted_.push_back(identity);
+  if (admitted_.size() >= kAdmitBatch) {  // committed as the pass's, so other runs wait briefly
+    InsertAdmitted(pass);
+    CommitWrite();
+  }
+  return true;
+}
+
+void Ledger::InsertAdmitted(const LedgerPass& pass) {
+  std::sort(admitted_.begin(), admitted_.end());
+  BeginWrite();
+  for (const MessageIdentity& identity : admitted_) {
+    sqlite3_bind_int64(insert_message_, 1, pass.File);
+    sqlite3_bind_blob(insert_message_, 2, identity.data(), static_cast<int>(identity.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(insert_message_, 3, pass.Id);
+    int rc = sqlite3_step(insert_message_);
+    sqlite3_reset(insert_message_);
     Check(rc);
   }
-  if (++admitted_in_write_ >= kAdmitBatch) CommitWrite();  // so other runs' passes wait briefly
-  return admitted;
+  admitted_.clear();
 }
 
 void Ledger::CommitPass(const LedgerPass& pass) {
-  BeginWrite();
+  InsertAdmitted(pass);
   sqlite3_stmt* done = Prepare("UPDATE passes SET state = 1 WHERE id = ?");
   sqlite3_bind_int64(done, 1, pass.Id);
   Check(sqlite3_step(done));
+  bool found = sqlite3_changes(db_) == 1;
   sqlite3_reset(done);
+  // A pass another run settled (it took the file for one whose run was gone) cannot commit.
+  if (!found) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    in_write_ = false;
+    ThrowRunTimeError(kErrAccessDenied, path_);
+  }
   CommitWrite();
 }
 
 void Ledger::MakeDurable(const std::string& run) {
+  EndRead();
   CommitWrite();
   Exec("PRAGMA synchronous=FULL");
   BeginWrite();

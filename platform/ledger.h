@@ -33,6 +33,8 @@ constexpr char kLedgerName[] = ".qwkx-ledger.sqlite";
 using MessageIdentity = std::array<unsigned char, 16>;
 MessageIdentity IdentityOfText(std::string_view bytes);
 MessageIdentity IdentityOfMessageId(std::string_view message_id);
+// The identity as 32 hex digits.
+std::string IdentityHex(const MessageIdentity& identity);
 
 enum class PassState { kAppending = 0, kDone = 1 };  // a durable pass keeps no row
 
@@ -77,7 +79,7 @@ class Ledger {
   // Records `record` (Id and State ignored) as appending, committed before it returns.
   LedgerPass BeginPass(const PassRecord& record);
   // True when no earlier pass gave `identity` to the pass's output; the message is then recorded
-  // for this pass (committed with CommitPass, or in batches while the pass is still appending).
+  // for this pass (committed with CommitPass, or in sorted batches while the pass is appending).
   bool Admit(const LedgerPass& pass, const MessageIdentity& identity);
   // The pass and its messages stand, in one transaction: after it, no recovery takes it back.
   void CommitPass(const LedgerPass& pass);
@@ -92,14 +94,18 @@ class Ledger {
   sqlite3_stmt* Prepare(const char* sql);
   void Exec(const char* sql);
   void Check(int rc);
+  void BeginRead();
+  void EndRead();
   void BeginWrite();
   void CommitWrite();
+  void InsertAdmitted(const LedgerPass& pass);
   std::vector<PassRecord> ReadPasses(sqlite3_stmt* statement);
 
   std::string path_;
   sqlite3* db_ = nullptr;
   bool in_write_ = false;
-  size_t admitted_in_write_ = 0;
+  bool in_read_ = false;
+  std::vector<MessageIdentity> admitted_;  // by this pass, not yet inserted
   std::map<std::string, sqlite3_stmt*> statements_;  // prepared once, by their SQL
   sqlite3_stmt* insert_message_ = nullptr;
   sqlite3_stmt* owner_of_message_ = nullptr;

@@ -18,6 +18,6 @@ void AppendTextMessage(const MessageRecord& record, std::string* out) {
   AppendMessageEnd(out);
 }
 
-MessageIdentity TextMessageIdentity(const MessageRecord& record, const std::string& classic_text) {
+MessageIdentity TextMessageIdentity(const MessageRecord& record, std::string_view classic_text) {
   return record.MessageId.empty() ? IdentityOfText(classic_text) : IdentityOfMessageId(record.MessageId);
 }

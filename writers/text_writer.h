@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "packet/message_record.h"
 #include "platform/ledger.h"
@@ -13,4 +14,4 @@ void AppendTextMessage(const MessageRecord& record, std::string* out);
 
 // A message's identity in every output format: of its Message-ID when the packet gives one, else
 // of `classic_text`, the bytes AppendTextMessage gives it.
-MessageIdentity TextMessageIdentity(const MessageRecord& record, const std::string& classic_text);
+MessageIdentity TextMessageIdentity(const MessageRecord& record, std::string_view classic_text);

@@ -101,7 +101,7 @@ Options ParseOptions(int argc, char** argv) {
     else Usage("unknown option " + flag);
   }
   if (o.out.empty() == o.dir.empty()) Usage("give one of --out and --dir");
-  if (o.conferences < 1 || o.conferences > 999) Usage("--conferences must be 1 to 999");
+  if (o.conferences < 1 || o.conferences > 65000) Usage("--conferences must be 1 to 65000");
   if (o.index_order != "ascending" && o.index_order != "reversed" && o.index_order != "shuffled")
     Usage("--index-order must be ascending, reversed or shuffled");
   return o;

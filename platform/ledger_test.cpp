@@ -1,0 +1,92 @@
+#include "platform/ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/run_time_error.h"
+#include "tests/support/run_time_error_of.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+MessageIdentity Numbered(int n) { return IdentityOfText("message " + std::to_string(n)); }
+
+PassRecord Pass(const std::string& run, const std::string& name) {
+  PassRecord record;
+  record.Run = run;
+  record.Boot = BootId();
+  record.Name = name;
+  record.Kept = 7;
+  record.Cut = "\x1a";
+  return record;
+}
+
+// More messages than a batch: those of the pass, also the ones already inserted with an earlier
+// batch, are admitted again within it; after its commit none is, and a dropped pass forgets only
+// its own messages.
+TEST(LedgerTest, APassCountsAsAWholeAcrossItsBatches) {
+  TempDir dir;
+  Ledger ledger(dir.path + "/");
+  const int kCount = 40'000;
+  LedgerPass first = ledger.BeginPass(Pass("run", "FILE.001"));
+  for (int i = 0; i < kCount; ++i) ASSERT_TRUE(ledger.Admit(first, Numbered(i))) << i;
+  EXPECT_TRUE(ledger.Admit(first, Numbered(0))) << "listed twice in one pass";
+  ledger.CommitPass(first);
+  EXPECT_EQ(uint64_t{kCount}, ledger.MessageCount("FILE.001"));
+
+  LedgerPass second = ledger.BeginPass(Pass("run", "FILE.001"));
+  int admitted = 0;
+  for (int i = kCount - 10; i < kCount + 30'000; ++i) admitted += ledger.Admit(second, Numbered(i));
+  EXPECT_EQ(30'000, admitted);
+  ledger.DropPass(second.Id);
+  EXPECT_EQ(uint64_t{kCount}, ledger.MessageCount("FILE.001"));
+  EXPECT_EQ(0u, ledger.MessageCount("FILE.002"));
+}
+
+// The open passes a file or a run has, newest first, as they were recorded; MakeDurable ends the
+// done passes of its run only.
+TEST(LedgerTest, OpenPassesUntilTheirRunIsDurable) {
+  TempDir dir;
+  Ledger ledger(dir.path + "/");
+  LedgerPass a = ledger.BeginPass(Pass("run-a", "FILE.001"));
+  ledger.CommitPass(a);
+  LedgerPass b = ledger.BeginPass(Pass("run-b", "FILE.001"));
+  LedgerPass c = ledger.BeginPass(Pass("run-a", "FILE.002"));
+  std::vector<PassRecord> open = ledger.OpenPasses("FILE.001");
+  ASSERT_EQ(2u, open.size());
+  EXPECT_EQ(b.Id, open[0].Id);
+  EXPECT_EQ(PassState::kAppending, open[0].State);
+  EXPECT_EQ(PassState::kDone, open[1].State);
+  EXPECT_EQ(7u, open[1].Kept);
+  EXPECT_EQ("\x1a", open[1].Cut);
+  ledger.MakeDurable("run-a");
+  EXPECT_EQ(1u, ledger.OpenPasses("FILE.001").size()) << "b is of another run";
+  ASSERT_EQ(1u, ledger.OpenPassesOfRun("run-a").size()) << "c has not committed";
+  EXPECT_EQ(c.Id, ledger.OpenPassesOfRun("run-a")[0].Id);
+}
+
+// A pass that another run settled meanwhile (its file taken for one of a run that was gone) can
+// no longer commit: its run must take its text back.
+TEST(LedgerTest, APassDroppedByAnotherRunCannotCommit) {
+  TempDir dir;
+  Ledger mine(dir.path + "/");
+  LedgerPass pass = mine.BeginPass(Pass("run", "FILE.001"));
+  mine.Admit(pass, Numbered(1));
+  {
+    Ledger other(dir.path + "/");
+    other.DropPass(pass.Id);
+  }
+  EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { mine.CommitPass(pass); }));
+  EXPECT_EQ(0u, mine.MessageCount("FILE.001"));
+}
+
+TEST(LedgerTest, IdentitiesOfTextsAndMessageIdsNeverMeet) {
+  EXPECT_EQ(IdentityOfText("a"), IdentityOfText("a"));
+  EXPECT_NE(IdentityOfText("a"), IdentityOfText("b"));
+  EXPECT_NE(IdentityOfText("a"), IdentityOfMessageId("a"));
+  EXPECT_EQ(32u, IdentityHex(IdentityOfText("a")).size());
+  EXPECT_NE(NewRunId(), NewRunId());
+}
+
+}  // namespace
