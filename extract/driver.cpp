@@ -579,14 +579,9 @@ void ExtractPass(DriverState* state, const std::string& output_name, const std::
   MessagesSource messages{state->WorkDir + "messages.dat"};
   std::unique_ptr<InputFile> index;
   if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
+  const bool streamed = index && state->DeferredMessages && IndexListsForwards(index.get());
+  if (!streamed) UnpackDeferredMessages(state);
   std::unique_ptr<MemberStream> stream;
-  if (index && state->DeferredMessages && IndexListsForwards(index.get())) {
-    stream = std::make_unique<MemberStream>(state->PacketPath, state->DeferredMessages);
-    messages.Stream = stream.get();
-    messages.Size = state->DeferredMessagesSize;
-  } else {
-    UnpackDeferredMessages(state);
-  }
   RunExtraction extract = [&](const MessageSink& sink) {
     ConsoleWriteLine("Working!!!");
     HeadersDat* headers = PacketHeaders(state);
@@ -596,6 +591,11 @@ void ExtractPass(DriverState* state, const std::string& output_name, const std::
       sink(record);
     };
     try {
+      if (streamed) {
+        stream = std::make_unique<MemberStream>(state->PacketPath, state->DeferredMessages);
+        messages.Stream = stream.get();
+        messages.Size = state->DeferredMessagesSize;
+      }
       return index ? ExtractConference(index.get(), messages, counted, headers)
                    : ExtractMessagesAt(header_blocks, messages.Path, counted, headers);
     } catch (const PacketDamaged& damaged) {

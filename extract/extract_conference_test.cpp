@@ -360,5 +360,8 @@ TEST(ExtractConferenceTest, StreamedErrorsAreTheFilesErrors) {
   WriteFileBytes(damaged.packet_path, zip);
   std::string handed;
   EXPECT_THROW(damaged.Extract(&handed), PacketDamaged);
+  // A packet gone since it was unpacked, or without that member any more.
+  EXPECT_THROW(MemberStream(damaged.dir.File("GONE.QWK"), 1), PacketDamaged);
+  EXPECT_THROW(MemberStream(past_end.packet_path, 99), PacketDamaged);
   EXPECT_EQ(0u, ExpectedConferenceText(packet, packet.conferences[0]).rfind(handed, 0));
 }
