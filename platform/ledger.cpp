@@ -38,11 +38,20 @@ constexpr char kSchema[] =
     "CREATE TABLE IF NOT EXISTS files(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE);"
     "CREATE TABLE IF NOT EXISTS messages(file INTEGER NOT NULL, identity BLOB NOT NULL,"
     " pass INTEGER NOT NULL, PRIMARY KEY(file, identity)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS recent(file INTEGER NOT NULL, identity BLOB NOT NULL,"
+    " pass INTEGER NOT NULL, PRIMARY KEY(file, identity)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS counts(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
+    "INSERT OR IGNORE INTO counts VALUES('recent', 0);"
     "CREATE TABLE IF NOT EXISTS passes(id INTEGER PRIMARY KEY, run TEXT NOT NULL,"
     " boot TEXT NOT NULL, file INTEGER NOT NULL, state INTEGER NOT NULL, device INTEGER NOT NULL,"
     " inode INTEGER NOT NULL, kept INTEGER NOT NULL, cut BLOB NOT NULL, created INTEGER NOT NULL,"
     " begun INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS passes_of_file ON passes(file);";
+
+// New messages go into the small table `recent`, whose pages stay in memory, and are moved into
+// `messages` in one sorted sweep once it holds this many: a pass does not write a page of the
+// large table for each of its messages.
+constexpr int kRecentMessages = 250'000;
 
 constexpr char kPassColumns[] =
     "SELECT passes.id, run, boot, name, state, device, inode, kept, cut, created FROM passes"
@@ -134,8 +143,10 @@ Ledger::Ledger(const std::string& output_dir, bool must_exist) : path_(output_di
   Exec("PRAGMA wal_autocheckpoint=8192");
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   Exec(kSchema);
-  insert_message_ = Prepare("INSERT OR IGNORE INTO messages(file, identity, pass) VALUES(?, ?, ?)");
-  owner_of_message_ = Prepare("SELECT pass FROM messages WHERE file = ? AND identity = ?");
+  insert_message_ = Prepare("INSERT OR IGNORE INTO recent(file, identity, pass) VALUES(?, ?, ?)");
+  owner_of_message_ = Prepare(
+      "SELECT pass FROM recent WHERE file = ?1 AND identity = ?2 UNION ALL"
+      " SELECT pass FROM messages WHERE file = ?1 AND identity = ?2 LIMIT 1");
 }
 
 Ledger::~Ledger() {
@@ -236,11 +247,14 @@ void Ledger::DropPass(int64_t id) {
     in_write_ = in_read_ = false;
   }
   BeginWrite();
-  sqlite3_stmt* messages = Prepare(
-      "DELETE FROM messages WHERE file = (SELECT file FROM passes WHERE id = ?1) AND pass = ?1");
-  sqlite3_bind_int64(messages, 1, id);
-  Check(sqlite3_step(messages));
-  sqlite3_reset(messages);
+  for (const char* sql :
+       {"DELETE FROM recent WHERE file = (SELECT file FROM passes WHERE id = ?1) AND pass = ?1",
+        "DELETE FROM messages WHERE file = (SELECT file FROM passes WHERE id = ?1) AND pass = ?1"}) {
+    sqlite3_stmt* messages = Prepare(sql);
+    sqlite3_bind_int64(messages, 1, id);
+    Check(sqlite3_step(messages));
+    sqlite3_reset(messages);
+  }
   KeepPass(id);
 }
 
@@ -285,7 +299,8 @@ LedgerPass Ledger::BeginPass(const PassRecord& record) {
   Check(sqlite3_step(insert));
   pass.Id = sqlite3_last_insert_rowid(db_);
   sqlite3_reset(insert);
-  sqlite3_stmt* any = Prepare("SELECT 1 FROM messages WHERE file = ? LIMIT 1");
+  sqlite3_stmt* any = Prepare(
+      "SELECT 1 FROM recent WHERE file = ?1 UNION ALL SELECT 1 FROM messages WHERE file = ?1 LIMIT 1");
   sqlite3_bind_int64(any, 1, pass.File);
   int rc = sqlite3_step(any);
   pass.FileHasMessages = rc == SQLITE_ROW;
@@ -321,15 +336,21 @@ bool Ledger::Admitted(const LedgerPass& pass, const MessageIdentity& identity) {
 void Ledger::InsertAdmitted(const LedgerPass& pass) {
   std::sort(admitted_.begin(), admitted_.end());
   BeginWrite();
+  int64_t inserted = 0;
   for (const MessageIdentity& identity : admitted_) {
     sqlite3_bind_int64(insert_message_, 1, pass.File);
     sqlite3_bind_blob(insert_message_, 2, identity.data(), static_cast<int>(identity.size()), SQLITE_STATIC);
     sqlite3_bind_int64(insert_message_, 3, pass.Id);
     int rc = sqlite3_step(insert_message_);
+    inserted += sqlite3_changes(db_);
     sqlite3_reset(insert_message_);
     Check(rc);
   }
   admitted_.clear();
+  sqlite3_stmt* count = Prepare("UPDATE counts SET value = value + ? WHERE name = 'recent'");
+  sqlite3_bind_int64(count, 1, inserted);
+  Check(sqlite3_step(count));
+  sqlite3_reset(count);
 }
 
 void Ledger::CommitPass(const LedgerPass& pass) {
@@ -357,13 +378,26 @@ void Ledger::MakeDurable(const std::string& run) {
   sqlite3_bind_text(durable, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
   Check(sqlite3_step(durable));
   sqlite3_reset(durable);
+  // A count that runs a little high (a pass dropped after its rows were counted) only moves them
+  // a little early.
+  sqlite3_stmt* recent = Prepare("SELECT value FROM counts WHERE name = 'recent'");
+  int rc = sqlite3_step(recent);
+  bool move = rc == SQLITE_ROW && sqlite3_column_int64(recent, 0) >= kRecentMessages;
+  sqlite3_reset(recent);
+  Check(rc);
+  if (move) {
+    Exec("INSERT OR IGNORE INTO messages SELECT file, identity, pass FROM recent ORDER BY file, identity;"
+         "DELETE FROM recent; UPDATE counts SET value = 0 WHERE name = 'recent';");
+  }
   CommitWrite();
   Exec("PRAGMA synchronous=NORMAL");
 }
 
 uint64_t Ledger::MessageCount(const std::string& name) {
   sqlite3_stmt* count = Prepare(
-      "SELECT count(*) FROM messages WHERE file = (SELECT id FROM files WHERE name = ?)");
+      "WITH f AS (SELECT id FROM files WHERE name = ?1) SELECT"
+      " (SELECT count(*) FROM messages WHERE file = (SELECT id FROM f)) +"
+      " (SELECT count(*) FROM recent WHERE file = (SELECT id FROM f))");
   BindText(count, 1, name);
   Check(sqlite3_step(count));
   auto n = static_cast<uint64_t>(sqlite3_column_int64(count, 0));
