@@ -11,9 +11,12 @@
 namespace {
 
 constexpr size_t kOutputPiece = 1024 * 1024;
+// The message ids by number that a pass keeps for the replies that follow: about 10 MB at most.
+constexpr size_t kNumbersKept = 100000;
 
 // Turns records into mail messages: the identity from the classic text, and a reply that names
-// no message id answers the message of its reply-to number when this pass had it.
+// no message id answers the message of its reply-to number when this pass had it (among its last
+// kNumbersKept numbers or more).
 class MailComposer {
  public:
   explicit MailComposer(const MailContext& context) : context_(context) {}
@@ -31,6 +34,7 @@ class MailComposer {
     }
     ComposeMailMessage(record, context_, &mail_);
     uint32_t number = 0;
+    if (ids_by_number_.size() >= kNumbersKept) ids_by_number_.clear();  // memory stays bounded
     if (NumberOf(record.Number, &number)) ids_by_number_.insert_or_assign(number, mail_.MessageId);
     return mail_;
   }

@@ -188,6 +188,11 @@ class MailFormatsTest : public ::testing::Test {
     return RunProgram(argv, dir_.path);
   }
 
+  // Everything in msgs/, the ledger too: the next run starts as the first did.
+  void EmptyOutputDir() {
+    for (const auto& entry : fs::directory_iterator(dir_.File("msgs"))) fs::remove_all(entry);
+  }
+
   // The messages as Python reads them, the made-up Message-IDs' hashes as HASH.
   std::string Read(const std::string& kind, const std::string& path) {
     ProgramResult run = RunProgram({"/usr/bin/env", "python3", QWKX_SOURCE_DIR "/tests/e2e/mail_dump.py", kind, path}, dir_.path);
@@ -338,12 +343,17 @@ TEST_F(MailFormatsTest, NotmuchFindsMessagesAndThreadsReplies) {
 
 namespace {
 
-// The contents of the messages of a Maildir (new/ and cur/), and how many files tmp/ holds.
+// The contents of the messages of a Maildir (new/ and cur/), and how many files tmp/ holds; a
+// folder that is not there (yet) holds none.
 std::multiset<std::string> MaildirContents(const std::string& dir, size_t* in_tmp) {
   std::multiset<std::string> contents;
-  for (const char* folder : {"/new", "/cur"})
+  for (const char* folder : {"/new", "/cur"}) {
+    if (!fs::exists(dir + folder)) continue;
     for (const auto& entry : fs::directory_iterator(dir + folder)) contents.insert(ReadFileBytes(entry.path()));
-  *in_tmp = static_cast<size_t>(std::distance(fs::directory_iterator(dir + "/tmp"), fs::directory_iterator()));
+  }
+  *in_tmp = fs::exists(dir + "/tmp") ? static_cast<size_t>(std::distance(fs::directory_iterator(dir + "/tmp"),
+                                                                         fs::directory_iterator()))
+                                     : 0;
   return contents;
 }
 
@@ -377,7 +387,7 @@ TEST_F(MailFormatsTest, AnMboxKilledAnywhereIsTheUninterruptedOneAfterTheRerun) 
   int partial = 0;
   for (int kill_number = 0; kill_number < KillCount(); ++kill_number) {
     SCOPED_TRACE("kill " + std::to_string(kill_number));
-    for (const auto& entry : fs::directory_iterator(dir_.File("msgs"))) fs::remove_all(entry);  // the ledger too
+    EmptyOutputDir();
     RunningProgram program(argv, dir_.path);
     // Every other kill waits for the pass to have appended a random part of its text.
     if (kill_number % 2) {
@@ -417,13 +427,13 @@ TEST_F(MailFormatsTest, AMaildirKilledAnywhereGetsEachMessageOnceOnTheRerun) {
   int during = 0;
   for (int kill_number = 0; kill_number < KillCount(); ++kill_number) {
     SCOPED_TRACE("kill " + std::to_string(kill_number));
-    for (const auto& entry : fs::directory_iterator(dir_.File("msgs"))) fs::remove_all(entry);  // the ledger too
+    EmptyOutputDir();
     RunningProgram program(argv, dir_.path);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     program.Signal(SIGKILL);
     ProgramResult run = program.Wait();
     ASSERT_TRUE(run.exit_code == 128 + SIGKILL || run.exit_code == 0) << run.exit_code << run.err;
-    if (fs::exists(maildir + "/tmp")) {
+    if (fs::exists(maildir)) {
       std::multiset<std::string> left = MaildirContents(maildir, &in_tmp);
       during += in_tmp > 0;
       // The renames into new/ come last: a kill among them leaves some of the messages there.
