@@ -31,9 +31,10 @@ constexpr char kCacheSize[] = "PRAGMA cache_size=-1024";
 // Small pages: a pass writes a few of them (its row, the file's index, the messages' leaves), and
 // the log holds each page it changes whole.
 constexpr char kPageSize[] = "PRAGMA page_size=1024";
-// A pass's id is random (63 bits): ids are never used again, as the messages keep theirs, without
-// the table of sequences that AUTOINCREMENT writes with every pass; `begun` (the time, in ns)
-// orders them. The passes of a run are looked for once a run, by a scan of the open ones.
+// A pass's id is the time it began, in ns, and more than every open pass's: ids grow, so a new
+// pass's row goes at the table's end, and are never used again (the messages keep theirs)
+// without the table of sequences that AUTOINCREMENT writes with every pass. The passes of a run
+// are looked for once a run, by a scan of the open ones.
 constexpr char kSchema[] =
     "CREATE TABLE IF NOT EXISTS files(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE);"
     "CREATE TABLE IF NOT EXISTS messages(file INTEGER NOT NULL, identity BLOB NOT NULL,"
@@ -44,8 +45,7 @@ constexpr char kSchema[] =
     "INSERT OR IGNORE INTO counts VALUES('recent', 0);"
     "CREATE TABLE IF NOT EXISTS passes(id INTEGER PRIMARY KEY, run TEXT NOT NULL,"
     " boot TEXT NOT NULL, file INTEGER NOT NULL, state INTEGER NOT NULL, device INTEGER NOT NULL,"
-    " inode INTEGER NOT NULL, kept INTEGER NOT NULL, cut BLOB NOT NULL, created INTEGER NOT NULL,"
-    " begun INTEGER NOT NULL);"
+    " inode INTEGER NOT NULL, kept INTEGER NOT NULL, cut BLOB NOT NULL, created INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS passes_of_file ON passes(file);";
 
 // New messages go into the small table `recent`, whose pages stay in memory, and are moved into
@@ -227,14 +227,14 @@ std::vector<PassRecord> Ledger::ReadPasses(sqlite3_stmt* statement) {
 }
 
 std::vector<PassRecord> Ledger::OpenPasses(const std::string& name) {
-  static const std::string sql = std::string(kPassColumns) + "WHERE name = ? ORDER BY begun DESC";
+  static const std::string sql = std::string(kPassColumns) + "WHERE name = ? ORDER BY passes.id DESC";
   sqlite3_stmt* statement = Prepare(sql.c_str());
   BindText(statement, 1, name);
   return ReadPasses(statement);
 }
 
 std::vector<PassRecord> Ledger::OpenPassesOfRun(const std::string& run) {
-  static const std::string sql = std::string(kPassColumns) + "WHERE run = ? ORDER BY begun DESC";
+  static const std::string sql = std::string(kPassColumns) + "WHERE run = ? ORDER BY passes.id DESC";
   sqlite3_stmt* statement = Prepare(sql.c_str());
   sqlite3_bind_text(statement, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
   return ReadPasses(statement);
@@ -280,9 +280,9 @@ LedgerPass Ledger::BeginPass(const PassRecord& record) {
   pass.File = sqlite3_column_int64(file_id, 0);
   sqlite3_reset(file_id);
   sqlite3_stmt* insert = Prepare(
-      "INSERT INTO passes(id, run, boot, file, state, device, inode, kept, cut, created, begun)"
-      " VALUES(random() & 9223372036854775807, ?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, ?8,"
-      " max(?9, coalesce((SELECT max(begun) + 1 FROM passes WHERE file = ?3), 0)))");
+      "INSERT INTO passes(id, run, boot, file, state, device, inode, kept, cut, created)"
+      " VALUES(max(?9, coalesce((SELECT max(id) + 1 FROM passes), 0)), ?1, ?2, ?3, 0, ?4, ?5, ?6, ?7,"
+      " ?8)");
   sqlite3_bind_text(insert, 1, record.Run.data(), static_cast<int>(record.Run.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(insert, 2, record.Boot.data(), static_cast<int>(record.Boot.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int64(insert, 3, pass.File);
@@ -291,8 +291,7 @@ LedgerPass Ledger::BeginPass(const PassRecord& record) {
   sqlite3_bind_int64(insert, 6, static_cast<int64_t>(record.Kept));
   BindText(insert, 7, record.Cut);
   sqlite3_bind_int(insert, 8, record.Created ? 1 : 0);
-  // The time, but later than every open pass on the file (whose lock the caller holds), whatever
-  // the clocks of the runs that began those.
+  // The time, but after every open pass, whatever the clocks of the runs that began those.
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   sqlite3_bind_int64(insert, 9, int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
