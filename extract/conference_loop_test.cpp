@@ -85,6 +85,8 @@ TEST_F(ConferenceLoopTest, NoArgumentsAskAfterEachPassAndShowTheSameList) {
   ASSERT_NO_THROW(RunConferencePass(&state_));
   EXPECT_FALSE(state_.Finished);
   EXPECT_EQ("001", state_.ConferenceNumber);
+  // The pass's line stands before the question is asked.
+  EXPECT_TRUE(console_.written.ends_with("Working!!!\nTESTBBS.001: 0 messages\n")) << console_.written;
 
   // Later passes offer the list of the first without reading control.dat again.
   std::filesystem::remove(dir_.File("q-work/control.dat"));

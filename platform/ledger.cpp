@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <thread>
 
@@ -27,15 +28,30 @@ constexpr size_t kAdmitBatch = 16384;
 // its memory may not.
 constexpr char kCacheSize[] = "PRAGMA cache_size=-1024";
 
+// Small pages: a pass writes a few of them (its row, the file's index, the messages' leaves), and
+// the log holds each page it changes whole.
+constexpr char kPageSize[] = "PRAGMA page_size=1024";
+// A pass's id is random (63 bits): ids are never used again, as the messages keep theirs, without
+// the table of sequences that AUTOINCREMENT writes with every pass; `begun` (the time, in ns)
+// orders them. The passes of a run are looked for once a run, by a scan of the open ones.
 constexpr char kSchema[] =
     "CREATE TABLE IF NOT EXISTS files(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE);"
     "CREATE TABLE IF NOT EXISTS messages(file INTEGER NOT NULL, identity BLOB NOT NULL,"
     " pass INTEGER NOT NULL, PRIMARY KEY(file, identity)) WITHOUT ROWID;"
-    "CREATE TABLE IF NOT EXISTS passes(id INTEGER PRIMARY KEY AUTOINCREMENT, run TEXT NOT NULL,"
+    "CREATE TABLE IF NOT EXISTS recent(file INTEGER NOT NULL, identity BLOB NOT NULL,"
+    " pass INTEGER NOT NULL, PRIMARY KEY(file, identity)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS counts(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
+    "INSERT OR IGNORE INTO counts VALUES('recent', 0);"
+    "CREATE TABLE IF NOT EXISTS passes(id INTEGER PRIMARY KEY, run TEXT NOT NULL,"
     " boot TEXT NOT NULL, file INTEGER NOT NULL, state INTEGER NOT NULL, device INTEGER NOT NULL,"
-    " inode INTEGER NOT NULL, kept INTEGER NOT NULL, cut BLOB NOT NULL, created INTEGER NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS passes_of_file ON passes(file);"
-    "CREATE INDEX IF NOT EXISTS passes_of_run ON passes(run);";
+    " inode INTEGER NOT NULL, kept INTEGER NOT NULL, cut BLOB NOT NULL, created INTEGER NOT NULL,"
+    " begun INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS passes_of_file ON passes(file);";
+
+// New messages go into the small table `recent`, whose pages stay in memory, and are moved into
+// `messages` in one sorted sweep once it holds this many: a pass does not write a page of the
+// large table for each of its messages.
+constexpr int kRecentMessages = 250'000;
 
 constexpr char kPassColumns[] =
     "SELECT passes.id, run, boot, name, state, device, inode, kept, cut, created FROM passes"
@@ -111,6 +127,7 @@ Ledger::Ledger(const std::string& output_dir, bool must_exist) : path_(output_di
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   Exec(kCacheSize);
+  Exec(kPageSize);  // for a new ledger; an existing one keeps its own
   // Switching to WAL needs the database to itself for a moment, which the busy timeout does not
   // wait for: another run opening it at the same time is waited for here.
   for (auto start = std::chrono::steady_clock::now();;) {
@@ -121,9 +138,15 @@ Ledger::Ledger(const std::string& output_dir, bool must_exist) : path_(output_di
   }
   Check(rc);
   Exec("PRAGMA synchronous=NORMAL");
+  // The log is copied into the database (and both synced) once it holds 8 MiB, not at every
+  // run's end: a run's passes cost a commit to the log each, and its end one sync of it.
+  Exec("PRAGMA wal_autocheckpoint=8192");
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   Exec(kSchema);
-  insert_message_ = Prepare("INSERT OR IGNORE INTO messages(file, identity, pass) VALUES(?, ?, ?)");
-  owner_of_message_ = Prepare("SELECT pass FROM messages WHERE file = ? AND identity = ?");
+  insert_message_ = Prepare("INSERT OR IGNORE INTO recent(file, identity, pass) VALUES(?, ?, ?)");
+  owner_of_message_ = Prepare(
+      "SELECT pass FROM recent WHERE file = ?1 AND identity = ?2 UNION ALL"
+      " SELECT pass FROM messages WHERE file = ?1 AND identity = ?2 LIMIT 1");
 }
 
 Ledger::~Ledger() {
@@ -204,14 +227,14 @@ std::vector<PassRecord> Ledger::ReadPasses(sqlite3_stmt* statement) {
 }
 
 std::vector<PassRecord> Ledger::OpenPasses(const std::string& name) {
-  static const std::string sql = std::string(kPassColumns) + "WHERE name = ? ORDER BY passes.id DESC";
+  static const std::string sql = std::string(kPassColumns) + "WHERE name = ? ORDER BY begun DESC";
   sqlite3_stmt* statement = Prepare(sql.c_str());
   BindText(statement, 1, name);
   return ReadPasses(statement);
 }
 
 std::vector<PassRecord> Ledger::OpenPassesOfRun(const std::string& run) {
-  static const std::string sql = std::string(kPassColumns) + "WHERE run = ? ORDER BY passes.id DESC";
+  static const std::string sql = std::string(kPassColumns) + "WHERE run = ? ORDER BY begun DESC";
   sqlite3_stmt* statement = Prepare(sql.c_str());
   sqlite3_bind_text(statement, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
   return ReadPasses(statement);
@@ -224,11 +247,14 @@ void Ledger::DropPass(int64_t id) {
     in_write_ = in_read_ = false;
   }
   BeginWrite();
-  sqlite3_stmt* messages = Prepare(
-      "DELETE FROM messages WHERE file = (SELECT file FROM passes WHERE id = ?1) AND pass = ?1");
-  sqlite3_bind_int64(messages, 1, id);
-  Check(sqlite3_step(messages));
-  sqlite3_reset(messages);
+  for (const char* sql :
+       {"DELETE FROM recent WHERE file = (SELECT file FROM passes WHERE id = ?1) AND pass = ?1",
+        "DELETE FROM messages WHERE file = (SELECT file FROM passes WHERE id = ?1) AND pass = ?1"}) {
+    sqlite3_stmt* messages = Prepare(sql);
+    sqlite3_bind_int64(messages, 1, id);
+    Check(sqlite3_step(messages));
+    sqlite3_reset(messages);
+  }
   KeepPass(id);
 }
 
@@ -254,8 +280,9 @@ LedgerPass Ledger::BeginPass(const PassRecord& record) {
   pass.File = sqlite3_column_int64(file_id, 0);
   sqlite3_reset(file_id);
   sqlite3_stmt* insert = Prepare(
-      "INSERT INTO passes(run, boot, file, state, device, inode, kept, cut, created)"
-      " VALUES(?, ?, ?, 0, ?, ?, ?, ?, ?)");
+      "INSERT INTO passes(id, run, boot, file, state, device, inode, kept, cut, created, begun)"
+      " VALUES(random() & 9223372036854775807, ?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, ?8,"
+      " max(?9, coalesce((SELECT max(begun) + 1 FROM passes WHERE file = ?3), 0)))");
   sqlite3_bind_text(insert, 1, record.Run.data(), static_cast<int>(record.Run.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(insert, 2, record.Boot.data(), static_cast<int>(record.Boot.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int64(insert, 3, pass.File);
@@ -264,15 +291,28 @@ LedgerPass Ledger::BeginPass(const PassRecord& record) {
   sqlite3_bind_int64(insert, 6, static_cast<int64_t>(record.Kept));
   BindText(insert, 7, record.Cut);
   sqlite3_bind_int(insert, 8, record.Created ? 1 : 0);
+  // The time, but later than every open pass on the file (whose lock the caller holds), whatever
+  // the clocks of the runs that began those.
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  sqlite3_bind_int64(insert, 9, int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
   Check(sqlite3_step(insert));
   pass.Id = sqlite3_last_insert_rowid(db_);
   sqlite3_reset(insert);
+  sqlite3_stmt* any = Prepare(
+      "SELECT 1 FROM recent WHERE file = ?1 UNION ALL SELECT 1 FROM messages WHERE file = ?1 LIMIT 1");
+  sqlite3_bind_int64(any, 1, pass.File);
+  int rc = sqlite3_step(any);
+  pass.FileHasMessages = rc == SQLITE_ROW;
+  sqlite3_reset(any);
+  Check(rc);
   CommitWrite();
   return pass;
 }
 
 bool Ledger::Admit(const LedgerPass& pass, const MessageIdentity& identity) {
   // There already from an earlier pass? One of this pass (a record listed twice) does not count.
+  if (!pass.FileHasMessages) return Admitted(pass, identity);
   BeginRead();
   sqlite3_bind_int64(owner_of_message_, 1, pass.File);
   sqlite3_bind_blob(owner_of_message_, 2, identity.data(), static_cast<int>(identity.size()), SQLITE_STATIC);
@@ -281,6 +321,10 @@ bool Ledger::Admit(const LedgerPass& pass, const MessageIdentity& identity) {
   sqlite3_reset(owner_of_message_);
   Check(rc);
   if (earlier) return false;
+  return Admitted(pass, identity);
+}
+
+bool Ledger::Admitted(const LedgerPass& pass, const MessageIdentity& identity) {
   admitted_.push_back(identity);
   if (admitted_.size() >= kAdmitBatch) {  // committed as the pass's, so other runs wait briefly
     InsertAdmitted(pass);
@@ -292,15 +336,21 @@ bool Ledger::Admit(const LedgerPass& pass, const MessageIdentity& identity) {
 void Ledger::InsertAdmitted(const LedgerPass& pass) {
   std::sort(admitted_.begin(), admitted_.end());
   BeginWrite();
+  int64_t inserted = 0;
   for (const MessageIdentity& identity : admitted_) {
     sqlite3_bind_int64(insert_message_, 1, pass.File);
     sqlite3_bind_blob(insert_message_, 2, identity.data(), static_cast<int>(identity.size()), SQLITE_STATIC);
     sqlite3_bind_int64(insert_message_, 3, pass.Id);
     int rc = sqlite3_step(insert_message_);
+    inserted += sqlite3_changes(db_);
     sqlite3_reset(insert_message_);
     Check(rc);
   }
   admitted_.clear();
+  sqlite3_stmt* count = Prepare("UPDATE counts SET value = value + ? WHERE name = 'recent'");
+  sqlite3_bind_int64(count, 1, inserted);
+  Check(sqlite3_step(count));
+  sqlite3_reset(count);
 }
 
 void Ledger::CommitPass(const LedgerPass& pass) {
@@ -328,13 +378,26 @@ void Ledger::MakeDurable(const std::string& run) {
   sqlite3_bind_text(durable, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
   Check(sqlite3_step(durable));
   sqlite3_reset(durable);
+  // A count that runs a little high (a pass dropped after its rows were counted) only moves them
+  // a little early.
+  sqlite3_stmt* recent = Prepare("SELECT value FROM counts WHERE name = 'recent'");
+  int rc = sqlite3_step(recent);
+  bool move = rc == SQLITE_ROW && sqlite3_column_int64(recent, 0) >= kRecentMessages;
+  sqlite3_reset(recent);
+  Check(rc);
+  if (move) {
+    Exec("INSERT OR IGNORE INTO messages SELECT file, identity, pass FROM recent ORDER BY file, identity;"
+         "DELETE FROM recent; UPDATE counts SET value = 0 WHERE name = 'recent';");
+  }
   CommitWrite();
   Exec("PRAGMA synchronous=NORMAL");
 }
 
 uint64_t Ledger::MessageCount(const std::string& name) {
   sqlite3_stmt* count = Prepare(
-      "SELECT count(*) FROM messages WHERE file = (SELECT id FROM files WHERE name = ?)");
+      "WITH f AS (SELECT id FROM files WHERE name = ?1) SELECT"
+      " (SELECT count(*) FROM messages WHERE file = (SELECT id FROM f)) +"
+      " (SELECT count(*) FROM recent WHERE file = (SELECT id FROM f))");
   BindText(count, 1, name);
   Check(sqlite3_step(count));
   auto n = static_cast<uint64_t>(sqlite3_column_int64(count, 0));

@@ -55,6 +55,7 @@ struct PassRecord {
 struct LedgerPass {
   int64_t Id = 0;
   int64_t File = 0;
+  bool FileHasMessages = true;  // false: nothing to look up, the file's first messages
 };
 
 class Ledger {
@@ -98,6 +99,7 @@ class Ledger {
   void EndRead();
   void BeginWrite();
   void CommitWrite();
+  bool Admitted(const LedgerPass& pass, const MessageIdentity& identity);
   void InsertAdmitted(const LedgerPass& pass);
   std::vector<PassRecord> ReadPasses(sqlite3_stmt* statement);
 

@@ -44,6 +44,26 @@ TEST(LedgerTest, APassCountsAsAWholeAcrossItsBatches) {
   EXPECT_EQ(0u, ledger.MessageCount("FILE.002"));
 }
 
+// Once the recent messages are many, a durable run moves them into the large table in one sweep:
+// they count as before, and a pass dropped later still forgets only its own.
+TEST(LedgerTest, MessagesMovedOutOfTheRecentTableStillCount) {
+  TempDir dir;
+  Ledger ledger(dir.path + "/");
+  const int kCount = 250'000;  // what makes the ledger move them
+  LedgerPass first = ledger.BeginPass(Pass("run", "FILE.001"));
+  for (int i = 0; i < kCount; ++i) ledger.Admit(first, Numbered(i));
+  ledger.CommitPass(first);
+  ledger.MakeDurable("run");
+  LedgerPass second = ledger.BeginPass(Pass("run-2", "FILE.001"));
+  EXPECT_FALSE(ledger.Admit(second, Numbered(0)));
+  EXPECT_FALSE(ledger.Admit(second, Numbered(kCount - 1)));
+  EXPECT_TRUE(ledger.Admit(second, Numbered(kCount)));
+  ledger.CommitPass(second);
+  EXPECT_EQ(uint64_t{kCount + 1}, ledger.MessageCount("FILE.001"));
+  ledger.DropPass(second.Id);
+  EXPECT_EQ(uint64_t{kCount}, ledger.MessageCount("FILE.001"));
+}
+
 // The open passes a file or a run has, newest first, as they were recorded; MakeDurable ends the
 // done passes of its run only.
 TEST(LedgerTest, OpenPassesUntilTheirRunIsDurable) {

@@ -44,6 +44,7 @@ const std::string kOld = "OLD TEXT\r\n\x1a";
 const std::string kOldKept = "OLD TEXT\r\n";
 const std::string kOutput = "TESTBBS.001";
 constexpr size_t kIndexRecordBytes = 5;
+constexpr size_t kBlockBytes = 128;
 const std::string kSuccess = "Working!!!\nDone.\n";
 const std::string kNoMessages = "I'm sorry, there are no messages in this conference.\nDone.\n";
 
@@ -629,6 +630,24 @@ TEST_F(HostileTest, Signals) {
   auto big_packet = [&] { WritePacket(big); };
   const std::string removed = "the half-unpacked " + WorkPath("messages.dat") + " removed";
   const std::string put_back = "msgs/" + kOutput + " put back as it was";
+  // 150 messages of 1 MiB listed forwards: the pass reads messages.dat from the packet while it
+  // is decompressed, long enough to be stopped in the middle. Each copy of the repeated member is
+  // a first block and the message.
+  QwkMessage blank;
+  blank.text = std::string(1 << 20, ' ');
+  const std::string one = std::string(kBlockBytes, ' ') + HeaderBlock(blank) + TextBlocks(blank);
+  std::string forwards_index;
+  for (size_t i = 0; i < 150; ++i) forwards_index += IndexRecord(2.0 + static_cast<double>(i * one.size() / kBlockBytes), 1);
+  std::vector<ArchiveMember> forwards_members = Members();
+  for (ArchiveMember& member : forwards_members) {
+    if (member.name == "messages.dat") {
+      member.data = one;
+      member.repeat = 150;
+    }
+    if (member.name == "001.ndx") member.data = forwards_index;
+  }
+  std::string forwards = BuildArchive(forwards_members);
+  auto forwards_packet = [&] { WritePacket(forwards); };
   // "all": messages.dat is written into the work directory, where a run of one conference would
   // read it from the packet.
   const std::vector<std::string> all = {"TEST.QWK", "all"};
@@ -640,6 +659,11 @@ TEST_F(HostileTest, Signals) {
       {.what = "Ctrl-C while unpacking", .prepare = big_packet, .args = all, .exit_code = 255, .out = "^C\n",
        .signal = SIGINT, .signal_in_unpacking = true},
       {.what = "Ctrl-C", .prepare = slow_packet, .exit_code = 255, .out = "Working!!!\n^C\n", .signal = SIGINT},
+      {.what = "SIGTERM while messages.dat is read from the packet", .prepare = forwards_packet,
+       .exit_code = 128 + SIGTERM, .out = "Working!!!\n", .err = {"qwkx: ended by SIGTERM; " + put_back},
+       .signal = SIGTERM},
+      {.what = "Ctrl-C while messages.dat is read from the packet", .prepare = forwards_packet, .exit_code = 255,
+       .out = "Working!!!\n^C\n", .signal = SIGINT},
   };
   // Every signal that ends the process takes the pass back, the crash signals too (re-raised
   // afterwards). The sanitizers take SIGSEGV, SIGBUS and SIGFPE over for their own report.
