@@ -11,6 +11,7 @@
 namespace {
 
 constexpr size_t kLineLimit = 78;
+constexpr size_t kLabelMax = 63;
 constexpr size_t kLocalPartMax = 40;  // so that an address fits on a header line
 constexpr size_t kMessageIdMax = 200;  // of the part before "@" of a made-up id
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
@@ -211,7 +212,8 @@ std::string LocalPart(std::string_view name) {
   return local.empty() ? "unknown" : local;
 }
 
-// The BBS id as a domain label under qwk.invalid: lower case, letters, digits and hyphens.
+// The BBS id as a domain label under qwk.invalid: lower case, letters, digits and hyphens, at most
+// the 63 characters of a label.
 std::string AddressHost(std::string_view bbs_id) {
   std::string label;
   for (char c : bbs_id) {
@@ -220,6 +222,7 @@ std::string AddressHost(std::string_view bbs_id) {
     if (keep) label.push_back(c);
     else if (!label.empty() && label.back() != '-') label.push_back('-');
   }
+  if (label.size() > kLabelMax) label.resize(kLabelMax);
   while (!label.empty() && label.back() == '-') label.pop_back();
   return (label.empty() ? "bbs" : label) + ".qwk.invalid";
 }

@@ -158,6 +158,7 @@ TEST(MailMessageTest, Addresses) {
       {"", "X", "<unknown@x.qwk.invalid>"},
       {"J\x81rgen M\x81ller", "EXAMPLE", "=?utf-8?B?SsO8cmdlbiBNw7xsbGVy?= <jurgen.muller@example.qwk.invalid>"},
       {"...", "", "\"...\" <unknown@bbs.qwk.invalid>"},
+      {"x", std::string(62, 'B') + "-CD", "\"x\" <x@" + std::string(62, 'b') + ".qwk.invalid>"},
       {"\x92r\x94sk\x94" "bing \xA5o\xA4o \xE0\x9B", "X", "=?utf-8?B?w4Zyw7Zza8O2YmluZyDDkW/DsW8gzrHCog==?= <aeroskobing.nono@x.qwk.invalid>"},
   };
   for (const auto& c : kCases) {
