@@ -11,6 +11,7 @@
 namespace {
 
 constexpr size_t kLineLimit = 78;
+constexpr size_t kLabelMax = 63;
 constexpr size_t kLocalPartMax = 40;  // so that an address fits on a header line
 constexpr size_t kMessageIdMax = 200;  // of the part before "@" of a made-up id
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
@@ -211,7 +212,8 @@ std::string LocalPart(std::string_view name) {
   return local.empty() ? "unknown" : local;
 }
 
-// The BBS id as a domain label under qwk.invalid: lower case, letters, digits and hyphens.
+// The BBS id as a domain label under qwk.invalid: lower case, letters, digits and hyphens, at most
+// the 63 characters of a label.
 std::string AddressHost(std::string_view bbs_id) {
   std::string label;
   for (char c : bbs_id) {
@@ -220,6 +222,7 @@ std::string AddressHost(std::string_view bbs_id) {
     if (keep) label.push_back(c);
     else if (!label.empty() && label.back() != '-') label.push_back('-');
   }
+  if (label.size() > kLabelMax) label.resize(kLabelMax);
   while (!label.empty() && label.back() == '-') label.pop_back();
   return (label.empty() ? "bbs" : label) + ".qwk.invalid";
 }
@@ -341,9 +344,6 @@ bool IsKludgeLine(std::string_view line) {
   return name_end == std::string_view::npos || line[name_end] == ':' || line[name_end] == ' ';
 }
 
-// A line of the body as UTF-8 (CleanUtf8's rules for a body), without Ctrl-A codes (byte 1 and
-// the byte after it) and ANSI escape sequences (ESC [ parameters and a final byte, or ESC and one
-// byte). Runs of plain ASCII are copied whole.
 // Where the run of printable ASCII bytes (0x20-0x7E) that starts at `from` ends; eight bytes at a
 // time while they are all printable.
 size_t PlainRunEnd(std::string_view line, size_t from) {
@@ -360,43 +360,62 @@ size_t PlainRunEnd(std::string_view line, size_t from) {
   return at;
 }
 
-void AppendBodyLine(std::string_view line, MessageCharset charset, std::string* out) {
+// The body's lines as UTF-8 (CleanUtf8's rules for a body), each ended by LF, in one walk of the
+// text: without FidoNet kludge lines, Ctrl-A codes (byte 1 and the byte after it) and ANSI escape
+// sequences (ESC [ parameters and a final byte, or ESC and one byte), none of which reaches past
+// its line's end. Runs of plain ASCII are copied whole.
+void AppendBodyLines(std::string_view text, MessageCharset charset, char line_end, std::string* out) {
+  const size_t n = text.size();
+  auto next_in_line = [&](size_t at) { return at < n && text[at] != line_end; };
   size_t i = 0;
-  while (i < line.size()) {
-    size_t run = PlainRunEnd(line, i);
-    while (run < line.size() && line[run] == '\t') run = PlainRunEnd(line, run + 1);
-    out->append(line.data() + i, run - i);
+  bool line_start = true;
+  while (i < n) {
+    if (line_start && text[i] == '\x01') {
+      size_t end = std::min(text.find(line_end, i), n);
+      if (IsKludgeLine(text.substr(i, end - i))) {
+        i = end + 1;
+        continue;
+      }
+    }
+    line_start = false;
+    size_t run = PlainRunEnd(text, i);
+    while (run < n && text[run] == '\t') run = PlainRunEnd(text, run + 1);
+    out->append(text.data() + i, run - i);
     i = run;
-    if (i == line.size()) break;
-    auto byte = static_cast<unsigned char>(line[i]);
-    if (byte == 0x01) {
-      i += 2;
+    if (i == n) break;
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (text[i] == line_end) {
+      out->push_back('\n');
+      ++i;
+      line_start = true;
+    } else if (byte == 0x01) {
+      i += next_in_line(i + 1) ? 2 : 1;
     } else if (byte == 0x1B) {
-      if (i + 1 < line.size() && line[i + 1] == '[') {
+      if (next_in_line(i + 1) && text[i + 1] == '[') {
         i += 2;
-        while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7E)) ++i;
-        ++i;  // the final byte
+        while (next_in_line(i) && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
+        if (next_in_line(i)) ++i;  // the final byte
       } else {
-        i += 2;
+        i += next_in_line(i + 1) ? 2 : 1;
       }
     } else if (byte < 0x80) {
       ++i;  // another control byte
     } else if (charset == MessageCharset::kCp437) {
       size_t high = i;
-      while (high < line.size() && static_cast<unsigned char>(line[high]) >= 0x80) ++high;
-      *out += Cp437ToUtf8(line.substr(i, high - i));
+      while (next_in_line(high) && static_cast<unsigned char>(text[high]) >= 0x80) ++high;
+      *out += Cp437ToUtf8(text.substr(i, high - i));
       i = high;
     } else {
-      Utf8Char c = DecodeUtf8Char(line.substr(i));
+      Utf8Char c = DecodeUtf8Char(text.substr(i));
       if (!c.Valid || !c.Complete) {
         *out += kReplacement;
       } else if (c.CodePoint >= 0xA0) {
-        out->append(line.data() + i, c.Length);
+        out->append(text.data() + i, c.Length);
       }
       i += c.Length;
     }
-    i = std::min(i, line.size());
   }
+  if (!line_start) out->push_back('\n');  // the last line, which has no line end
 }
 
 void AppendBody(const MessageRecord& record, std::string* out) {
@@ -413,14 +432,7 @@ void AppendBody(const MessageRecord& record, std::string* out) {
     size_t at = text.find(line_end);
     text.remove_prefix(at == std::string_view::npos ? text.size() : at + 1);
   }
-  while (!text.empty()) {
-    size_t at = text.find(line_end);
-    std::string_view line = text.substr(0, at);
-    text.remove_prefix(at == std::string_view::npos ? text.size() : at + 1);
-    if (IsKludgeLine(line)) continue;
-    AppendBodyLine(line, record.Charset, out);
-    out->push_back('\n');
-  }
+  AppendBodyLines(text, record.Charset, line_end, out);
 }
 
 std::string HeaderValue(std::string_view text, MessageCharset charset) {

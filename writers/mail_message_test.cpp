@@ -158,6 +158,7 @@ TEST(MailMessageTest, Addresses) {
       {"", "X", "<unknown@x.qwk.invalid>"},
       {"J\x81rgen M\x81ller", "EXAMPLE", "=?utf-8?B?SsO8cmdlbiBNw7xsbGVy?= <jurgen.muller@example.qwk.invalid>"},
       {"...", "", "\"...\" <unknown@bbs.qwk.invalid>"},
+      {"x", std::string(62, 'B') + "-CD", "\"x\" <x@" + std::string(62, 'b') + ".qwk.invalid>"},
       {"\x92r\x94sk\x94" "bing \xA5o\xA4o \xE0\x9B", "X", "=?utf-8?B?w4Zyw7Zza8O2YmluZyDDkW/DsW8gzrHCog==?= <aeroskobing.nono@x.qwk.invalid>"},
   };
   for (const auto& c : kCases) {
@@ -251,6 +252,9 @@ TEST(MailMessageTest, Bodies) {
       {"header lines past the end", QwkText({"To: x"}), MessageCharset::kCp437, 5, ""},
       {"Ctrl-A codes", QwkText({"\x01" "Hred\x01" "n plain\x01"}), MessageCharset::kCp437, 0, "red plain\n"},
       {"ANSI", QwkText({"\x1b[1;31mbold\x1b[0m \x1b" "cx"}), MessageCharset::kCp437, 0, "bold x\n"},
+      {"codes end at the line end", QwkText({"a\x01", "b\x1b", "c\x1b[1", "d"}) + "e\x1b[", MessageCharset::kCp437,
+       0, "a\nb\nc\nd\ne\n"},
+      {"UTF-8 codes end at LF", "a\x01\nb\x1b[2\nc", MessageCharset::kUtf8, 0, "a\nb\nc\n"},
       {"FidoNet kludge lines", QwkText({"\x01PATH: 1/2", "\x01" "Bold", "SEEN-BY: 1/2", "\x01MSGID 3"}),
        MessageCharset::kCp437, 0, "old\nSEEN-BY: 1/2\n"},
       {"control bytes", QwkText({"a\tb\x0c" "c\r\x1a\x7f" "d", std::string("nul\0", 4)}),

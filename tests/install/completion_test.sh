@@ -38,6 +38,10 @@ qwkx -o msgs A.QWK a|all
 qwkx A.QWK all |
 qwkx -c all -p other A.QWK |X1.QWK Y.QWK x2.qw1
 qwkx -c |all
+qwkx --format |maildir mbox text
+qwkx --format=m|maildir mbox
+qwkx --format mbox |A.QWK b.qwe
+qwkx --format mbox A.QWK |all
 qwkx qwk/n|qwk/notes.txt
 CASES
 
