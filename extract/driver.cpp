@@ -643,6 +643,14 @@ void ExtractPass(DriverState* state, const std::string& output_name, const std::
   WritePassLine(state->Label + output_name, counts);
 }
 
+// The output's name in the output directory for the conference `number`.
+std::string OutputNameOf(const DriverState& state, const std::string& number) {
+  std::string name = state.BbsId + "." + number;
+  if (state.Format == OutputFormat::kMbox) name += ".mbox";
+  if (state.Format == OutputFormat::kMaildir) name += "/";
+  return name;
+}
+
 }  // namespace
 
 void RunConferencePass(DriverState* state) {
@@ -654,9 +662,15 @@ void RunConferencePass(DriverState* state) {
     return;
   }
   RefuseUnsafe("BBS id", state->BbsId);
-  std::string output_name = state->BbsId + "." + state->ConferenceNumber;
-  if (state->Format == OutputFormat::kMbox) output_name += ".mbox";
-  if (state->Format == OutputFormat::kMaildir) output_name += "/";
+  std::string output_name = OutputNameOf(*state, state->ConferenceNumber);
+  // The passes of "all" are known before the first: what puts each back is recorded for all of
+  // them in one synced commit instead of one each. A Maildir pass has nothing to put back.
+  if (state->AllConferences && state->PassesDone == 0 && state->Format != OutputFormat::kMaildir) {
+    std::vector<std::string> names;
+    for (size_t i : state->Conferences.Offered)
+      names.push_back(OutputNameOf(*state, state->Conferences.Conferences[i].Number));
+    state->Output->PlanPasses(names, kEndMarkWindow);
+  }
   // The passes of "all" keep the lines of the earlier ones on the screen.
   if (state->Label.empty() && (!state->AllConferences || state->PassesDone == 0)) ConsoleClear();
   // The conference list found the index already (no scan of the work directory per pass); a

@@ -240,8 +240,18 @@ Recovery SettlePass(int fd, const std::string& path, Ledger* ledger, const PassR
                     bool owner_gone) {
   struct stat st;
   if (fstat(fd, &st) != 0) ThrowErrno(errno, IoOp::kRead, path);
-  bool same = static_cast<uint64_t>(st.st_dev) == pass.Device &&
-              static_cast<uint64_t>(st.st_ino) == pass.Inode;
+  if (pass.State == PassState::kPlanned && pass.Boot == BootId() && !BootId().empty()) {
+    // Recorded ahead, and not begun: nothing was written on its account. Its own run takes it,
+    // or the pass that begins on the file now removes it.
+    if (owner_gone) ledger->DropPass(pass.Id);
+    return Recovery::kNone;
+  }
+  // A planned row of an earlier boot may have been taken by a pass whose taking did not reach the
+  // disk: it is put back as an appending one. Of a file that did not exist then, any file now at
+  // its name is one its pass (or a pass after it, whose own row went with it) created.
+  bool same = (static_cast<uint64_t>(st.st_dev) == pass.Device &&
+               static_cast<uint64_t>(st.st_ino) == pass.Inode) ||
+              (pass.Created && pass.Inode == 0);
   bool done = pass.State == PassState::kDone;
   if (done && pass.Boot == BootId() && !BootId().empty()) {
     // Its text is all there (the machine has not been down since): it is made durable here, so
@@ -421,6 +431,61 @@ LedgerPass OutputRun::BeginDirectoryPass(const std::string& name) {
   record.Inode = static_cast<uint64_t>(st.st_ino);
   WriteJournalOnce();
   has_done_passes_ = true;  // its files commit on their own: made durable with the run
+  return ledger().BeginPass(record, false);  // nothing in it to put back
+}
+
+void OutputRun::PlanPasses(const std::vector<std::string>& names, size_t tail) {
+  WriteJournalOnce();
+  auto look = [&](const std::string& name) -> std::optional<PassRecord> {
+    PassRecord record;
+    record.Run = run_id_;
+    record.Boot = BootId();
+    const std::string path = output_dir_ + name;
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd.IsOpen()) {
+      // A dangling symbolic link, or a name qwkx cannot open, is left to its pass.
+      if (errno != ENOENT || lstat(path.c_str(), &st) == 0) return std::nullopt;
+      record.Created = true;
+      return record;
+    }
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    record.Device = static_cast<uint64_t>(st.st_dev);
+    record.Inode = static_cast<uint64_t>(st.st_ino);
+    const auto size = static_cast<uint64_t>(st.st_size);
+    record.Kept = size - std::min<uint64_t>(tail, size);
+    record.Cut.resize(static_cast<size_t>(size - record.Kept));
+    try {
+      if (ReadFully(fd.Get(), record.Kept, record.Cut.data(), record.Cut.size(), path) != record.Cut.size())
+        return std::nullopt;
+    } catch (const RunTimeError&) {
+      return std::nullopt;  // its pass meets the error
+    }
+    return record;
+  };
+  for (auto& [name, record] : ledger().PlanPasses(names, look)) planned_[name] = std::move(record);
+}
+
+LedgerPass OutputRun::BeginFilePass(const PassRecord& record, int fd) {
+  auto found = planned_.find(record.Name);
+  if (found != planned_.end()) {
+    PassRecord plan = std::move(found->second);
+    planned_.erase(found);
+    // The file as planned: the planned row puts it back as well as the pass's own would (it may
+    // hold more of the file's end than the pass cuts).
+    bool as_planned = plan.Created == record.Created;
+    if (as_planned && plan.Created) {
+      as_planned = record.Kept + record.Cut.size() == 0;
+    } else if (as_planned) {
+      std::string there(plan.Cut.size(), '\0');
+      as_planned = plan.Device == record.Device && plan.Inode == record.Inode && plan.Kept <= record.Kept &&
+                   plan.Kept + plan.Cut.size() == record.Kept + record.Cut.size() &&
+                   ReadFully(fd, plan.Kept, there.data(), there.size(), output_dir_ + record.Name) == there.size() &&
+                   there == plan.Cut;
+    }
+    LedgerPass pass;
+    if (as_planned && ledger().TakePlannedPass(plan, record, &pass)) return pass;
+  }
   return ledger().BeginPass(record);
 }
 
@@ -450,6 +515,8 @@ void OutputRun::Touched(int fd) {
 void OutputRun::Finish() {
   if (!journal_written_) return;
   if (!has_done_passes_) {  // every pass was taken back, or none began: nothing to make durable
+    if (ledger_) ledger_->DropPlanned(run_id_);
+    planned_.clear();
     unlink(journal_path_.c_str());
     journal_written_ = false;
     return;
@@ -461,6 +528,7 @@ void OutputRun::Finish() {
   }
   ledger().MakeDurable(run_id_);
   touched_.clear();
+  planned_.clear();
   // Once the passes are durable the journal names nothing to do: its removal needs no sync.
   unlink(journal_path_.c_str());
   journal_written_ = false;
@@ -552,7 +620,7 @@ void AppendingFile::Begin(uint64_t cut) {
   CopyPath(u.JournalPath, run_->JournalPath(), run_->JournalPath());
   u.RunHasDonePasses = run_->HasDonePasses();
   run_->WriteJournalOnce();
-  pass_ = run_->ledger().BeginPass(record);
+  pass_ = run_->BeginFilePass(record, fd_.Get());
   cut_ = std::move(record.Cut);
   u.Fd = fd_.Get();
   u.Kept = record.Kept;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <memory>
 #include <string_view>
@@ -60,7 +61,9 @@ struct RecoveryResult {
 // The passes of one run on the output files of one output directory: the directory's ledger
 // (platform/ledger.h), and the run's journal in the work directory, which names the run and the
 // output directory (by path, device and inode) so that the next run in that work directory finds
-// a killed run's passes. Passes commit in the ledger as they end, without an fsync; Finish makes
+// a killed run's passes. What puts a pass back is on the disk before the pass writes (its own
+// synced row, or a row planned for several passes in one synced commit); passes commit in the
+// ledger as they end, without an fsync; Finish makes
 // the run durable at once: an fsync of each file the passes wrote to (of each file system, by one
 // syncfs, once they are many), then one synced ledger commit, then the journal goes. A run that ends without Finish (killed, or the machine
 // down) is settled by whoever comes next: see AppendingFile and RecoverRun.
@@ -85,6 +88,13 @@ class OutputRun {
   // passes are settled first without touching the directory: a done one is kept, an appending one
   // dropped (what it committed there stands, and the directory says so itself).
   LedgerPass BeginDirectoryPass(const std::string& name);
+  // Records a planned row (platform/ledger.h) for each output file `names` of the passes to come,
+  // as it is now with its last `tail` bytes, in one synced commit, so that those passes need none
+  // of their own. Writes the journal first.
+  void PlanPasses(const std::vector<std::string>& names, size_t tail);
+  // Records the pass `record` on the file open as `fd` (its lock held): its planned row when the
+  // file is still as planned, else a row of its own, synced.
+  LedgerPass BeginFilePass(const PassRecord& record, int fd);
   // Remembers the file system of a file a pass wrote to, for Finish.
   void Touched(int fd);
   void Finish();
@@ -103,6 +113,7 @@ class OutputRun {
     UniqueFd Fd;
   };
   std::vector<TouchedFile> touched_;
+  std::map<std::string, PassRecord> planned_;  // by name, not yet taken
 };
 
 // Appends to the output file `name` of `run`'s output directory in place (a symbolic link is

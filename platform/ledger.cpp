@@ -213,7 +213,8 @@ std::vector<PassRecord> Ledger::ReadPasses(sqlite3_stmt* statement) {
     pass.Run = ColumnBytes(statement, 1);
     pass.Boot = ColumnBytes(statement, 2);
     pass.Name = ColumnBytes(statement, 3);
-    pass.State = sqlite3_column_int(statement, 4) == 1 ? PassState::kDone : PassState::kAppending;
+    int state = sqlite3_column_int(statement, 4);
+    pass.State = state == 1 ? PassState::kDone : state == 2 ? PassState::kPlanned : PassState::kAppending;
     pass.Device = static_cast<uint64_t>(sqlite3_column_int64(statement, 5));
     pass.Inode = static_cast<uint64_t>(sqlite3_column_int64(statement, 6));
     pass.Kept = static_cast<uint64_t>(sqlite3_column_int64(statement, 7));
@@ -267,25 +268,27 @@ void Ledger::KeepPass(int64_t id) {
   CommitWrite();
 }
 
-LedgerPass Ledger::BeginPass(const PassRecord& record) {
-  BeginWrite();
+int64_t Ledger::FileId(const std::string& name) {
   sqlite3_stmt* insert_file = Prepare("INSERT OR IGNORE INTO files(name) VALUES(?)");
-  BindText(insert_file, 1, record.Name);
+  BindText(insert_file, 1, name);
   Check(sqlite3_step(insert_file));
   sqlite3_reset(insert_file);
   sqlite3_stmt* file_id = Prepare("SELECT id FROM files WHERE name = ?");
-  BindText(file_id, 1, record.Name);
+  BindText(file_id, 1, name);
   Check(sqlite3_step(file_id));
-  LedgerPass pass;
-  pass.File = sqlite3_column_int64(file_id, 0);
+  int64_t id = sqlite3_column_int64(file_id, 0);
   sqlite3_reset(file_id);
+  return id;
+}
+
+int64_t Ledger::InsertPass(const PassRecord& record, int64_t file, PassState state) {
   sqlite3_stmt* insert = Prepare(
       "INSERT INTO passes(id, run, boot, file, state, device, inode, kept, cut, created)"
-      " VALUES(max(?9, coalesce((SELECT max(id) + 1 FROM passes), 0)), ?1, ?2, ?3, 0, ?4, ?5, ?6, ?7,"
-      " ?8)");
+      " VALUES(max(?9, coalesce((SELECT max(id) + 1 FROM passes), 0)), ?1, ?2, ?3, ?10, ?4, ?5, ?6,"
+      " ?7, ?8)");
   sqlite3_bind_text(insert, 1, record.Run.data(), static_cast<int>(record.Run.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(insert, 2, record.Boot.data(), static_cast<int>(record.Boot.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int64(insert, 3, pass.File);
+  sqlite3_bind_int64(insert, 3, file);
   sqlite3_bind_int64(insert, 4, static_cast<int64_t>(record.Device));
   sqlite3_bind_int64(insert, 5, static_cast<int64_t>(record.Inode));
   sqlite3_bind_int64(insert, 6, static_cast<int64_t>(record.Kept));
@@ -295,18 +298,101 @@ LedgerPass Ledger::BeginPass(const PassRecord& record) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   sqlite3_bind_int64(insert, 9, int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
+  sqlite3_bind_int(insert, 10, static_cast<int>(state));
   Check(sqlite3_step(insert));
-  pass.Id = sqlite3_last_insert_rowid(db_);
+  int64_t id = sqlite3_last_insert_rowid(db_);
   sqlite3_reset(insert);
+  return id;
+}
+
+// A planned row describes the file as it was before any pass that begins on it now: it could only
+// put back too much.
+void Ledger::DropPlannedOn(int64_t file, int64_t except) {
+  sqlite3_stmt* drop = Prepare("DELETE FROM passes WHERE file = ? AND state = 2 AND id != ?");
+  sqlite3_bind_int64(drop, 1, file);
+  sqlite3_bind_int64(drop, 2, except);
+  Check(sqlite3_step(drop));
+  sqlite3_reset(drop);
+}
+
+bool Ledger::FileHasMessages(int64_t file) {
   sqlite3_stmt* any = Prepare(
       "SELECT 1 FROM recent WHERE file = ?1 UNION ALL SELECT 1 FROM messages WHERE file = ?1 LIMIT 1");
-  sqlite3_bind_int64(any, 1, pass.File);
+  sqlite3_bind_int64(any, 1, file);
   int rc = sqlite3_step(any);
-  pass.FileHasMessages = rc == SQLITE_ROW;
   sqlite3_reset(any);
   Check(rc);
+  return rc == SQLITE_ROW;
+}
+
+// The next commit's log reaches the disk before it returns (the log is synced only now and then
+// otherwise). The setting cannot change inside a transaction: it is set before, and put back after.
+void Ledger::BeginSyncedWrite() {
+  EndRead();
   CommitWrite();
+  Exec("PRAGMA synchronous=FULL");
+  BeginWrite();
+}
+
+void Ledger::CommitSynced() {
+  CommitWrite();
+  Exec("PRAGMA synchronous=NORMAL");
+}
+
+LedgerPass Ledger::BeginPass(const PassRecord& record, bool synced) {
+  synced ? BeginSyncedWrite() : BeginWrite();
+  LedgerPass pass;
+  pass.File = FileId(record.Name);
+  DropPlannedOn(pass.File, 0);
+  pass.Id = InsertPass(record, pass.File, PassState::kAppending);
+  pass.FileHasMessages = FileHasMessages(pass.File);
+  synced ? CommitSynced() : CommitWrite();
   return pass;
+}
+
+std::map<std::string, PassRecord> Ledger::PlanPasses(
+    const std::vector<std::string>& names,
+    const std::function<std::optional<PassRecord>(const std::string& name)>& look) {
+  std::map<std::string, PassRecord> planned;
+  BeginSyncedWrite();
+  sqlite3_stmt* appending = Prepare(
+      "SELECT 1 FROM passes JOIN files ON files.id = passes.file WHERE name = ? AND state = 0");
+  for (const std::string& name : names) {
+    BindText(appending, 1, name);
+    int rc = sqlite3_step(appending);
+    sqlite3_reset(appending);
+    Check(rc);
+    if (rc == SQLITE_ROW || planned.contains(name)) continue;
+    std::optional<PassRecord> record = look(name);
+    if (!record) continue;
+    record->Name = name;
+    record->State = PassState::kPlanned;
+    record->Id = InsertPass(*record, FileId(name), PassState::kPlanned);
+    planned.emplace(name, std::move(*record));
+  }
+  CommitSynced();
+  return planned;
+}
+
+bool Ledger::TakePlannedPass(const PassRecord& planned, const PassRecord& now, LedgerPass* pass) {
+  BeginWrite();
+  sqlite3_stmt* take = Prepare("UPDATE passes SET state = 0, device = ?2, inode = ?3 WHERE id = ?1 AND state = 2");
+  sqlite3_bind_int64(take, 1, planned.Id);
+  sqlite3_bind_int64(take, 2, static_cast<int64_t>(now.Device));
+  sqlite3_bind_int64(take, 3, static_cast<int64_t>(now.Inode));
+  Check(sqlite3_step(take));
+  bool taken = sqlite3_changes(db_) == 1;
+  sqlite3_reset(take);
+  if (!taken) {
+    CommitWrite();
+    return false;
+  }
+  pass->Id = planned.Id;
+  pass->File = FileId(planned.Name);
+  DropPlannedOn(pass->File, pass->Id);
+  pass->FileHasMessages = FileHasMessages(pass->File);
+  CommitWrite();
+  return true;
 }
 
 bool Ledger::Admit(const LedgerPass& pass, const MessageIdentity& identity) {
@@ -370,10 +456,8 @@ void Ledger::CommitPass(const LedgerPass& pass) {
 
 void Ledger::MakeDurable(const std::string& run) {
   EndRead();
-  CommitWrite();
-  Exec("PRAGMA synchronous=FULL");
-  BeginWrite();
-  sqlite3_stmt* durable = Prepare("DELETE FROM passes WHERE run = ? AND state = 1");
+  BeginSyncedWrite();
+  sqlite3_stmt* durable = Prepare("DELETE FROM passes WHERE run = ? AND state IN (1, 2)");
   sqlite3_bind_text(durable, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
   Check(sqlite3_step(durable));
   sqlite3_reset(durable);
@@ -388,8 +472,17 @@ void Ledger::MakeDurable(const std::string& run) {
     Exec("INSERT OR IGNORE INTO messages SELECT file, identity, pass FROM recent ORDER BY file, identity;"
          "DELETE FROM recent; UPDATE counts SET value = 0 WHERE name = 'recent';");
   }
+  CommitSynced();
+}
+
+void Ledger::DropPlanned(const std::string& run) {
+  EndRead();
+  BeginWrite();
+  sqlite3_stmt* drop = Prepare("DELETE FROM passes WHERE run = ? AND state = 2");
+  sqlite3_bind_text(drop, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
+  Check(sqlite3_step(drop));
+  sqlite3_reset(drop);
   CommitWrite();
-  Exec("PRAGMA synchronous=NORMAL");
 }
 
 uint64_t Ledger::MessageCount(const std::string& name) {

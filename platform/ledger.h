@@ -1,7 +1,9 @@
 // platform/ledger.h: the ledger of an output directory: which messages each of its output files
 // has been given, and the passes that are appending to them. One hidden SQLite file,
-// OutputDir/.qwkx-ledger.sqlite (WAL mode, so readers never wait and a commit costs no fsync;
-// MakeDurable syncs), shared by every run that writes into the directory, from any BBS directory.
+// OutputDir/.qwkx-ledger.sqlite (WAL mode, so readers never wait and most commits cost no
+// fsync), shared by every run that writes into the directory, from any BBS directory. What puts a
+// pass back reaches the disk before the pass's first byte: BeginPass and PlanPasses sync their
+// commit, TakePlannedPass needs none (its row is on the disk already); MakeDurable syncs.
 //
 // A writer of any format uses it so (the file, Maildir directory or mbox is keyed by its name in
 // the output directory; the caller holds that output's lock):
@@ -18,7 +20,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +40,10 @@ MessageIdentity IdentityOfMessageId(std::string_view message_id);
 // The identity as 32 hex digits.
 std::string IdentityHex(const MessageIdentity& identity);
 
-enum class PassState { kAppending = 0, kDone = 1 };  // a durable pass keeps no row
+// A durable pass keeps no row. A planned one is a row recorded ahead, for several passes in one
+// synced commit, with the file as it was then: it is not yet appending, and until its pass takes
+// it (under the file's lock) another run's pass on the file removes it instead.
+enum class PassState { kAppending = 0, kDone = 1, kPlanned = 2 };
 
 // What a pass that has not been made durable leaves, enough to put its output back.
 struct PassRecord {
@@ -46,7 +53,7 @@ struct PassRecord {
   std::string Name;  // the output's name in the output directory
   PassState State = PassState::kAppending;
   uint64_t Device = 0;
-  uint64_t Inode = 0;
+  uint64_t Inode = 0;  // 0 in a planned row of a file that did not exist yet (Created)
   uint64_t Kept = 0;  // the size it is put back to, before the cut bytes
   std::string Cut;    // the bytes the pass cut from the end
   bool Created = false;
@@ -77,16 +84,31 @@ class Ledger {
   void DropPass(int64_t id);
   void KeepPass(int64_t id);
 
-  // Records `record` (Id and State ignored) as appending, committed before it returns.
-  LedgerPass BeginPass(const PassRecord& record);
+  // Records `record` (Id and State ignored) as appending, in a commit synced to disk before it
+  // returns unless `synced` is false (a pass with nothing to put back); the planned rows on its
+  // file go.
+  LedgerPass BeginPass(const PassRecord& record, bool synced = true);
+  // Records a planned row for each name that `look` gives a record for (nullopt: none), in one
+  // transaction synced to disk; a name with an appending pass of any run is left out (its pass
+  // records its own row). `look` runs inside the transaction, so that no pass on the name can
+  // begin meanwhile. Returns the planned rows by name, with their ids.
+  std::map<std::string, PassRecord> PlanPasses(
+      const std::vector<std::string>& names,
+      const std::function<std::optional<PassRecord>(const std::string& name)>& look);
+  // The planned row `planned` becomes the appending pass (its device and inode those of `now`,
+  // for a file the pass created), and the other planned rows on its file go; committed without a
+  // sync. False when the row is no longer there (another run's pass removed it).
+  bool TakePlannedPass(const PassRecord& planned, const PassRecord& now, LedgerPass* pass);
   // True when no earlier pass gave `identity` to the pass's output; the message is then recorded
   // for this pass (committed with CommitPass, or in sorted batches while the pass is appending).
   bool Admit(const LedgerPass& pass, const MessageIdentity& identity);
   // The pass and its messages stand, in one transaction: after it, no recovery takes it back.
   void CommitPass(const LedgerPass& pass);
-  // The done passes of `run` lose their rows, in a transaction synced to disk. The caller has
-  // synced their outputs first.
+  // The done passes of `run` lose their rows, in a transaction synced to disk, and so do its
+  // planned rows that no pass took. The caller has synced their outputs first.
   void MakeDurable(const std::string& run);
+  // The planned rows of `run` that no pass took go (a run that made no pass).
+  void DropPlanned(const std::string& run);
 
   // How many messages the ledger holds for `name` (for tests and the benchmark).
   uint64_t MessageCount(const std::string& name);
@@ -99,6 +121,12 @@ class Ledger {
   void EndRead();
   void BeginWrite();
   void CommitWrite();
+  void BeginSyncedWrite();
+  void CommitSynced();
+  int64_t FileId(const std::string& name);
+  int64_t InsertPass(const PassRecord& record, int64_t file, PassState state);
+  void DropPlannedOn(int64_t file, int64_t except);
+  bool FileHasMessages(int64_t file);
   bool Admitted(const LedgerPass& pass, const MessageIdentity& identity);
   void InsertAdmitted(const LedgerPass& pass);
   std::vector<PassRecord> ReadPasses(sqlite3_stmt* statement);
