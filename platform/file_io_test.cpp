@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -549,6 +550,112 @@ TEST(AppendingFileTest, AKilledPassIsPutBackByTheNextPassFromAnyWorkDirectory) {
 // A journal is acted on only when it is the user's own regular file in a work directory that
 // group and others cannot write, and only on what the ledger of the output directory it names
 // holds for that directory's files: nothing else is ever cut or removed.
+// A power failure keeps of the ledger what was synced, perhaps a few commits more, and of the
+// files any part of what was written. Here the run's passes all write and commit, then the ledger
+// goes back to a copy taken at a moment of the run (as if the later commits never reached the
+// disk) and its passes to an earlier boot: the next run puts back every file, and their messages
+// are new again. Cases: the passes of a plan (one file there, one to be created) with the copy
+// taken at the plan or after the first pass; a pass whose file changed after the plan, with its
+// own synced row.
+TEST(AppendingFileTest, APowerFailureLeavesNoTextThatTheLedgerDoesNotHold) {
+  const MessageIdentity message = IdentityOfText("a message");
+  // The last synced commit before the failure: the plan, or a pass's own row; or a commit after.
+  enum Moment { kPlan, kFirstBegun, kSecondBegun, kFirstCommitted };
+  struct Case {
+    const char* what;
+    bool planned;
+    bool changed_after_plan;
+    Moment copied;
+  } cases[] = {
+      {"planned, copied at the plan", true, false, kPlan},
+      {"planned, copied after the first pass", true, false, kFirstCommitted},
+      {"changed after the plan: its own row", true, true, kFirstBegun},
+      {"not planned: each pass its own row", false, false, kSecondBegun},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppendDirs d;
+    chmod(d.work.c_str(), 0700);
+    WriteFileBytes(d.Out("A.1"), "before\x1a");
+    const std::string ledger = d.Out(kLedgerName);
+    const std::string copy = d.dir.File("copy");
+    auto copy_ledger = [&](const std::string& from, const std::string& to) {
+      for (const char* suffix : {"", "-wal"}) {
+        std::filesystem::remove(to + suffix);
+        if (std::filesystem::exists(from + suffix)) std::filesystem::copy_file(from + suffix, to + suffix);
+      }
+    };
+    int status = InChild([&] {
+      auto run = d.Run();
+      if (c.planned) run->PlanPasses({"A.1", "A.2"}, 128);
+      if (c.copied == kPlan) copy_ledger(ledger, copy);
+      if (c.changed_after_plan) WriteFileBytes(d.Out("A.1"), "before\x1a" "by hand\x1a");
+      for (const char* name : {"A.1", "A.2"}) {
+        const bool first = name == std::string("A.1");
+        AppendingFile out(run.get(), name);
+        out.Begin(out.Size() > 0 ? 1 : 0);
+        if (c.copied == (first ? kFirstBegun : kSecondBegun)) copy_ledger(ledger, copy);
+        if (!out.Admit(message)) _exit(3);
+        out.Write(Pattern(1000));
+        out.Commit();
+        if (first && c.copied == kFirstCommitted) copy_ledger(ledger, copy);
+      }
+      raise(SIGKILL);  // before the run's end made anything durable
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::filesystem::remove(ledger + "-shm");
+    copy_ledger(copy, ledger);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(ledger.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "UPDATE passes SET boot = 'an earlier boot'", nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+
+    RecoverRun(d.journal);
+    const std::string a1 = c.changed_after_plan ? "before\x1a" "by hand\x1a" : "before\x1a";
+    EXPECT_EQ(a1, ReadFileBytes(d.Out("A.1")));
+    EXPECT_FALSE(std::filesystem::exists(d.Out("A.2")));
+    auto run = d.Run();
+    for (const char* name : {"A.1", "A.2"}) {
+      AppendingFile out(run.get(), name);
+      out.Begin(0);
+      EXPECT_TRUE(out.Admit(message)) << name;  // new again: the rerun writes it, once
+    }
+  }
+}
+
+// Another run's passes on a planned file between the plan and its pass: the plan's row goes with
+// the first of them, so that none of their text is ever put back for it, and the planned pass
+// records a row of its own. Nothing is taken back.
+TEST(AppendingFileTest, PassesOfOtherRunsBetweenThePlanAndItsPassStand) {
+  AppendDirs d;
+  chmod(d.work.c_str(), 0700);
+  mkdir(d.dir.File("work2").c_str(), 0700);
+  WriteFileBytes(d.Out("A.1"), "before\x1a");
+  auto planner = d.Run();
+  planner->PlanPasses({"A.1"}, 128);
+  for (const char* text : {"B", "C"}) {
+    auto other = d.Run(d.dir.File("work2/.journal"));
+    AppendingFile out(other.get(), "A.1");
+    EXPECT_EQ(Recovery::kNone, out.RecoveredBefore().Outcome) << text;
+    out.Begin(1);
+    out.Write(std::string(text) + "\x1a");
+    out.Commit();
+    for (const PassRecord& pass : Ledger(d.out + "/").OpenPasses("A.1"))
+      EXPECT_NE(PassState::kPlanned, pass.State) << text;
+  }
+  {
+    AppendingFile out(planner.get(), "A.1");
+    EXPECT_EQ(Recovery::kNone, out.RecoveredBefore().Outcome);
+    out.Begin(1);
+    out.Write("A\x1a");
+    out.Commit();
+  }
+  planner->Finish();
+  EXPECT_EQ("beforeBCA\x1a", ReadFileBytes(d.Out("A.1")));
+  EXPECT_TRUE(RecoverRun(d.dir.File("work2/.journal")).empty());
+  EXPECT_EQ("beforeBCA\x1a", ReadFileBytes(d.Out("A.1")));
+}
+
 TEST(AppendingFileTest, ForgedOrMisplacedJournalsCutNothing) {
   AppendDirs d;
   chmod(d.work.c_str(), 0700);

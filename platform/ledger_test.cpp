@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/run_time_error.h"
@@ -99,6 +101,44 @@ TEST(LedgerTest, APassDroppedByAnotherRunCannotCommit) {
   }
   EXPECT_EQ(kErrAccessDenied, RunTimeErrorOf([&] { mine.CommitPass(pass); }));
   EXPECT_EQ(0u, mine.MessageCount("FILE.001"));
+}
+
+// Planned rows: one each for the names the look-up gives, none beside an appending pass; a pass
+// that begins on the file removes the others' (taking one then fails); the run's end removes the
+// ones no pass took.
+TEST(LedgerTest, PlannedRowsUntilTakenOrRemoved) {
+  TempDir dir;
+  Ledger ledger(dir.path + "/");
+  ledger.BeginPass(Pass("run-b", "FILE.002"));
+  auto look = [](const std::string& name) -> std::optional<PassRecord> {
+    if (name == "FILE.004") return std::nullopt;
+    return Pass("run-a", name);
+  };
+  auto planned = ledger.PlanPasses({"FILE.001", "FILE.002", "FILE.003", "FILE.004"}, look);
+  ASSERT_EQ((std::vector<std::string>{"FILE.001", "FILE.003"}),
+            (std::vector<std::string>{planned.begin()->first, std::next(planned.begin())->first}));
+  ASSERT_EQ(2u, planned.size());
+  ASSERT_EQ(1u, ledger.OpenPasses("FILE.001").size());
+  EXPECT_EQ(PassState::kPlanned, ledger.OpenPasses("FILE.001")[0].State);
+
+  LedgerPass other = ledger.BeginPass(Pass("run-c", "FILE.001"));
+  ASSERT_EQ(1u, ledger.OpenPasses("FILE.001").size());
+  EXPECT_EQ(other.Id, ledger.OpenPasses("FILE.001")[0].Id);
+  LedgerPass taken;
+  EXPECT_FALSE(ledger.TakePlannedPass(planned["FILE.001"], planned["FILE.001"], &taken));
+
+  PassRecord now = planned["FILE.003"];
+  now.Inode = 42;
+  ASSERT_TRUE(ledger.TakePlannedPass(planned["FILE.003"], now, &taken));
+  EXPECT_EQ(planned["FILE.003"].Id, taken.Id);
+  EXPECT_EQ(PassState::kAppending, ledger.OpenPasses("FILE.003")[0].State);
+  EXPECT_EQ(42u, ledger.OpenPasses("FILE.003")[0].Inode);
+  EXPECT_FALSE(ledger.TakePlannedPass(planned["FILE.003"], now, &taken)) << "taken once";
+
+  planned = ledger.PlanPasses({"FILE.005"}, look);
+  ledger.CommitPass(taken);
+  ledger.MakeDurable("run-a");
+  EXPECT_TRUE(ledger.OpenPassesOfRun("run-a").empty());
 }
 
 TEST(LedgerTest, IdentitiesOfTextsAndMessageIdsNeverMeet) {
