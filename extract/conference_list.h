@@ -2,7 +2,7 @@
 // choice in the pick list, and the listing of `qwkx --list`.
 // A conference's messages are those of its index file NNN.ndx when the work directory holds one
 // (found whatever its case); otherwise those that a walk of messages.dat finds with its number
-// (extract/message_walk.h). The pick list offers the conferences that have either.
+// (packet/message_walk.h). The pick list offers the conferences that have either.
 #pragma once
 
 #include <cstdint>

@@ -221,7 +221,7 @@ void ReadControlFile(DriverState* state, bool build_list) {
     auto listed = std::ranges::find_if(
         control.Pairs, [&number](const ConferencePair& pair) { return ConferenceNumberOf(pair) == number; });
     state->ConferenceListed = listed != control.Pairs.end();
-    if (state->ConferenceListed) state->GivenConferenceName = listed->Name;
+    if (state->ConferenceListed) state->GivenConferenceName = listed->FullName;
   }
 }
 
@@ -557,9 +557,10 @@ void EmptyWorkDir(const std::string& work_dir) {
 
 namespace {
 
-// The conference's name as control.dat gives it, blanks at its end removed; "" when it lists none.
+// The conference's whole name as control.dat gives it, blanks at its ends removed; "" when it lists
+// none.
 std::string ConferenceName(const DriverState& state) {
-  return StripChar(StripMode::kBothEnds, ' ', state.Chosen ? state.Chosen->Name : state.GivenConferenceName);
+  return StripChar(StripMode::kBothEnds, ' ', state.Chosen ? state.Chosen->FullName : state.GivenConferenceName);
 }
 
 // The pass's line: "EXAMPLE.004: 13 messages", those its file had already, and the votes a mail

@@ -28,7 +28,7 @@ struct DriverState {
   bool HasControlFile = true;     // false: the conferences and the BBS id come from elsewhere
   std::unique_ptr<HeadersDat> Headers;  // the packet's HEADERS.DAT (maybe none), once it is read
   ConferenceList Conferences;     // what the pick list offers, built in the first pass
-  std::string GivenConferenceName;  // control.dat's name of the conference argument 2 names
+  std::string GivenConferenceName;  // control.dat's whole name of the conference argument 2 names
   const Conference* Chosen = nullptr;  // this pass's entry of `Conferences`; null when argument 2 names it
   bool AllConferences = false;    // argument 2 is "all": one pass per offered conference
   bool Again = false;             // --again: the ledger admits every message

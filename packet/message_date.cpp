@@ -26,12 +26,6 @@ std::optional<int> Digits(std::string_view text, int min, int max) {
   return value;
 }
 
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 // "+hhmm" or "-hhmm" as minutes east of UTC.
 std::optional<int> IsoOffset(std::string_view text) {
   if (text.size() != 5 || (text[0] != '+' && text[0] != '-')) return {};
@@ -42,6 +36,12 @@ std::optional<int> IsoOffset(std::string_view text) {
   return text[0] == '-' ? -offset : offset;
 }
 }  // namespace
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
 
 MessageDate HeaderDate(std::string_view date, std::string_view time) {
   MessageDate result;

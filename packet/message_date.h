@@ -11,6 +11,9 @@
 
 #include "packet/message_record.h"
 
+// The days of `month` (1 to 12) in `year` of the Gregorian calendar.
+int DaysInMonth(int year, int month);
+
 // Year 0 when the date is not a calendar date (a time that is not one counts as 00:00).
 MessageDate HeaderDate(std::string_view date, std::string_view time);
 

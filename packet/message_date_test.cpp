@@ -35,6 +35,14 @@ TEST(MessageDateTest, HeaderDates) {
   }
 }
 
+TEST(MessageDateTest, DaysInMonth) {
+  const struct {
+    int year, month, days;
+  } kCases[] = {{2024, 1, 31}, {2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28},
+                {2000, 2, 29}, {2023, 4, 30}, {2023, 11, 30}, {2023, 12, 31}};
+  for (const auto& c : kCases) EXPECT_EQ(c.days, DaysInMonth(c.year, c.month)) << c.year << "-" << c.month;
+}
+
 TEST(MessageDateTest, ZoneCodes) {
   const struct {
     const char* code;

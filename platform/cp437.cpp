@@ -93,6 +93,24 @@ std::string Utf8ToCp437(std::string_view text) {
   return shown;
 }
 
+void AppendUtf8(char32_t code_point, std::string* out) {
+  if (code_point < 0x80) {
+    out->push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  }
+}
+
 std::string Cp437ToUtf8(std::string_view text) {
   std::string utf8;
   utf8.reserve(text.size());
@@ -102,14 +120,7 @@ std::string Cp437ToUtf8(std::string_view text) {
       utf8 += byte;
       continue;
     }
-    const char32_t cp = b == 251 ? U'\u221A' : Cp437ToUnicode(b);  // all below U+10000
-    if (cp < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (cp >> 6));
-    } else {
-      utf8 += static_cast<char>(0xE0 | (cp >> 12));
-      utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    }
-    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    AppendUtf8(b == 251 ? U'\u221A' : Cp437ToUnicode(b), &utf8);
   }
   return utf8;
 }

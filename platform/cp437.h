@@ -28,6 +28,9 @@ Utf8Char DecodeUtf8Char(std::string_view bytes);
 // sequence that is not UTF-8.
 std::string Utf8ToCp437(std::string_view text);
 
+// Appends the UTF-8 sequence of `code_point` (at most U+10FFFF) to `out`.
+void AppendUtf8(char32_t code_point, std::string* out);
+
 // A code page 437 text in UTF-8, the inverse of Utf8ToCp437 for what it gives: bytes below 128 as
 // they are, each other byte as the character the code page has there (251 the square root sign).
 std::string Cp437ToUtf8(std::string_view text);

@@ -43,6 +43,26 @@ TEST(Cp437ToUtf8Test, EachByteAsItsCharacterAndBackAgain) {
   }
 }
 
+TEST(AppendUtf8Test, EachLengthAtItsBoundsDecodesBack) {
+  const struct {
+    char32_t code_point;
+    std::string want;
+  } kCases[] = {
+      {U'\0', std::string(1, '\0')}, {0x7F, "\x7F"},           {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},           {0x800, "\xE0\xA0\x80"},   {0xFFFD, "\xEF\xBF\xBD"},
+      {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : kCases) {
+    std::string out = "x";
+    AppendUtf8(c.code_point, &out);
+    EXPECT_EQ("x" + c.want, out) << std::hex << static_cast<uint32_t>(c.code_point);
+    Utf8Char back = DecodeUtf8Char(c.want);
+    EXPECT_TRUE(back.Valid);
+    EXPECT_EQ(c.code_point, back.CodePoint);
+    EXPECT_EQ(c.want.size(), back.Length);
+  }
+}
+
 TEST(DecodeUtf8CharTest, LengthsOfBrokenAndUnfinishedSequences) {
   const struct {
     std::string in;

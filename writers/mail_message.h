@@ -14,7 +14,7 @@
 struct MailContext {
   std::string BbsId;                 // the host part of the addresses, and X-QWK-Packet
   uint16_t ConferenceNumber = 0;
-  std::string ConferenceName;        // code page 437, as control.dat gives it
+  std::string ConferenceName;        // code page 437, the whole name control.dat gives it
   std::string Identity;              // the message's identity in hex: its Message-ID when it has none
   std::string InReplyTo;             // the message it answers when the record names none, or ""
 };

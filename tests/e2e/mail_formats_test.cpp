@@ -277,6 +277,34 @@ TEST_F(MailFormatsTest, AllGivesEachFormatsLinesAndLeavesVotesOut) {
   EXPECT_NE(std::string::npos, refused.err.find("--format needs text, mbox or maildir")) << refused.err;
 }
 
+// X-QWK-Conference names the conference by its whole name, however the conference is chosen.
+TEST_F(MailFormatsTest, TheConferenceHeaderHasTheWholeName) {
+  const std::string long_name = "A conference whose name runs on well past the twelve characters of "
+                                "the pick list and past one header line";
+  const struct {
+    std::string name;
+    const char* conference;
+    std::string header;
+  } kCases[] = {
+      {"General Chat Room", "1", "1 General Chat Room"},
+      {"General Chat Room", "all", "1 General Chat Room"},
+      {"Gr\x81\xE1" "e aus M\x81nchen", "1", "1 Grüße aus München"},
+      {"  Chat Room   ", "all", "1 Chat Room"},
+      {long_name, "1", "1 " + long_name},
+      {"", "1", "1"},
+  };
+  for (const auto& c : kCases) {
+    EmptyOutputDir();
+    QwkPacket packet = PacketOf({ClassicCases()[0]});
+    packet.conferences[0].name = c.name;
+    WriteFileBytes(dir_.File("qwk/TEST.QWK"), BuildPacket(packet));
+    ProgramResult run = Run({"--format", "mbox", "TEST.QWK", c.conference});
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    std::string dump = Read("mbox", dir_.File("msgs/TESTBBS.001.mbox"));
+    EXPECT_NE(std::string::npos, dump.find("\nX-QWK-Conference: " + c.header + "\n")) << c.conference << "\n" << dump;
+  }
+}
+
 TEST_F(MailFormatsTest, AnMboxAppendedToStartsAfterAnEmptyLine) {
   std::vector<MailCase> cases = ClassicCases();
   WriteFileBytes(dir_.File("qwk/TEST.QWK"), BuildPacket(PacketOf(cases)));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion: options as qwkx --help lists them, directories after -p/-o/-w, "all" as
-# the conference, and packet names from the packet directory of the line or of marbex2.cfg.
+# the conference, and packet names from the packet directory of the line or of marbex2.cfg; an
+# option's value is no operand.
 set -euo pipefail
 completion=$QWKX_SOURCE_DIR/packaging/bash-completion/qwkx
 tmp=$(mktemp -d)
@@ -42,6 +43,18 @@ qwkx --format |maildir mbox text
 qwkx --format=m|maildir mbox
 qwkx --format mbox |A.QWK b.qwe
 qwkx --format mbox A.QWK |all
+qwkx --format=mbox A.QWK |all
+qwkx --format text -o msgs -w q-work |A.QWK b.qwe
+qwkx -o msgs A.QWK 7 |
+qwkx -c all |A.QWK b.qwe
+qwkx -c 7 A.QWK |A.QWK b.qwe
+qwkx --conference=all A.QWK b|b.qwe
+qwkx -call A.QWK |A.QWK b.qwe
+qwkx --list A.QWK |A.QWK b.qwe
+qwkx --wait 5 |all
+qwkx --wait=5 A.QWK |all
+qwkx -- -p |all
+qwkx -- --format=m|
 qwkx qwk/n|qwk/notes.txt
 CASES
 
