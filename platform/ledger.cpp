@@ -163,6 +163,13 @@ void Ledger::Check(int rc) {
                     path_);
 }
 
+void Ledger::ExecForRun(const char* sql, const std::string& run) {
+  sqlite3_stmt* statement = Prepare(sql);
+  sqlite3_bind_text(statement, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
+  Check(sqlite3_step(statement));
+  sqlite3_reset(statement);
+}
+
 sqlite3_stmt* Ledger::Prepare(const char* sql) {
   sqlite3_stmt*& statement = statements_[sql];
   if (statement) {
@@ -457,10 +464,7 @@ void Ledger::CommitPass(const LedgerPass& pass) {
 void Ledger::MakeDurable(const std::string& run) {
   EndRead();
   BeginSyncedWrite();
-  sqlite3_stmt* durable = Prepare("DELETE FROM passes WHERE run = ? AND state IN (1, 2)");
-  sqlite3_bind_text(durable, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
-  Check(sqlite3_step(durable));
-  sqlite3_reset(durable);
+  ExecForRun("DELETE FROM passes WHERE run = ? AND state IN (1, 2)", run);
   // A count that runs a little high (a pass dropped after its rows were counted) only moves them
   // a little early.
   sqlite3_stmt* recent = Prepare("SELECT value FROM counts WHERE name = 'recent'");
@@ -478,10 +482,7 @@ void Ledger::MakeDurable(const std::string& run) {
 void Ledger::DropPlanned(const std::string& run) {
   EndRead();
   BeginWrite();
-  sqlite3_stmt* drop = Prepare("DELETE FROM passes WHERE run = ? AND state = 2");
-  sqlite3_bind_text(drop, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
-  Check(sqlite3_step(drop));
-  sqlite3_reset(drop);
+  ExecForRun("DELETE FROM passes WHERE run = ? AND state = 2", run);
   CommitWrite();
 }
 

@@ -116,6 +116,8 @@ class Ledger {
  private:
   sqlite3_stmt* Prepare(const char* sql);
   void Exec(const char* sql);
+  // Runs a statement that takes one text, `run`, as its parameter.
+  void ExecForRun(const char* sql, const std::string& run);
   void Check(int rc);
   void BeginRead();
   void EndRead();
