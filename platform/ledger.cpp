@@ -48,10 +48,25 @@ constexpr char kSchema[] =
     " inode INTEGER NOT NULL, kept INTEGER NOT NULL, cut BLOB NOT NULL, created INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS passes_of_file ON passes(file);";
 
+constexpr int kSchemaVersion = 1;
+
 // New messages go into the small table `recent`, whose pages stay in memory, and are moved into
 // `messages` in one sorted sweep once it holds this many: a pass does not write a page of the
 // large table for each of its messages.
 constexpr int kRecentMessages = 250'000;
+
+// Each run opens the ledger afresh, and SQLite then reads the whole log to rebuild its index of
+// it: the log is kept short. A commit that leaves more than kLongLog frames in it copies them into
+// the database, as SQLite's own rule would; a run that leaves more than kShortLog copies them and
+// empties the log as it closes (its two syncs come once in many small runs).
+constexpr int kLongLog = 8192;
+constexpr int kShortLog = 128;
+
+int OnLogCommit(void* log_frames, sqlite3* db, const char*, int frames) {
+  *static_cast<int*>(log_frames) = frames;
+  if (frames >= kLongLog) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
+}
 
 constexpr char kPassColumns[] =
     "SELECT passes.id, run, boot, name, state, device, inode, kept, cut, created FROM passes"
@@ -138,11 +153,9 @@ Ledger::Ledger(const std::string& output_dir, bool must_exist) : path_(output_di
   }
   Check(rc);
   Exec("PRAGMA synchronous=NORMAL");
-  // The log is copied into the database (and both synced) once it holds 8 MiB, not at every
-  // run's end: a run's passes cost a commit to the log each, and its end one sync of it.
-  Exec("PRAGMA wal_autocheckpoint=8192");
+  sqlite3_wal_hook(db_, OnLogCommit, &log_frames_);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  Exec(kSchema);
+  CreateSchema();
   insert_message_ = Prepare("INSERT OR IGNORE INTO recent(file, identity, pass) VALUES(?, ?, ?)");
   owner_of_message_ = Prepare(
       "SELECT pass FROM recent WHERE file = ?1 AND identity = ?2 UNION ALL"
@@ -152,6 +165,11 @@ Ledger::Ledger(const std::string& output_dir, bool must_exist) : path_(output_di
 Ledger::~Ledger() {
   if (!db_) return;
   if (in_write_ || in_read_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (log_frames_ > kShortLog) {
+    // Only when no other run is using the log: one that is copies it in later.
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  }
   for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
   sqlite3_close(db_);
 }
@@ -179,6 +197,21 @@ sqlite3_stmt* Ledger::Prepare(const char* sql) {
     Check(sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr));
   }
   return statement;
+}
+
+// A ledger that has its tables says so in its user version: most runs open one, and need not
+// parse the schema's statements to find every table there.
+void Ledger::CreateSchema() {
+  sqlite3_stmt* version = Prepare("PRAGMA user_version");
+  int rc = sqlite3_step(version);
+  const bool created = rc == SQLITE_ROW && sqlite3_column_int(version, 0) >= kSchemaVersion;
+  sqlite3_reset(version);
+  Check(rc);
+  if (created) return;
+  BeginWrite();
+  Exec(kSchema);
+  Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+  CommitWrite();
 }
 
 void Ledger::Exec(const char* sql) { Check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }

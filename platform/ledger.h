@@ -1,7 +1,7 @@
 // platform/ledger.h: the ledger of an output directory: which messages each of its output files
 // has been given, and the passes that are appending to them. One hidden SQLite file,
 // OutputDir/.qwkx-ledger.sqlite (WAL mode, so readers never wait and most commits cost no
-// fsync), shared by every run that writes into the directory, from any BBS directory. What puts a
+// fsync; kept short, as every run reads the whole log when it opens the ledger), shared by every run that writes into the directory, from any BBS directory. What puts a
 // pass back reaches the disk before the pass's first byte: BeginPass and PlanPasses sync their
 // commit, TakePlannedPass needs none (its row is on the disk already); MakeDurable syncs.
 //
@@ -116,6 +116,7 @@ class Ledger {
  private:
   sqlite3_stmt* Prepare(const char* sql);
   void Exec(const char* sql);
+  void CreateSchema();
   // Runs a statement that takes one text, `run`, as its parameter.
   void ExecForRun(const char* sql, const std::string& run);
   void Check(int rc);
@@ -137,6 +138,7 @@ class Ledger {
   sqlite3* db_ = nullptr;
   bool in_write_ = false;
   bool in_read_ = false;
+  int log_frames_ = 0;  // in the log after this run's last commit
   std::vector<MessageIdentity> admitted_;  // by this pass, not yet inserted
   std::map<std::string, sqlite3_stmt*> statements_;  // prepared once, by their SQL
   sqlite3_stmt* insert_message_ = nullptr;

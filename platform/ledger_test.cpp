@@ -1,6 +1,9 @@
 #include "platform/ledger.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
 
 #include <iterator>
 #include <optional>
@@ -22,6 +25,39 @@ PassRecord Pass(const std::string& run, const std::string& name) {
   record.Kept = 7;
   record.Cut = "\x1a";
   return record;
+}
+
+uintmax_t LogSize(const TempDir& dir) {
+  std::error_code error;
+  uintmax_t size = std::filesystem::file_size(dir.path + "/" + kLedgerName + "-wal", error);
+  return error ? 0 : size;
+}
+
+// Each run reads the whole log as it opens the ledger, so a run empties a log it has made long,
+// unless another run is reading it then: that run is not waited for, and the log stays whole.
+TEST(LedgerTest, ARunLeavesTheLogEmptyUnlessAnotherRunIsUsingIt) {
+  for (bool other_reading : {false, true}) {
+    SCOPED_TRACE(other_reading ? "another run reading" : "alone");
+    TempDir dir;
+    sqlite3* other = nullptr;
+    {
+      Ledger ledger(dir.path + "/");
+      for (int i = 0; i < 100; ++i) {
+        LedgerPass pass = ledger.BeginPass(Pass("run", "FILE." + std::to_string(i)));
+        ledger.Admit(pass, Numbered(i));
+        ledger.CommitPass(pass);
+      }
+      if (other_reading) {
+        ASSERT_EQ(SQLITE_OK, sqlite3_open((dir.path + "/" + kLedgerName).c_str(), &other));
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN; SELECT count(*) FROM files", nullptr, nullptr, nullptr));
+      }
+      ASSERT_GT(LogSize(dir), 128u * 1024);
+    }
+    EXPECT_EQ(other_reading, LogSize(dir) > 0);
+    if (other) sqlite3_close(other);
+    Ledger reopened(dir.path + "/");
+    EXPECT_EQ(1u, reopened.MessageCount("FILE.99"));
+  }
 }
 
 // More messages than a batch: those of the pass, also the ones already inserted with an earlier
