@@ -1,9 +1,10 @@
 // platform/ledger.h: the ledger of an output directory: which messages each of its output files
 // has been given, and the passes that are appending to them. One hidden SQLite file,
 // OutputDir/.qwkx-ledger.sqlite (WAL mode, so readers never wait and most commits cost no
-// fsync; kept short, as every run reads the whole log when it opens the ledger), shared by every run that writes into the directory, from any BBS directory. What puts a
-// pass back reaches the disk before the pass's first byte: BeginPass and PlanPasses sync their
-// commit, TakePlannedPass needs none (its row is on the disk already); MakeDurable syncs.
+// fsync; the log kept short, as every run reads all of it when it opens the ledger), shared by
+// every run that writes into the directory, from any BBS directory. What puts a pass back
+// reaches the disk before the pass's first byte: BeginPass and PlanPasses sync their commit,
+// TakePlannedPass needs none (its row is on the disk already); MakeDurable syncs.
 //
 // A writer of any format uses it so (the file, Maildir directory or mbox is keyed by its name in
 // the output directory; the caller holds that output's lock):
