@@ -611,10 +611,12 @@ void ExtractPass(DriverState* state, const std::string& output_name, const std::
   MailPassCounts counts;
   if (state->Format == OutputFormat::kMaildir) {
     counts = WriteMaildir(state->Output, output_name, context, extract, state->Again);
+    for (const RecoveryResult& recovery : state->Output->TakeRecoveries()) ReportRecovery(recovery);
   } else {
     // Appended in place; put back as it was if the pass fails, however it fails.
     AppendingFile output(state->Output, output_name);
     ReportRecovery(output.RecoveredBefore());  // a pass killed on this file, in any work directory
+    for (const RecoveryResult& recovery : state->Output->TakeRecoveries()) ReportRecovery(recovery);
     std::string tail = output.ReadTail(kEndMarkWindow);
     if (state->Format == OutputFormat::kMbox) {
       output.Begin(0);

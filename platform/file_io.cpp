@@ -63,6 +63,15 @@ void LockExclusively(int fd, const std::string& name) {
   }
 }
 
+// False when another holds the lock.
+bool TryLockExclusively(int fd, const std::string& name) {
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return false;
+    if (errno != EINTR) ThrowErrno(errno, IoOp::kOpen, name);
+  }
+  return true;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -286,6 +295,44 @@ Recovery SettlePass(int fd, const std::string& path, Ledger* ledger, const PassR
   return as_it_was && !(pass.Created && owner_gone) ? Recovery::kNone : Recovery::kPutBack;
 }
 
+// Settles the open `passes`, of runs that are over, on the outputs of `output_dir`, whose ledger
+// is `ledger`: a directory of files that commit on their own is kept or dropped, a file settled
+// under its lock (SettlePass). `wait` false: a file another run holds is left to that run, which
+// settles its open passes before its own. One result per file put back or found changed.
+void SettlePassesOfRunsGone(Ledger* ledger, const std::string& output_dir, const std::vector<PassRecord>& passes,
+                            bool wait, std::vector<RecoveryResult>* results) {
+  for (const PassRecord& pass : passes) {
+    if (pass.Name.ends_with('/') && IsOutputName(pass.Name.substr(0, pass.Name.size() - 1))) {
+      // A directory of files that commit on their own: nothing in it to take back.
+      pass.State == PassState::kDone ? ledger->KeepPass(pass.Id) : ledger->DropPass(pass.Id);
+      continue;
+    }
+    if (!IsOutputName(pass.Name)) continue;
+    const std::string path = output_dir + pass.Name;
+    UniqueFd fd(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (fd.IsOpen() || errno == ENOENT) {
+        // Gone: nothing to take back; an appending pass's messages never counted.
+        pass.State == PassState::kDone ? ledger->KeepPass(pass.Id) : ledger->DropPass(pass.Id);
+        continue;
+      }
+      ThrowErrno(errno, IoOp::kOpen, path);
+    }
+    if (wait) {
+      LockExclusively(fd.Get(), path);
+    } else if (!TryLockExclusively(fd.Get(), path)) {
+      continue;
+    }
+    // Another run may have settled it meanwhile, holding the lock.
+    bool still_open = false;
+    for (const PassRecord& now : ledger->OpenPasses(pass.Name)) still_open |= now.Id == pass.Id;
+    if (!still_open) continue;
+    Recovery outcome = SettlePass(fd.Get(), path, ledger, pass, true);
+    if (outcome != Recovery::kNone) results->push_back(RecoveryResult{outcome, path, ""});
+  }
+}
+
 // Reads the journal at `journal_path` when it is one qwkx may act on: false when there is none.
 // *refusal says why one is not acted on; *complete is false for one whose writing was cut short
 // (nothing was touched then) or that is not a journal.
@@ -372,7 +419,11 @@ int InputFile::ReadByte() {
 
 
 OutputRun::OutputRun(const std::string& output_dir, const std::string& journal_path)
-    : output_dir_(output_dir), journal_path_(journal_path), run_id_(NewRunId()) {}
+    : output_dir_(output_dir), journal_path_(journal_path), run_id_(NewRunId()) {
+  struct stat st;
+  if (stat(DirectoryOf(journal_path).c_str(), &st) == 0)
+    work_dir_id_ = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
 
 OutputRun::~OutputRun() {
   try {
@@ -382,10 +433,18 @@ OutputRun::~OutputRun() {
   }
 }
 
+// Opened, the ledger settles the passes that runs gone from this work directory left open: the
+// journal that names them may not have reached the disk before the machine went down.
 Ledger& OutputRun::ledger() {
-  if (!ledger_) ledger_ = std::make_unique<Ledger>(output_dir_);
+  if (ledger_) return *ledger_;
+  ledger_ = std::make_unique<Ledger>(output_dir_);
+  if (!work_dir_id_.empty())
+    SettlePassesOfRunsGone(ledger_.get(), output_dir_, ledger_->OpenPassesOfWorkDir(work_dir_id_), false,
+                           &recovered_);
   return *ledger_;
 }
+
+std::vector<RecoveryResult> OutputRun::TakeRecoveries() { return std::exchange(recovered_, {}); }
 
 void OutputRun::WriteJournalOnce() {
   if (journal_written_) return;
@@ -398,14 +457,14 @@ void OutputRun::WriteJournalOnce() {
   journal.Inode = static_cast<uint64_t>(st.st_ino);
   const std::string bytes = JournalBytes(journal);
   // Written beside and renamed into place, so that a journal is whole or absent; it takes the
-  // place of one left that was not acted on.
+  // place of one left that was not acted on. Not synced: it serves a run that was killed, and
+  // after the machine was down the passes' rows name their work directory.
   const std::string temporary = journal_path_ + ".new";
   unlink(temporary.c_str());
   UniqueFd out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.IsOpen()) ThrowErrno(errno, IoOp::kOpen, journal_path_);
   try {
     WriteFully(out.Get(), bytes.data(), bytes.size(), journal_path_);
-    if (fsync(out.Get()) != 0) ThrowErrno(errno, IoOp::kClose, journal_path_);
     if (int err = out.Close()) ThrowErrno(err, IoOp::kClose, journal_path_);
     if (rename(temporary.c_str(), journal_path_.c_str()) != 0)
       ThrowErrno(errno, IoOp::kWrite, journal_path_);
@@ -413,7 +472,6 @@ void OutputRun::WriteJournalOnce() {
     unlink(temporary.c_str());
     throw;
   }
-  if (int err = SyncDirectory(DirectoryOf(journal_path_))) ThrowErrno(err, IoOp::kClose, journal_path_);
   journal_written_ = true;
 }
 
@@ -426,6 +484,7 @@ LedgerPass OutputRun::BeginDirectoryPass(const std::string& name) {
   PassRecord record;
   record.Run = run_id_;
   record.Boot = BootId();
+  record.WorkDir = work_dir_id_;
   record.Name = name;
   record.Device = static_cast<uint64_t>(st.st_dev);
   record.Inode = static_cast<uint64_t>(st.st_ino);
@@ -440,6 +499,7 @@ void OutputRun::PlanPasses(const std::vector<std::string>& names, size_t tail) {
     PassRecord record;
     record.Run = run_id_;
     record.Boot = BootId();
+    record.WorkDir = work_dir_id_;
     const std::string path = output_dir_ + name;
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
@@ -608,6 +668,7 @@ void AppendingFile::Begin(uint64_t cut) {
   PassRecord record;
   record.Run = run_->Id();
   record.Boot = BootId();
+  record.WorkDir = run_->WorkDirId();
   record.Name = name_;
   record.Device = static_cast<uint64_t>(st.st_dev);
   record.Inode = static_cast<uint64_t>(st.st_ino);
@@ -692,32 +753,7 @@ std::vector<RecoveryResult> RecoverRun(const std::string& journal_path) {
       static_cast<uint64_t>(dir_st.st_ino) == journal.Inode) {
     Ledger ledger(journal.OutputDir, true);
     if (ledger.IsOpen()) {
-      for (const PassRecord& pass : ledger.OpenPassesOfRun(journal.Run)) {
-        if (pass.Name.ends_with('/') && IsOutputName(pass.Name.substr(0, pass.Name.size() - 1))) {
-          // A directory of files that commit on their own: nothing in it to take back.
-          pass.State == PassState::kDone ? ledger.KeepPass(pass.Id) : ledger.DropPass(pass.Id);
-          continue;
-        }
-        if (!IsOutputName(pass.Name)) continue;
-        const std::string path = journal.OutputDir + pass.Name;
-        UniqueFd fd(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-        struct stat st;
-        if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-          if (fd.IsOpen() || errno == ENOENT) {
-            // Gone: nothing to take back; an appending pass's messages never counted.
-            pass.State == PassState::kDone ? ledger.KeepPass(pass.Id) : ledger.DropPass(pass.Id);
-            continue;
-          }
-          ThrowErrno(errno, IoOp::kOpen, path);
-        }
-        LockExclusively(fd.Get(), path);
-        // Another run may have settled it meanwhile, holding the lock.
-        bool still_open = false;
-        for (const PassRecord& now : ledger.OpenPasses(pass.Name)) still_open |= now.Id == pass.Id;
-        if (!still_open) continue;
-        Recovery outcome = SettlePass(fd.Get(), path, &ledger, pass, true);
-        if (outcome != Recovery::kNone) results.push_back(RecoveryResult{outcome, path, ""});
-      }
+      SettlePassesOfRunsGone(&ledger, journal.OutputDir, ledger.OpenPassesOfRun(journal.Run), true, &results);
     }
   }
   if (unlink(journal_path.c_str()) != 0) ThrowErrno(errno, IoOp::kDelete, journal_path);

@@ -61,12 +61,13 @@ struct RecoveryResult {
 // The passes of one run on the output files of one output directory: the directory's ledger
 // (platform/ledger.h), and the run's journal in the work directory, which names the run and the
 // output directory (by path, device and inode) so that the next run in that work directory finds
-// a killed run's passes. What puts a pass back is on the disk before the pass writes (its own
+// a killed run's passes; the passes' rows name the work directory too, for a journal that the
+// machine going down lost. What puts a pass back is on the disk before the pass writes (its own
 // synced row, or a row planned for several passes in one synced commit); passes commit in the
-// ledger as they end, without an fsync; Finish makes
-// the run durable at once: an fsync of each file the passes wrote to (of each file system, by one
-// syncfs, once they are many), then one synced ledger commit, then the journal goes. A run that ends without Finish (killed, or the machine
-// down) is settled by whoever comes next: see AppendingFile and RecoverRun.
+// ledger as they end, without an fsync; Finish makes the run durable at once: an fsync of each
+// file the passes wrote to (of each file system, by one syncfs, once they are many), then one
+// synced ledger commit, then the journal goes. A run that ends without Finish (killed, or the
+// machine down) is settled by whoever comes next: see AppendingFile, RecoverRun and ledger().
 class OutputRun {
  public:
   OutputRun(const std::string& output_dir, const std::string& journal_path);
@@ -77,11 +78,16 @@ class OutputRun {
   const std::string& OutputDir() const { return output_dir_; }
   const std::string& Id() const { return run_id_; }
   const std::string& JournalPath() const { return journal_path_; }
+  // The work directory (the journal's), as "device:inode": what the passes' rows name.
+  const std::string& WorkDirId() const { return work_dir_id_; }
   // Whether a pass of the run has committed (Finish then has something to make durable).
   bool HasDonePasses() const { return has_done_passes_; }
   void NoteDonePass() { has_done_passes_ = true; }
-  Ledger& ledger();  // opened, or created, at the first use
-  // Writes the journal, durably, before the run's first pass touches a file.
+  // Opened, or created, at the first use; it then settles the open passes of runs gone from this
+  // work directory (a file another run holds is left to it), for TakeRecoveries.
+  Ledger& ledger();
+  std::vector<RecoveryResult> TakeRecoveries();
+  // Writes the journal before the run's first pass touches a file (not synced: see ledger()).
   void WriteJournalOnce();
   // A pass on an output that is a directory `name` (ending in "/") whose files each commit on
   // their own (a Maildir), begun in the ledger; the caller holds the directory's lock. Its open
@@ -103,7 +109,9 @@ class OutputRun {
   std::string output_dir_;
   std::string journal_path_;
   std::string run_id_;
+  std::string work_dir_id_;
   std::unique_ptr<Ledger> ledger_;
+  std::vector<RecoveryResult> recovered_;
   bool journal_written_ = false;
   bool has_done_passes_ = false;
   struct TouchedFile {

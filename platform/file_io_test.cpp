@@ -1,7 +1,9 @@
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -544,6 +546,50 @@ TEST(AppendingFileTest, AKilledPassIsPutBackByTheNextPassFromAnyWorkDirectory) {
     EXPECT_TRUE(RecoverRun(d.journal).empty());
     EXPECT_EQ(want, ReadFileBytes(path));
     EXPECT_FALSE(d.JournalLeft());
+  }
+}
+
+// The journal is not synced: the machine going down may take it with it. The killed pass's row
+// names its work directory, so the next run there puts the file back as soon as it opens the
+// ledger, before a pass on any other file; a file that another run holds is left to that run,
+// whose pass on it settles it first.
+TEST(AppendingFileTest, APassWhoseJournalWasLostIsPutBackByTheNextRunInItsWorkDirectory) {
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "the file held by another run" : "the file free");
+    AppendDirs d;
+    chmod(d.work.c_str(), 0700);
+    WriteFileBytes(d.Out("A.1"), "before\x1a");
+    int status = InChild([&] {
+      auto run = d.Run();
+      AppendingFile out(run.get(), "A.1");
+      out.Begin(1);
+      out.Write(Pattern(100'000));
+      raise(SIGKILL);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::filesystem::remove(d.journal);
+    UniqueFd holder(open(d.Out("A.1").c_str(), O_RDONLY | O_CLOEXEC));
+    if (held) {
+      ASSERT_EQ(0, flock(holder.Get(), LOCK_EX));
+    }
+    auto run = d.Run();
+    {
+      AppendingFile other(run.get(), "A.2");
+      std::vector<RecoveryResult> recovered = run->TakeRecoveries();
+      if (held) {
+        EXPECT_TRUE(recovered.empty());
+        EXPECT_GT(std::filesystem::file_size(d.Out("A.1")), 7u);
+      } else {
+        ASSERT_EQ(1u, recovered.size());
+        EXPECT_EQ(Recovery::kPutBack, recovered[0].Outcome);
+        EXPECT_EQ(d.Out("A.1"), recovered[0].Path);
+        EXPECT_EQ("before\x1a", ReadFileBytes(d.Out("A.1")));
+      }
+    }
+    holder.Reset();
+    AppendingFile again(run.get(), "A.1");
+    EXPECT_EQ(held ? Recovery::kPutBack : Recovery::kNone, again.RecoveredBefore().Outcome);
+    EXPECT_EQ("before\x1a", ReadFileBytes(d.Out("A.1")));
   }
 }
 

@@ -45,10 +45,12 @@ constexpr char kSchema[] =
     "INSERT OR IGNORE INTO counts VALUES('recent', 0);"
     "CREATE TABLE IF NOT EXISTS passes(id INTEGER PRIMARY KEY, run TEXT NOT NULL,"
     " boot TEXT NOT NULL, file INTEGER NOT NULL, state INTEGER NOT NULL, device INTEGER NOT NULL,"
-    " inode INTEGER NOT NULL, kept INTEGER NOT NULL, cut BLOB NOT NULL, created INTEGER NOT NULL);"
+    " inode INTEGER NOT NULL, kept INTEGER NOT NULL, cut BLOB NOT NULL, created INTEGER NOT NULL,"
+    " workdir TEXT NOT NULL DEFAULT '');"
     "CREATE INDEX IF NOT EXISTS passes_of_file ON passes(file);";
 
-constexpr int kSchemaVersion = 1;
+// 2: passes name their run's work directory.
+constexpr int kSchemaVersion = 2;
 
 // New messages go into the small table `recent`, whose pages stay in memory, and are moved into
 // `messages` in one sorted sweep once it holds this many: a pass does not write a page of the
@@ -69,7 +71,7 @@ int OnLogCommit(void* log_frames, sqlite3* db, const char*, int frames) {
 }
 
 constexpr char kPassColumns[] =
-    "SELECT passes.id, run, boot, name, state, device, inode, kept, cut, created FROM passes"
+    "SELECT passes.id, run, boot, name, state, device, inode, kept, cut, created, workdir FROM passes"
     " JOIN files ON files.id = passes.file ";
 
 MessageIdentity Xxh128(std::string_view bytes, uint64_t seed) {
@@ -210,6 +212,11 @@ void Ledger::CreateSchema() {
   if (created) return;
   BeginWrite();
   Exec(kSchema);
+  sqlite3_stmt* workdir = Prepare("SELECT 1 FROM pragma_table_info('passes') WHERE name = 'workdir'");
+  rc = sqlite3_step(workdir);
+  sqlite3_reset(workdir);
+  Check(rc);
+  if (rc != SQLITE_ROW) Exec("ALTER TABLE passes ADD COLUMN workdir TEXT NOT NULL DEFAULT ''");
   Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
   CommitWrite();
 }
@@ -260,6 +267,7 @@ std::vector<PassRecord> Ledger::ReadPasses(sqlite3_stmt* statement) {
     pass.Kept = static_cast<uint64_t>(sqlite3_column_int64(statement, 7));
     pass.Cut = ColumnBytes(statement, 8);
     pass.Created = sqlite3_column_int(statement, 9) != 0;
+    pass.WorkDir = ColumnBytes(statement, 10);
     passes.push_back(std::move(pass));
   }
   sqlite3_reset(statement);
@@ -278,6 +286,13 @@ std::vector<PassRecord> Ledger::OpenPassesOfRun(const std::string& run) {
   static const std::string sql = std::string(kPassColumns) + "WHERE run = ? ORDER BY passes.id DESC";
   sqlite3_stmt* statement = Prepare(sql.c_str());
   sqlite3_bind_text(statement, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
+  return ReadPasses(statement);
+}
+
+std::vector<PassRecord> Ledger::OpenPassesOfWorkDir(const std::string& work_dir) {
+  static const std::string sql = std::string(kPassColumns) + "WHERE workdir = ? ORDER BY passes.id DESC";
+  sqlite3_stmt* statement = Prepare(sql.c_str());
+  sqlite3_bind_text(statement, 1, work_dir.data(), static_cast<int>(work_dir.size()), SQLITE_TRANSIENT);
   return ReadPasses(statement);
 }
 
@@ -323,9 +338,9 @@ int64_t Ledger::FileId(const std::string& name) {
 
 int64_t Ledger::InsertPass(const PassRecord& record, int64_t file, PassState state) {
   sqlite3_stmt* insert = Prepare(
-      "INSERT INTO passes(id, run, boot, file, state, device, inode, kept, cut, created)"
+      "INSERT INTO passes(id, run, boot, file, state, device, inode, kept, cut, created, workdir)"
       " VALUES(max(?9, coalesce((SELECT max(id) + 1 FROM passes), 0)), ?1, ?2, ?3, ?10, ?4, ?5, ?6,"
-      " ?7, ?8)");
+      " ?7, ?8, ?11)");
   sqlite3_bind_text(insert, 1, record.Run.data(), static_cast<int>(record.Run.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(insert, 2, record.Boot.data(), static_cast<int>(record.Boot.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int64(insert, 3, file);
@@ -339,6 +354,7 @@ int64_t Ledger::InsertPass(const PassRecord& record, int64_t file, PassState sta
   clock_gettime(CLOCK_REALTIME, &now);
   sqlite3_bind_int64(insert, 9, int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
   sqlite3_bind_int(insert, 10, static_cast<int>(state));
+  sqlite3_bind_text(insert, 11, record.WorkDir.data(), static_cast<int>(record.WorkDir.size()), SQLITE_TRANSIENT);
   Check(sqlite3_step(insert));
   int64_t id = sqlite3_last_insert_rowid(db_);
   sqlite3_reset(insert);

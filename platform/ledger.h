@@ -58,6 +58,7 @@ struct PassRecord {
   uint64_t Kept = 0;  // the size it is put back to, before the cut bytes
   std::string Cut;    // the bytes the pass cut from the end
   bool Created = false;
+  std::string WorkDir;  // the run's work directory, "device:inode" (WorkDirId)
 };
 
 struct LedgerPass {
@@ -78,9 +79,11 @@ class Ledger {
   bool IsOpen() const { return db_ != nullptr; }
   const std::string& path() const { return path_; }
 
-  // The passes on `name` (or of `run`) that are not durable, newest first.
+  // The passes on `name` (or of `run`, or of the runs of a work directory) that are not durable,
+  // newest first.
   std::vector<PassRecord> OpenPasses(const std::string& name);
   std::vector<PassRecord> OpenPassesOfRun(const std::string& run);
+  std::vector<PassRecord> OpenPassesOfWorkDir(const std::string& work_dir);
   // The pass taken back: its row and its messages go. KeepPass: it stands, its messages stay.
   void DropPass(int64_t id);
   void KeepPass(int64_t id);

@@ -60,6 +60,37 @@ TEST(LedgerTest, ARunLeavesTheLogEmptyUnlessAnotherRunIsUsingIt) {
   }
 }
 
+// A ledger written before the passes named their work directory keeps its messages and open
+// passes, and its passes name it from then on.
+TEST(LedgerTest, ALedgerOfAnEarlierVersionIsReadOn) {
+  TempDir dir;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open((dir.path + "/" + kLedgerName).c_str(), &db));
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_exec(db,
+                         "CREATE TABLE files(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE);"
+                         "CREATE TABLE messages(file INTEGER NOT NULL, identity BLOB NOT NULL,"
+                         " pass INTEGER NOT NULL, PRIMARY KEY(file, identity)) WITHOUT ROWID;"
+                         "CREATE TABLE passes(id INTEGER PRIMARY KEY, run TEXT NOT NULL,"
+                         " boot TEXT NOT NULL, file INTEGER NOT NULL, state INTEGER NOT NULL,"
+                         " device INTEGER NOT NULL, inode INTEGER NOT NULL, kept INTEGER NOT NULL,"
+                         " cut BLOB NOT NULL, created INTEGER NOT NULL);"
+                         "INSERT INTO files VALUES(1, CAST('FILE.001' AS BLOB));"
+                         "INSERT INTO messages VALUES(1, x'00112233445566778899aabbccddeeff', 5);"
+                         "INSERT INTO passes VALUES(9, 'old', 'boot', 1, 0, 1, 2, 3, x'1a', 0);",
+                         nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  Ledger ledger(dir.path + "/");
+  EXPECT_EQ(1u, ledger.MessageCount("FILE.001"));
+  ASSERT_EQ(1u, ledger.OpenPasses("FILE.001").size());
+  EXPECT_EQ("", ledger.OpenPasses("FILE.001")[0].WorkDir);
+  PassRecord record = Pass("new", "FILE.002");
+  record.WorkDir = "1:2";
+  ledger.BeginPass(record);
+  ASSERT_EQ(1u, ledger.OpenPassesOfWorkDir("1:2").size());
+  EXPECT_EQ("FILE.002", ledger.OpenPassesOfWorkDir("1:2")[0].Name);
+}
+
 // More messages than a batch: those of the pass, also the ones already inserted with an earlier
 // batch, are admitted again within it; after its commit none is, and a dropped pass forgets only
 // its own messages.
