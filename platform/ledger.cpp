@@ -144,20 +144,30 @@ Ledger::Ledger(const std::string& output_dir, bool must_exist) : path_(output_di
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   Exec(kCacheSize);
-  Exec(kPageSize);  // for a new ledger; an existing one keeps its own
-  // Switching to WAL needs the database to itself for a moment, which the busy timeout does not
-  // wait for: another run opening it at the same time is waited for here.
-  for (auto start = std::chrono::steady_clock::now();;) {
-    rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
-    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kBusyTimeoutMs)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // A ledger that has its tables says so in its user version: most runs open one, and need not
+  // set it up or parse the schema's statements to find every table there.
+  sqlite3_stmt* version = Prepare("PRAGMA user_version");
+  rc = sqlite3_step(version);
+  const bool set_up = rc == SQLITE_ROW && sqlite3_column_int(version, 0) >= kSchemaVersion;
+  sqlite3_reset(version);
   Check(rc);
+  if (!set_up) {
+    Exec(kPageSize);  // for a new ledger; an existing one keeps its own
+    // Switching to WAL needs the database to itself for a moment, which the busy timeout does
+    // not wait for: another run opening it at the same time is waited for here. WAL mode stays
+    // with the database.
+    for (auto start = std::chrono::steady_clock::now();;) {
+      rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+      if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kBusyTimeoutMs)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Check(rc);
+  }
   Exec("PRAGMA synchronous=NORMAL");
   sqlite3_wal_hook(db_, OnLogCommit, &log_frames_);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  CreateSchema();
+  if (!set_up) CreateSchema();
   insert_message_ = Prepare("INSERT OR IGNORE INTO recent(file, identity, pass) VALUES(?, ?, ?)");
   owner_of_message_ = Prepare(
       "SELECT pass FROM recent WHERE file = ?1 AND identity = ?2 UNION ALL"
@@ -201,19 +211,12 @@ sqlite3_stmt* Ledger::Prepare(const char* sql) {
   return statement;
 }
 
-// A ledger that has its tables says so in its user version: most runs open one, and need not
-// parse the schema's statements to find every table there.
+// The tables, and the column an earlier version's passes lack.
 void Ledger::CreateSchema() {
-  sqlite3_stmt* version = Prepare("PRAGMA user_version");
-  int rc = sqlite3_step(version);
-  const bool created = rc == SQLITE_ROW && sqlite3_column_int(version, 0) >= kSchemaVersion;
-  sqlite3_reset(version);
-  Check(rc);
-  if (created) return;
   BeginWrite();
-  Exec(kSchema);
+  ExecScript(kSchema);
   sqlite3_stmt* workdir = Prepare("SELECT 1 FROM pragma_table_info('passes') WHERE name = 'workdir'");
-  rc = sqlite3_step(workdir);
+  int rc = sqlite3_step(workdir);
   sqlite3_reset(workdir);
   Check(rc);
   if (rc != SQLITE_ROW) Exec("ALTER TABLE passes ADD COLUMN workdir TEXT NOT NULL DEFAULT ''");
@@ -221,7 +224,15 @@ void Ledger::CreateSchema() {
   CommitWrite();
 }
 
-void Ledger::Exec(const char* sql) { Check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
+// One statement, prepared once a run: BEGIN, COMMIT and the pragmas come again and again.
+void Ledger::Exec(const char* sql) {
+  sqlite3_stmt* statement = Prepare(sql);
+  int rc = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  Check(rc);
+}
+
+void Ledger::ExecScript(const char* sql) { Check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
 
 void Ledger::BeginWrite() {
   if (in_write_) return;
@@ -522,7 +533,7 @@ void Ledger::MakeDurable(const std::string& run) {
   sqlite3_reset(recent);
   Check(rc);
   if (move) {
-    Exec("INSERT OR IGNORE INTO messages SELECT file, identity, pass FROM recent ORDER BY file, identity;"
+    ExecScript("INSERT OR IGNORE INTO messages SELECT file, identity, pass FROM recent ORDER BY file, identity;"
          "DELETE FROM recent; UPDATE counts SET value = 0 WHERE name = 'recent';");
   }
   CommitSynced();

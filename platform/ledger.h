@@ -120,6 +120,7 @@ class Ledger {
  private:
   sqlite3_stmt* Prepare(const char* sql);
   void Exec(const char* sql);
+  void ExecScript(const char* sql);  // several statements
   void CreateSchema();
   // Runs a statement that takes one text, `run`, as its parameter.
   void ExecForRun(const char* sql, const std::string& run);
