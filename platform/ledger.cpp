@@ -1,5 +1,6 @@
 #include "platform/ledger.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -10,19 +11,21 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <queue>
 #include <thread>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "platform/file_io.h"
 #include "platform/run_time_error.h"
 
 namespace {
 
 // Far above any pause of a writer that holds the ledger: a pass commits its messages in batches.
 constexpr int kBusyTimeoutMs = 5 * 60 * 1000;
-// Messages admitted are inserted in sorted batches: one walk over the index's pages instead of a
-// random page per message (256 KiB of identities).
+// Messages admitted wait in sorted batches of this many (256 KiB of identities), and are inserted
+// in one sorted walk over the table's pages instead of a random page per message.
 constexpr size_t kAdmitBatch = 16384;
 // Pages kept in memory, as a negative count of KiB: the ledger may grow by millions of messages,
 // its memory may not.
@@ -308,7 +311,7 @@ std::vector<PassRecord> Ledger::OpenPassesOfWorkDir(const std::string& work_dir)
 }
 
 void Ledger::DropPass(int64_t id) {
-  admitted_.clear();  // the messages admitted since the last batch
+  ForgetAdmitted();
   if (in_write_ || in_read_) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     in_write_ = in_read_ = false;
@@ -478,31 +481,103 @@ bool Ledger::Admit(const LedgerPass& pass, const MessageIdentity& identity) {
 
 bool Ledger::Admitted(const LedgerPass& pass, const MessageIdentity& identity) {
   admitted_.push_back(identity);
-  if (admitted_.size() >= kAdmitBatch) {  // committed as the pass's, so other runs wait briefly
-    InsertAdmitted(pass);
-    CommitWrite();
-  }
+  if (admitted_.size() >= kAdmitBatch) SpillAdmitted(pass);
   return true;
 }
 
-void Ledger::InsertAdmitted(const LedgerPass& pass) {
+// Inserted into `recent` at once, each batch would touch most of its pages once the pass's own
+// messages have made it larger than the page cache (every batch rewriting the table): sorted,
+// it waits in the spill file instead, and the commit merges them all in one sweep. Where the
+// file system has no unnamed files, the batch is inserted and committed as the pass's.
+void Ledger::SpillAdmitted(const LedgerPass& pass) {
+  if (!spill_.IsOpen()) {
+    const std::string dir = path_.substr(0, path_.rfind('/') + 1);
+    spill_.Reset(open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!spill_.IsOpen()) {
+      InsertAdmitted(pass);
+      CommitWrite();
+      return;
+    }
+  }
   std::sort(admitted_.begin(), admitted_.end());
+  WriteFully(spill_.Get(), reinterpret_cast<const char*>(admitted_.data()),
+             admitted_.size() * sizeof(MessageIdentity), path_);
+  spilled_ += admitted_.size();
+  admitted_.clear();
+}
+
+void Ledger::InsertIdentity(const LedgerPass& pass, const MessageIdentity& identity, int64_t* inserted) {
+  sqlite3_bind_int64(insert_message_, 1, pass.File);
+  sqlite3_bind_blob(insert_message_, 2, identity.data(), static_cast<int>(identity.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(insert_message_, 3, pass.Id);
+  int rc = sqlite3_step(insert_message_);
+  *inserted += sqlite3_changes(db_);
+  sqlite3_reset(insert_message_);
+  Check(rc);
+}
+
+namespace {
+
+// One sorted batch of the spill file, read a few pages at a time.
+struct SpilledBatch {
+  uint64_t Next = 0;  // the first identity not read yet
+  uint64_t End = 0;
+  std::vector<MessageIdentity> Read;
+  size_t At = 0;
+};
+
+constexpr size_t kSpillRead = 256;  // identities read from a batch at once
+
+}  // namespace
+
+// The batches in memory and in the spill file, inserted in ascending order.
+void Ledger::InsertAdmitted(const LedgerPass& pass) {
+  if (spilled_ > 0 && !admitted_.empty()) SpillAdmitted(pass);
   BeginWrite();
   int64_t inserted = 0;
-  for (const MessageIdentity& identity : admitted_) {
-    sqlite3_bind_int64(insert_message_, 1, pass.File);
-    sqlite3_bind_blob(insert_message_, 2, identity.data(), static_cast<int>(identity.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(insert_message_, 3, pass.Id);
-    int rc = sqlite3_step(insert_message_);
-    inserted += sqlite3_changes(db_);
-    sqlite3_reset(insert_message_);
-    Check(rc);
+  if (spilled_ == 0) {
+    std::sort(admitted_.begin(), admitted_.end());
+    for (const MessageIdentity& identity : admitted_) InsertIdentity(pass, identity, &inserted);
+  } else {
+    std::vector<SpilledBatch> batches;
+    for (uint64_t start = 0; start < spilled_; start += kAdmitBatch)
+      batches.push_back({start, std::min<uint64_t>(start + kAdmitBatch, spilled_), {}, 0});
+    using Head = std::pair<MessageIdentity, size_t>;  // a batch's smallest identity not inserted
+    std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+    auto advance = [&](size_t index) {
+      SpilledBatch& batch = batches[index];
+      if (batch.At == batch.Read.size()) {
+        size_t count = static_cast<size_t>(std::min<uint64_t>(kSpillRead, batch.End - batch.Next));
+        if (count == 0) return;
+        batch.Read.resize(count);
+        const size_t bytes = count * sizeof(MessageIdentity);
+        if (pread(spill_.Get(), batch.Read.data(), bytes,
+                  static_cast<off_t>(batch.Next * sizeof(MessageIdentity))) != static_cast<ssize_t>(bytes))
+          ThrowRunTimeError(kErrWriteFault, path_);
+        batch.Next += count;
+        batch.At = 0;
+      }
+      heads.emplace(batch.Read[batch.At++], index);
+    };
+    for (size_t index = 0; index < batches.size(); ++index) advance(index);
+    while (!heads.empty()) {
+      auto [identity, index] = heads.top();
+      heads.pop();
+      InsertIdentity(pass, identity, &inserted);
+      advance(index);
+    }
   }
-  admitted_.clear();
+  ForgetAdmitted();
   sqlite3_stmt* count = Prepare("UPDATE counts SET value = value + ? WHERE name = 'recent'");
   sqlite3_bind_int64(count, 1, inserted);
   Check(sqlite3_step(count));
   sqlite3_reset(count);
+}
+
+void Ledger::ForgetAdmitted() {
+  admitted_.clear();
+  spill_.Reset();
+  spilled_ = 0;
 }
 
 void Ledger::CommitPass(const LedgerPass& pass) {

@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -104,7 +106,7 @@ class Ledger {
   // sync. False when the row is no longer there (another run's pass removed it).
   bool TakePlannedPass(const PassRecord& planned, const PassRecord& now, LedgerPass* pass);
   // True when no earlier pass gave `identity` to the pass's output; the message is then recorded
-  // for this pass (committed with CommitPass, or in sorted batches while the pass is appending).
+  // for this pass, committed with CommitPass.
   bool Admit(const LedgerPass& pass, const MessageIdentity& identity);
   // The pass and its messages stand, in one transaction: after it, no recovery takes it back.
   void CommitPass(const LedgerPass& pass);
@@ -136,7 +138,10 @@ class Ledger {
   void DropPlannedOn(int64_t file, int64_t except);
   bool FileHasMessages(int64_t file);
   bool Admitted(const LedgerPass& pass, const MessageIdentity& identity);
+  void SpillAdmitted(const LedgerPass& pass);
   void InsertAdmitted(const LedgerPass& pass);
+  void InsertIdentity(const LedgerPass& pass, const MessageIdentity& identity, int64_t* inserted);
+  void ForgetAdmitted();
   std::vector<PassRecord> ReadPasses(sqlite3_stmt* statement);
 
   std::string path_;
@@ -145,6 +150,10 @@ class Ledger {
   bool in_read_ = false;
   int log_frames_ = 0;  // in the log after this run's last commit
   std::vector<MessageIdentity> admitted_;  // by this pass, not yet inserted
+  // The pass's earlier batches, each sorted, in an unnamed file beside the ledger: inserted with
+  // the last one at the commit, in one sorted sweep.
+  UniqueFd spill_;
+  uint64_t spilled_ = 0;  // identities in it
   std::map<std::string, sqlite3_stmt*> statements_;  // prepared once, by their SQL
   sqlite3_stmt* insert_message_ = nullptr;
   sqlite3_stmt* owner_of_message_ = nullptr;

@@ -91,8 +91,8 @@ TEST(LedgerTest, ALedgerOfAnEarlierVersionIsReadOn) {
   EXPECT_EQ("FILE.002", ledger.OpenPassesOfWorkDir("1:2")[0].Name);
 }
 
-// More messages than a batch: those of the pass, also the ones already inserted with an earlier
-// batch, are admitted again within it; after its commit none is, and a dropped pass forgets only
+// More messages than a batch: those of the pass, also the ones of an earlier batch, are admitted
+// again within it; after its commit none is, and a dropped pass forgets only
 // its own messages.
 TEST(LedgerTest, APassCountsAsAWholeAcrossItsBatches) {
   TempDir dir;
@@ -101,6 +101,9 @@ TEST(LedgerTest, APassCountsAsAWholeAcrossItsBatches) {
   LedgerPass first = ledger.BeginPass(Pass("run", "FILE.001"));
   for (int i = 0; i < kCount; ++i) ASSERT_TRUE(ledger.Admit(first, Numbered(i))) << i;
   EXPECT_TRUE(ledger.Admit(first, Numbered(0))) << "listed twice in one pass";
+  // The batches waiting for the commit leave no file in the output directory.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+    EXPECT_TRUE(entry.path().filename().string().starts_with(kLedgerName)) << entry.path();
   ledger.CommitPass(first);
   EXPECT_EQ(uint64_t{kCount}, ledger.MessageCount("FILE.001"));
 
