@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/file_io.h"
 #include "platform/run_time_error.h"
+#include "platform/write_fully.h"
 
 void MakeDirectory(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0) return;

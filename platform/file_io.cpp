@@ -18,6 +18,7 @@
 #include "platform/escaped_text.h"
 #include "platform/run_time_error.h"
 #include "platform/signals.h"
+#include "platform/write_fully.h"
 
 namespace {
 
@@ -780,15 +781,3 @@ UniqueFd LockDirectory(const std::string& path, int64_t wait_ms, bool* busy) {
   return fd;
 }
 
-void WriteFully(int fd, const char* data, size_t count, const std::string& name) {
-  while (count > 0) {
-    ssize_t n = write(fd, data, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, IoOp::kWrite, name);
-    }
-    if (n == 0) ThrowRunTimeError(kErrWriteFault, name);
-    data += n;
-    count -= static_cast<size_t>(n);
-  }
-}

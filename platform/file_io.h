@@ -201,7 +201,3 @@ std::vector<RecoveryResult> RecoverRun(const std::string& journal_path);
 // wait. Still held by another: an empty descriptor and *busy true. A missing or unreadable
 // directory: an empty descriptor and *busy false (the caller's use of the directory reports it).
 UniqueFd LockDirectory(const std::string& path, int64_t wait_ms, bool* busy);
-
-// Writes all `count` bytes to `fd`, again after an interrupted write. A failed write throws
-// RunTimeError for `name` (101 for a full disk or the file-size limit), as does a write of nothing.
-void WriteFully(int fd, const char* data, size_t count, const std::string& name);

@@ -17,8 +17,8 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "platform/file_io.h"
 #include "platform/run_time_error.h"
+#include "platform/write_fully.h"
 
 namespace {
 
