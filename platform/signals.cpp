@@ -15,7 +15,9 @@
 
 namespace {
 
-volatile sig_atomic_t break_requested = 0;
+// Read by the thread that decompresses ahead too (platform/unpack.cpp): an atomic, lock-free.
+std::atomic<int> break_requested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 volatile sig_atomic_t resize_requested = 0;
 volatile sig_atomic_t continue_requested = 0;
 UniqueFd wake_read, wake_write;

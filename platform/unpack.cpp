@@ -4,22 +4,30 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "platform/dos_names.h"
 #include "platform/escaped_text.h"
-#include "platform/file_io.h"
 #include "platform/run_time_error.h"
 #include "platform/signals.h"
 #include "platform/unique_fd.h"
+#include "platform/write_fully.h"
 
 namespace {
 
@@ -336,13 +344,41 @@ UnpackResult UnpackMember(const std::string& packet_path, const std::string& wor
   return Unpacking(packet_path, [&](UnpackResult* result) { Unpack(packet_path, work_dir, request, result); });
 }
 
+// The member is decompressed on a thread of its own, a few blocks ahead of the reader, so that
+// what the reader does with the bytes (the text, the ledger, the output's writes) costs the
+// decompression no time. The thread takes no signal: Ctrl-C and the ending signals reach the
+// thread that reads, as they always did.
+constexpr size_t kAheadBlocks = 4;
+// A reader that finds no block waits for several: waking it costs the thread more than filling a
+// block.
+constexpr size_t kWakeReaderAt = 3;
+
 struct MemberStream::State {
   std::string PacketPath;
   std::string Name;
   std::unique_ptr<OpenPacket> Packet;
-  bool Interrupted = false;  // while the member was looked for
-  int64_t StatedSize = -1;   // what the packet says the member holds; -1 when it does not
-  int64_t Read = 0;
+  bool InterruptedAtStart = false;  // while the member was looked for
+  int64_t StatedSize = -1;          // what the packet says the member holds; -1 when it does not
+  int64_t Decompressed = 0;
+
+  // The blocks ahead, a ring: the reader owns the `Filled` from `First` on, the thread the others.
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::array<std::string, kAheadBlocks> Blocks;
+  std::array<size_t, kAheadBlocks> Lengths{};
+  size_t First = 0;
+  size_t Filled = 0;
+  size_t ReadOfFirst = 0;  // bytes of the first block the reader has taken
+  bool Ended = false;      // the member's end, a failure or a Ctrl-C came after the filled blocks
+  bool EndedByBreak = false;
+  std::exception_ptr Failure;
+  bool Stop = false;
+  std::thread Ahead;
+
+  // The member's next bytes, decompressed into `buffer`: their number, 0 at its end, -1 for a
+  // Ctrl-C. Throws PacketDamaged or std::bad_alloc.
+  long Decompress(char* buffer, size_t count);
+  void DecompressAhead();
 };
 
 namespace {
@@ -350,6 +386,51 @@ namespace {
   throw PacketDamaged{"qwkx: cannot unpack " + EscapedText(packet_path) + ": " + reason};
 }
 }  // namespace
+
+long MemberStream::State::Decompress(char* buffer, size_t count) {
+  la_ssize_t n = archive_read_data(Packet->Archive.get(), buffer, count);
+  if (n == 0 && Decompressed < StatedSize)
+    ThrowDamaged(PacketPath, "member " + EscapedText(Name) + ": it ends before its stated size");
+  if (n >= 0) {
+    Decompressed += n;
+    return static_cast<long>(n);
+  }
+  try {
+    ThrowArchiveError(Packet->Archive.get(), Packet->Input, Name);
+  } catch (const Unreadable& e) {
+    ThrowDamaged(PacketPath, e.Reason);
+  } catch (const Interrupted&) {
+    return -1;
+  }
+}
+
+void MemberStream::State::DecompressAhead() {
+  std::unique_lock<std::mutex> lock(Lock);
+  for (;;) {
+    Changed.wait(lock, [&] { return Stop || Filled < kAheadBlocks; });
+    if (Stop) return;
+    const size_t slot = (First + Filled) % kAheadBlocks;
+    lock.unlock();
+    long n = 0;
+    std::exception_ptr failure;
+    try {
+      n = Decompress(Blocks[slot].data(), Blocks[slot].size());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    if (n > 0) {
+      Lengths[slot] = static_cast<size_t>(n);
+      ++Filled;
+    } else {
+      Ended = true;
+      EndedByBreak = n < 0;
+      Failure = failure;
+    }
+    if (Ended || Filled >= kWakeReaderAt) Changed.notify_all();
+    if (Ended) return;
+  }
+}
 
 MemberStream::MemberStream(const std::string& packet_path, int entry) : state_(std::make_unique<State>()) {
   state_->PacketPath = packet_path;
@@ -367,29 +448,56 @@ MemberStream::MemberStream(const std::string& packet_path, int entry) : state_(s
   } catch (const Unreadable& e) {
     ThrowDamaged(packet_path, e.Reason);
   } catch (const Interrupted&) {
-    state_->Interrupted = true;
+    state_->InterruptedAtStart = true;
+    return;
   }
+  for (std::string& block : state_->Blocks) block.resize(kBlockSize);
+  // The thread starts with every signal blocked; without one (no thread to be had), Read
+  // decompresses itself.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  try {
+    state_->Ahead = std::thread(&State::DecompressAhead, state_.get());
+  } catch (const std::system_error&) {
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-MemberStream::~MemberStream() = default;
+MemberStream::~MemberStream() {
+  if (!state_->Ahead.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(state_->Lock);
+    state_->Stop = true;
+  }
+  state_->Changed.notify_all();
+  state_->Ahead.join();
+}
 
 long MemberStream::Read(char* buffer, size_t count) {
-  if (state_->Interrupted || BreakPending()) return -1;
-  OpenPacket& packet = *state_->Packet;
-  la_ssize_t n = archive_read_data(packet.Archive.get(), buffer, count);
-  if (n == 0 && state_->Read < state_->StatedSize)
-    ThrowDamaged(state_->PacketPath, "member " + EscapedText(state_->Name) + ": it ends before its stated size");
-  if (n >= 0) {
-    state_->Read += n;
-    return static_cast<long>(n);
+  State& state = *state_;
+  if (state.InterruptedAtStart || BreakPending()) return -1;
+  if (!state.Ahead.joinable()) return state.Decompress(buffer, count);
+  std::unique_lock<std::mutex> lock(state.Lock);
+  if (state.Filled == 0) state.Changed.wait(lock, [&] { return state.Filled >= kWakeReaderAt || state.Ended; });
+  if (state.Filled == 0) {
+    if (state.Failure) std::rethrow_exception(state.Failure);
+    return state.EndedByBreak ? -1 : 0;
   }
-  try {
-    ThrowArchiveError(packet.Archive.get(), packet.Input, state_->Name);
-  } catch (const Unreadable& e) {
-    ThrowDamaged(state_->PacketPath, e.Reason);
-  } catch (const Interrupted&) {
-    return -1;
+  lock.unlock();
+  const size_t slot = state.First;
+  const size_t n = std::min(count, state.Lengths[slot] - state.ReadOfFirst);
+  std::memcpy(buffer, state.Blocks[slot].data() + state.ReadOfFirst, n);
+  state.ReadOfFirst += n;
+  if (state.ReadOfFirst == state.Lengths[slot]) {
+    lock.lock();
+    state.First = (slot + 1) % kAheadBlocks;
+    --state.Filled;
+    state.ReadOfFirst = 0;
+    lock.unlock();
+    state.Changed.notify_all();
   }
+  return static_cast<long>(n);
 }
 
 bool IsPacketMemberName(std::string_view name) {

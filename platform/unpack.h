@@ -66,7 +66,8 @@ struct PacketDamaged {
 };
 
 // The member at `entry` read front to back while it is decompressed, in blocks, with no file in
-// between. Memory stays bounded as in UnpackPacket.
+// between: a thread of its own (which takes no signal) decompresses a few blocks ahead of Read.
+// Memory stays bounded as in UnpackPacket.
 class MemberStream {
  public:
   // Throws PacketDamaged when the packet cannot be opened or has no such member any more.

@@ -303,4 +303,32 @@ TEST_F(UnpackTest, ACtrlCStopsIt) {
   EXPECT_TRUE(TakeBreakRequest());  // left for the caller to take
 }
 
+// The member read in pieces of any size (decompressed ahead in blocks of their own) gives its
+// bytes exactly, to its end; a stream left before its end, or one stopped by a Ctrl-C, lets go.
+TEST_F(UnpackTest, AStreamedMemberGivesItsBytesInPiecesOfAnySize) {
+  const std::string member = Noise(1 << 20, 7) + std::string(300'000, 'x') + Noise(12'345, 8);
+  WriteArchive(packet, {FileMember("CONTROL.DAT", "c"), FileMember("MESSAGES.DAT", member)});
+  for (size_t piece : {size_t{1}, size_t{1000}, size_t{65'536}, size_t{100'003}, size_t{4 << 20}}) {
+    SCOPED_TRACE(piece);
+    MemberStream stream(packet, 2);
+    std::string read, buffer(piece, '\0');
+    // Single bytes for the first 200 KiB only: enough to cross blocks, quick.
+    const size_t until = piece == 1 ? 200'000 : member.size() + 1;
+    for (long n; read.size() < until && (n = stream.Read(buffer.data(), piece)) > 0;) read.append(buffer, 0, n);
+    if (piece == 1) {
+      EXPECT_EQ(member.substr(0, until), read);
+    } else {
+      EXPECT_EQ(member, read);
+      EXPECT_EQ(0, stream.Read(buffer.data(), piece));
+    }
+  }
+  SignalGuard signals;
+  MemberStream stream(packet, 2);
+  char byte;
+  EXPECT_EQ(1, stream.Read(&byte, 1));
+  raise(SIGINT);
+  EXPECT_EQ(-1, stream.Read(&byte, 1));
+  EXPECT_TRUE(TakeBreakRequest());
+}
+
 }  // namespace
