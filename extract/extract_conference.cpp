@@ -109,13 +109,19 @@ class Extraction {
   // so that a message can be read at once. A guess that proved wrong is not used again until
   // the guess of a later message proves right.
   void Messages(const std::vector<int64_t>& blocks) {
+    auto from_block_1 = [](int64_t block) { return std::max<int64_t>(block, 1); };
+    // Blocks listed forwards are their own sorted list: a sorted copy would double their memory.
     std::vector<int64_t> sorted;
-    for (int64_t block : blocks) sorted.push_back(std::max<int64_t>(block, 1));
-    std::sort(sorted.begin(), sorted.end());
+    const bool forwards = std::ranges::is_sorted(blocks, {}, from_block_1);
+    if (!forwards) {
+      for (int64_t block : blocks) sorted.push_back(from_block_1(block));
+      std::sort(sorted.begin(), sorted.end());
+    }
+    const std::vector<int64_t>& in_order = forwards ? blocks : sorted;
     for (int64_t block : blocks) {
-      auto next = std::upper_bound(sorted.begin(), sorted.end(), std::max<int64_t>(block, 1));
+      auto next = std::ranges::upper_bound(in_order, from_block_1(block), {}, from_block_1);
       std::optional<uint64_t> guessed_end;
-      if (next != sorted.end()) guessed_end = static_cast<uint64_t>(*next - 1) * kMessageBlockSize;
+      if (next != in_order.end()) guessed_end = static_cast<uint64_t>(from_block_1(*next) - 1) * kMessageBlockSize;
       Message(block, guessed_end);
     }
   }
