@@ -23,6 +23,8 @@
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
+// A pass's text is set writing to the disk in pieces this large.
+constexpr uint64_t kWriteBackStep = 8 * 1024 * 1024;
 constexpr size_t kFilesSyncedEach = 16;  // per file system, at the end of a run
 constexpr std::string_view kJournalMagic = "qwkx run journal 2\n";
 constexpr size_t kJournalMax = 64 * 1024;  // far above any journal qwkx writes
@@ -698,6 +700,7 @@ void AppendingFile::Begin(uint64_t cut) {
   // is never shorter than it was while the pass can still be taken back (see PutBack).
   if (lseek(fd_.Get(), static_cast<off_t>(record.Kept), SEEK_SET) < 0)
     ThrowErrno(errno, IoOp::kWrite, path_);
+  end_ = not_written_back_ = record.Kept;
 }
 
 bool AppendingFile::Admit(const MessageIdentity& identity, bool again) {
@@ -710,7 +713,18 @@ void AppendingFile::Flush() {
   std::string pending;
   pending.swap(buffer_);
   buffer_.reserve(kBlockSize);
-  WriteFully(fd_.Get(), pending.data(), pending.size(), path_);
+  WriteOut(pending.data(), pending.size());
+}
+
+// Without it the whole pass's text would be written back only when the run's end syncs it.
+// Only a start: a write error still comes from that sync.
+void AppendingFile::WriteOut(const char* data, size_t count) {
+  WriteFully(fd_.Get(), data, count, path_);
+  end_ += count;
+  if (end_ - not_written_back_ < kWriteBackStep) return;
+  sync_file_range(fd_.Get(), static_cast<off_t>(not_written_back_), static_cast<off_t>(end_ - not_written_back_),
+                  SYNC_FILE_RANGE_WRITE);
+  not_written_back_ = end_;
 }
 
 void AppendingFile::Write(std::string_view bytes) {
@@ -718,7 +732,7 @@ void AppendingFile::Write(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kBlockSize) {
     Flush();
     if (bytes.size() >= kBlockSize) {
-      WriteFully(fd_.Get(), bytes.data(), bytes.size(), path_);
+      WriteOut(bytes.data(), bytes.size());
       return;
     }
   }

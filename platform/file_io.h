@@ -161,7 +161,9 @@ class AppendingFile {
   // True when no earlier pass gave the file this message (always, with `again`); the message
   // is recorded for the file either way.
   bool Admit(const MessageIdentity& identity, bool again = false);
-  void Write(std::string_view bytes);  // buffered in 64 KiB blocks
+  // Buffered in 64 KiB blocks; the disk is set writing every few MiB, so that the sync at the
+  // run's end has little left to wait for.
+  void Write(std::string_view bytes);
   // Flush, cut what is left of the cut bytes, then the pass and its messages commit in the
   // ledger. Call once.
   void Commit();
@@ -169,6 +171,7 @@ class AppendingFile {
 
  private:
   void Flush();
+  void WriteOut(const char* data, size_t count);
 
   OutputRun* run_;
   std::string name_;
@@ -183,6 +186,8 @@ class AppendingFile {
   std::string cut_;  // the bytes Begin cut from the end, written back by a rollback
   RecoveryResult recovered_;
   std::string buffer_;
+  uint64_t end_ = 0;             // where the next write goes
+  uint64_t not_written_back_ = 0;  // from here on, the writes wait for the sync
 };
 
 // The work directory's journal `journal_path`, left by a run that did not finish: its passes are
