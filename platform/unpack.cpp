@@ -234,7 +234,15 @@ std::unique_ptr<OpenPacket> OpenArchive(const std::string& packet_path) {
   packet->Archive.reset(archive_read_new());
   archive* a = packet->Archive.get();
   if (!a) throw std::bad_alloc();
-  SupportSafeFormats(a);
+  // Nearly every packet is a ZIP: one that begins as one is read as one, without the other
+  // formats' and filters' set-up and bids (the ISO reader's alone reads 32 KiB ahead).
+  char magic[4] = {};
+  if (pread(packet->Fd.Get(), magic, sizeof magic, 0) == sizeof magic &&
+      (std::memcmp(magic, "PK\3\4", 4) == 0 || std::memcmp(magic, "PK\5\6", 4) == 0)) {
+    archive_read_support_format_zip(a);
+  } else {
+    SupportSafeFormats(a);
+  }
   packet->Input.Fd = packet->Fd.Get();
   packet->Input.Block.resize(kPacketBlockSize);
   archive_read_set_callback_data(a, &packet->Input);
