@@ -22,7 +22,8 @@
 
 namespace {
 
-// Far above any pause of a writer that holds the ledger: a pass commits its messages in batches.
+// Far above any pause of a writer that holds the ledger: a pass's commit holds it while it inserts
+// the pass's messages, a fraction of a second for a hundred thousand.
 constexpr int kBusyTimeoutMs = 5 * 60 * 1000;
 // Messages admitted wait in sorted batches of this many (256 KiB of identities), and are inserted
 // in one sorted walk over the table's pages instead of a random page per message.
