@@ -574,20 +574,22 @@ void WritePassLine(const std::string& output_name, const MailPassCounts& mail) {
 }
 
 // The extraction of a pass into `output_name`, appended in place or written into a Maildir, and
-// its line.
-void ExtractPass(DriverState* state, const std::string& output_name, const std::string& index_path,
-                 const std::vector<int64_t>& header_blocks) {
+// its line. `walked`: the conference has no index, and its messages are found while messages.dat
+// is read from the packet; false (the output as it was, nothing said) when there were none.
+bool ExtractPass(DriverState* state, const std::string& output_name, const std::string& index_path,
+                 const std::vector<int64_t>& header_blocks, bool walked) {
   MessagesSource messages{state->WorkDir + "messages.dat"};
   std::unique_ptr<InputFile> index;
   if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
-  const bool streamed = index && state->DeferredMessages && IndexListsForwards(index.get());
+  const bool streamed = walked || (index && state->DeferredMessages && IndexListsForwards(index.get()));
   if (!streamed) UnpackDeferredMessages(state);
   std::unique_ptr<MemberStream> stream;
+  uint64_t handed = 0;
   RunExtraction extract = [&](const MessageSink& sink) {
-    ConsoleWriteLine("Working!!!");
+    if (!walked) ConsoleWriteLine("Working!!!");  // a walked pass says so at its first message
     HeadersDat* headers = PacketHeaders(state);
-    uint64_t handed = 0;
     auto counted = [&](const MessageRecord& record) {
+      if (walked && handed == 0) ConsoleWriteLine("Working!!!");
       ++handed;
       sink(record);
     };
@@ -597,6 +599,9 @@ void ExtractPass(DriverState* state, const std::string& output_name, const std::
         messages.Stream = stream.get();
         messages.Size = state->DeferredMessagesSize;
       }
+      if (walked)
+        return ExtractWalkedMessages(static_cast<uint16_t>(std::stoul(state->ConferenceNumber)), messages, counted,
+                                     headers);
       return index ? ExtractConference(index.get(), messages, counted, headers)
                    : ExtractMessagesAt(header_blocks, messages.Path, counted, headers);
     } catch (const PacketDamaged& damaged) {
@@ -641,9 +646,11 @@ void ExtractPass(DriverState* state, const std::string& output_name, const std::
       });
       output.Write(text);
     }
+    if (walked && handed == 0) return false;  // put back as it was
     output.Commit();
   }
   WritePassLine(state->Label + output_name, counts);
+  return true;
 }
 
 // The output's name in the output directory for the conference `number`.
@@ -684,12 +691,17 @@ void RunConferencePass(DriverState* state) {
   } else if (PathExists(state->Chosen->IndexPath)) {
     index_path = state->Chosen->IndexPath;
   }
+  // A conference of control.dat without an index, in a packet whose messages.dat is read while it
+  // is decompressed, is found and extracted in one sweep (not into a Maildir, whose directories
+  // the pass makes).
+  const bool walked = index_path.empty() && state->DeferredMessages && state->ConferenceListed && !state->Chosen &&
+                      state->Format != OutputFormat::kMaildir;
   std::vector<int64_t> header_blocks;
-  if (index_path.empty()) {
+  if (index_path.empty() && !walked) {
     UnpackDeferredMessages(state);
     header_blocks = MessagesWithoutIndex(*state);
   }
-  bool has_messages = !index_path.empty() || !header_blocks.empty();
+  bool has_messages = !index_path.empty() || !header_blocks.empty() || walked;
   if (!state->ConferenceListed) {
     // A typing error in a cron line must not pass for a conference without mail.
     unsigned long number = std::stoul(state->ConferenceNumber);
@@ -699,14 +711,15 @@ void RunConferencePass(DriverState* state) {
       std::fprintf(stderr, "qwkx: %sconference %lu is not listed in control.dat\n", EscapedText(state->Label).c_str(),
                    number);
   }
-  if (!has_messages) {
+  auto no_messages = [&] {
     ConsoleWriteFileName(state->Label);
     ConsoleWriteLine("I'm sorry, there are no messages in this conference.");
     state->SkipExtraction = true;
-  }
+  };
+  if (!has_messages) no_messages();
   if (!state->SkipExtraction) {
     try {
-      ExtractPass(state, output_name, index_path, header_blocks);
+      if (!ExtractPass(state, output_name, index_path, header_blocks, walked)) no_messages();
     } catch (const RunTimeError& error) {
       // "all" goes on past a conference whose index or messages.dat is damaged: its pass alone is
       // taken back, and the run ends with the first such failure's code.

@@ -126,6 +126,23 @@ class Extraction {
     }
   }
 
+  // The messages of `conference` in file order, found as the walk of messages.dat finds them
+  // (packet/message_walk.h) and each extracted as it is reached: one forward sweep, which a
+  // stream serves.
+  void Walk(uint16_t conference) {
+    if (!messages_) messages_ = std::make_unique<MessageFile>(messages_source_);
+    const uint64_t blocks_in_file = messages_->Size() / kMessageBlockSize;
+    for (uint64_t block = 2; block <= blocks_in_file;) {
+      CheckBreak();
+      const uint64_t offset = (block - 1) * kMessageBlockSize;
+      messages_->KeepFrom(offset);
+      const char* header = messages_->Bytes(offset, kMessageBlockSize, Span{offset, kWindowSize});
+      const uint64_t blocks = static_cast<uint64_t>(std::max<int32_t>(MessageBlockCount(header), 1));
+      if (MessageConference(header) == conference) Message(static_cast<int64_t>(block), std::nullopt);
+      block += blocks;
+    }
+  }
+
   uint64_t Count() const { return count_; }
 
  private:
@@ -238,6 +255,13 @@ bool IndexListsForwards(InputFile* index) {
       },
       kWholeRecordsOnly);
   return forwards;
+}
+
+uint64_t ExtractWalkedMessages(uint16_t conference, const MessagesSource& messages, const MessageSink& sink,
+                               HeadersDat* headers) {
+  Extraction extraction(messages, sink, headers);
+  extraction.Walk(conference);
+  return extraction.Count();
 }
 
 uint64_t ExtractMessagesAt(const std::vector<int64_t>& header_blocks, const std::string& messages_path,

@@ -45,6 +45,11 @@ uint64_t ExtractConference(InputFile* index, const MessagesSource& messages, con
 uint64_t ExtractConference(InputFile* index, const std::string& messages_path, const MessageSink& sink,
                            HeadersDat* headers = nullptr);
 
+// The messages of `conference` found without an index, by a walk of messages.dat from block 2 (as
+// packet/message_walk.h walks it), each extracted as it is reached: one forward sweep, so that
+// `messages` may be a stream. Throws as ExtractConference does.
+uint64_t ExtractWalkedMessages(uint16_t conference, const MessagesSource& messages, const MessageSink& sink,
+                               HeadersDat* headers = nullptr);
 // The same for messages found without an index: each header block (numbered from 1) is extracted
 // as an index record pointing at it would be.
 uint64_t ExtractMessagesAt(const std::vector<int64_t>& header_blocks, const std::string& messages_path,

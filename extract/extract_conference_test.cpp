@@ -322,6 +322,38 @@ TEST(ExtractConferenceTest, StreamedMessagesAreTheFilesText) {
   }
 }
 
+// Without an index, the walk of the stream gives each conference what the walk of the file gives:
+// its messages in file order, one larger than a read window among them, and not a text block that
+// looks like a header of conference 1; none for a number that no header carries.
+TEST(ExtractConferenceTest, WalkedMessagesOfAStreamAreTheFilesText) {
+  QwkPacket packet;
+  for (int i = 0; i < 9; ++i) {
+    QwkMessage message;
+    message.number = std::to_string(i + 1);
+    message.conference = static_cast<uint16_t>(i % 2 ? 7 : 1);
+    message.text = SampleText(static_cast<uint32_t>(i), i == 3 ? 300 * 1024 : 500 * static_cast<size_t>(i));
+    packet.messages.push_back(message);
+  }
+  QwkMessage decoy;
+  decoy.text = "not a message";
+  packet.messages[5].text = std::string(2 * 128, 'x') + HeaderBlock(decoy) + TextBlocks(decoy);
+  packet.conferences = {{1, "One", {}, false}, {7, "Seven", {}, false}};
+  const std::string messages_dat = MessagesDat(packet);
+  StreamedPacket streamed(BuildPacket(packet));
+  ASSERT_LT(0, streamed.unpacked.DeferredEntry);
+  for (uint16_t conference : {1, 7, 2}) {
+    MemberStream stream(streamed.packet_path, streamed.unpacked.DeferredEntry);
+    MessagesSource source{streamed.work + "/messages.dat", &stream, streamed.unpacked.DeferredSize};
+    std::string out;
+    uint64_t count = ExtractWalkedMessages(conference, source, [&](const MessageRecord& record) {
+      AppendTextMessage(record, &out);
+    });
+    const std::vector<QwkMessage> want = MessagesOfConference(messages_dat, conference);
+    EXPECT_EQ(want.size(), count) << conference;
+    EXPECT_EQ(ExpectedMessagesText(want), out) << conference;
+  }
+}
+
 TEST(ExtractConferenceTest, OnlyAnIndexListingForwardsCanBeStreamed) {
   const struct {
     std::vector<double> blocks;

@@ -201,6 +201,39 @@ TEST_F(BatchTest, ConferenceWithoutIndexAndEmptyIndex) {
   EXPECT_EQ("", Output("TESTBBS.003"));
 }
 
+// A conference of control.dat without an index, in a packet whose messages.dat is large enough to
+// be read while it is decompressed: its messages are those whose headers carry its number, in
+// file order, as from the work directory's copy. One without any says so and leaves the output
+// directory as it was, in each appending format.
+TEST_F(BatchTest, ConferencesWithoutIndexInALargePacket) {
+  QwkPacket packet;
+  std::vector<QwkMessage> of_one;
+  for (int i = 0; i < 12; ++i) {
+    QwkMessage message;
+    message.number = std::to_string(i + 1);
+    message.conference = i % 3 == 0 ? 2 : 1;
+    message.text = SampleText(static_cast<uint32_t>(i + 1), i == 4 ? 1024 * 1024 : 300 + 100 * static_cast<size_t>(i));
+    packet.messages.push_back(message);
+    if (message.conference == 1) of_one.push_back(message);
+  }
+  packet.conferences = {{1, "Walked", {}, false}, {2, "Indexed", {0, 3, 6, 9}}, {3, "Empty", {}, false}};
+  WritePacket(packet);
+  ProgramResult run = Run({"TEST.QWK", "1"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 8 messages\nDone.\n", run.out);
+  EXPECT_EQ(ExpectedMessagesText(of_one), Output("TESTBBS.001"));
+  run = Run({"TEST.QWK", "1"});
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 0 messages, 8 already there\nDone.\n", run.out);
+
+  for (const char* format : {"text", "mbox"}) {
+    run = Run({"--format", format, "TEST.QWK", "3"});
+    EXPECT_EQ(0, run.exit_code) << format << run.err;
+    EXPECT_EQ("I'm sorry, there are no messages in this conference.\nDone.\n", run.out) << format;
+    EXPECT_EQ(std::vector<std::string>{"TESTBBS.001"}, Names("msgs")) << format;
+  }
+  EXPECT_EQ(ExpectedMessagesText(of_one), Output("TESTBBS.001"));
+}
+
 TEST_F(BatchTest, UpperCaseMemberNamesAndPacketName) {
   QwkPacket packet = RichPacket();
   packet.upper_case_names = true;
