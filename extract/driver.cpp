@@ -573,6 +573,20 @@ void WritePassLine(const std::string& output_name, const MailPassCounts& mail) {
   ConsoleWriteLine(line);
 }
 
+// A conference that nothing lists and no message carries: a typing error in a cron line must not
+// pass for a conference without mail.
+[[noreturn]] void RefuseConferenceNotInPacket(const DriverState& state) {
+  throw ProgramExit{1, "qwkx: conference " + std::to_string(std::stoul(state.ConferenceNumber)) + " is not in " +
+                           EscapedText(state.Args[0])};
+}
+
+// The stderr line of a conference that the packet has, but its control.dat does not list.
+void SayIfNotListed(const DriverState& state) {
+  if (state.ConferenceListed || !state.HasControlFile) return;
+  std::fprintf(stderr, "qwkx: %sconference %lu is not listed in control.dat\n", EscapedText(state.Label).c_str(),
+               std::stoul(state.ConferenceNumber));
+}
+
 // The extraction of a pass into `output_name`, appended in place or written into a Maildir, and
 // its line. `walked`: the conference has no index, and its messages are found while messages.dat
 // is read from the packet; false (the output as it was, nothing said) when there were none.
@@ -589,7 +603,10 @@ bool ExtractPass(DriverState* state, const std::string& output_name, const std::
     if (!walked) ConsoleWriteLine("Working!!!");  // a walked pass says so at its first message
     HeadersDat* headers = PacketHeaders(state);
     auto counted = [&](const MessageRecord& record) {
-      if (walked && handed == 0) ConsoleWriteLine("Working!!!");
+      if (walked && handed == 0) {
+        SayIfNotListed(*state);
+        ConsoleWriteLine("Working!!!");
+      }
       ++handed;
       sink(record);
     };
@@ -691,10 +708,10 @@ void RunConferencePass(DriverState* state) {
   } else if (PathExists(state->Chosen->IndexPath)) {
     index_path = state->Chosen->IndexPath;
   }
-  // A conference of control.dat without an index, in a packet whose messages.dat is read while it
-  // is decompressed, is found and extracted in one sweep (not into a Maildir, whose directories
-  // the pass makes).
-  const bool walked = index_path.empty() && state->DeferredMessages && state->ConferenceListed && !state->Chosen &&
+  // A conference without an index, in a packet whose messages.dat is read while it is
+  // decompressed, is found and extracted in one sweep (not into a Maildir, whose directories the
+  // pass makes); whether it is there at all is known at the sweep's end.
+  const bool walked = index_path.empty() && state->DeferredMessages && !state->Chosen &&
                       state->Format != OutputFormat::kMaildir;
   std::vector<int64_t> header_blocks;
   if (index_path.empty() && !walked) {
@@ -702,15 +719,8 @@ void RunConferencePass(DriverState* state) {
     header_blocks = MessagesWithoutIndex(*state);
   }
   bool has_messages = !index_path.empty() || !header_blocks.empty() || walked;
-  if (!state->ConferenceListed) {
-    // A typing error in a cron line must not pass for a conference without mail.
-    unsigned long number = std::stoul(state->ConferenceNumber);
-    if (!has_messages)
-      throw ProgramExit{1, "qwkx: conference " + std::to_string(number) + " is not in " + EscapedText(state->Args[0])};
-    if (state->HasControlFile)
-      std::fprintf(stderr, "qwkx: %sconference %lu is not listed in control.dat\n", EscapedText(state->Label).c_str(),
-                   number);
-  }
+  if (!state->ConferenceListed && !has_messages) RefuseConferenceNotInPacket(*state);
+  if (!walked) SayIfNotListed(*state);
   auto no_messages = [&] {
     ConsoleWriteFileName(state->Label);
     ConsoleWriteLine("I'm sorry, there are no messages in this conference.");
@@ -719,7 +729,10 @@ void RunConferencePass(DriverState* state) {
   if (!has_messages) no_messages();
   if (!state->SkipExtraction) {
     try {
-      if (!ExtractPass(state, output_name, index_path, header_blocks, walked)) no_messages();
+      if (!ExtractPass(state, output_name, index_path, header_blocks, walked)) {
+        if (!state->ConferenceListed) RefuseConferenceNotInPacket(*state);
+        no_messages();
+      }
     } catch (const RunTimeError& error) {
       // "all" goes on past a conference whose index or messages.dat is damaged: its pass alone is
       // taken back, and the run ends with the first such failure's code.

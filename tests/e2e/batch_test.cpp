@@ -201,35 +201,46 @@ TEST_F(BatchTest, ConferenceWithoutIndexAndEmptyIndex) {
   EXPECT_EQ("", Output("TESTBBS.003"));
 }
 
-// A conference of control.dat without an index, in a packet whose messages.dat is large enough to
-// be read while it is decompressed: its messages are those whose headers carry its number, in
-// file order, as from the work directory's copy. One without any says so and leaves the output
-// directory as it was, in each appending format.
+// A conference without an index, in a packet whose messages.dat is large enough to be read while
+// it is decompressed: its messages are those whose headers carry its number, in file order, as
+// from the work directory's copy, with the line for one that control.dat does not list. One of
+// control.dat without any says so, and one that nothing lists and no header carries ends the run
+// with exit 1; both leave the output directory as it was, in each appending format.
 TEST_F(BatchTest, ConferencesWithoutIndexInALargePacket) {
   QwkPacket packet;
-  std::vector<QwkMessage> of_one;
+  std::vector<QwkMessage> of_one, of_five;
   for (int i = 0; i < 12; ++i) {
     QwkMessage message;
     message.number = std::to_string(i + 1);
-    message.conference = i % 3 == 0 ? 2 : 1;
+    message.conference = i % 3 == 0 ? 2 : i == 7 || i == 11 ? 5 : 1;
     message.text = SampleText(static_cast<uint32_t>(i + 1), i == 4 ? 1024 * 1024 : 300 + 100 * static_cast<size_t>(i));
     packet.messages.push_back(message);
     if (message.conference == 1) of_one.push_back(message);
+    if (message.conference == 5) of_five.push_back(message);
   }
   packet.conferences = {{1, "Walked", {}, false}, {2, "Indexed", {0, 3, 6, 9}}, {3, "Empty", {}, false}};
   WritePacket(packet);
   ProgramResult run = Run({"TEST.QWK", "1"});
   EXPECT_EQ(0, run.exit_code) << run.err;
-  EXPECT_EQ("Working!!!\nTESTBBS.001: 8 messages\nDone.\n", run.out);
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 6 messages\nDone.\n", run.out);
   EXPECT_EQ(ExpectedMessagesText(of_one), Output("TESTBBS.001"));
   run = Run({"TEST.QWK", "1"});
-  EXPECT_EQ("Working!!!\nTESTBBS.001: 0 messages, 8 already there\nDone.\n", run.out);
+  EXPECT_EQ("Working!!!\nTESTBBS.001: 0 messages, 6 already there\nDone.\n", run.out);
+  run = Run({"TEST.QWK", "5"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ("qwkx: conference 5 is not listed in control.dat\n", run.err);
+  EXPECT_EQ("Working!!!\nTESTBBS.005: 2 messages\nDone.\n", run.out);
+  EXPECT_EQ(ExpectedMessagesText(of_five), Output("TESTBBS.005"));
 
+  const std::vector<std::string> files = {"TESTBBS.001", "TESTBBS.005"};
   for (const char* format : {"text", "mbox"}) {
     run = Run({"--format", format, "TEST.QWK", "3"});
     EXPECT_EQ(0, run.exit_code) << format << run.err;
     EXPECT_EQ("I'm sorry, there are no messages in this conference.\nDone.\n", run.out) << format;
-    EXPECT_EQ(std::vector<std::string>{"TESTBBS.001"}, Names("msgs")) << format;
+    run = Run({"--format", format, "TEST.QWK", "6"});
+    EXPECT_EQ(1, run.exit_code) << format;
+    EXPECT_EQ("qwkx: conference 6 is not in TEST.QWK\n", run.err) << format;
+    EXPECT_EQ(files, Names("msgs")) << format;
   }
   EXPECT_EQ(ExpectedMessagesText(of_one), Output("TESTBBS.001"));
 }
