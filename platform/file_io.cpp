@@ -782,9 +782,7 @@ UniqueFd LockDirectory(const std::string& path, int64_t wait_ms, bool* busy) {
   if (!fd.IsOpen()) return fd;
   // flock cannot wait for a time: tried again every 100 ms; a signal (Ctrl-C) cuts the sleep short.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-  while (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) ThrowErrno(errno, IoOp::kOpen, path);
+  while (!TryLockExclusively(fd.Get(), path)) {
     if ((wait_ms >= 0 && std::chrono::steady_clock::now() >= deadline) || BreakPending()) {
       *busy = true;
       return UniqueFd();
