@@ -8,6 +8,7 @@
 
 #include "packet/message_fields.h"
 #include "packet/message_header.h"
+#include "packet/message_walk.h"
 #include "packet/record_number.h"
 #include "platform/file_io.h"
 #include "platform/run_time_error.h"
@@ -131,16 +132,14 @@ class Extraction {
   // stream serves.
   void Walk(uint16_t conference) {
     if (!messages_) messages_ = std::make_unique<MessageFile>(messages_source_);
-    const uint64_t blocks_in_file = messages_->Size() / kMessageBlockSize;
-    for (uint64_t block = 2; block <= blocks_in_file;) {
+    auto header_at = [&](uint64_t offset) {
       CheckBreak();
-      const uint64_t offset = (block - 1) * kMessageBlockSize;
       messages_->KeepFrom(offset);
-      const char* header = messages_->Bytes(offset, kMessageBlockSize, Span{offset, kWindowSize});
-      const uint64_t blocks = static_cast<uint64_t>(std::max<int32_t>(MessageBlockCount(header), 1));
+      return messages_->Bytes(offset, kMessageBlockSize, Span{offset, kWindowSize});
+    };
+    WalkHeaders(messages_->Size(), header_at, [&](uint64_t block, const char* header) {
       if (MessageConference(header) == conference) Message(static_cast<int64_t>(block), std::nullopt);
-      block += blocks;
-    }
+    });
   }
 
   uint64_t Count() const { return count_; }

@@ -20,23 +20,22 @@ std::map<uint16_t, std::vector<int64_t>> Walk(const std::string& messages_path, 
     throw;
   }
   const uint64_t size = messages->Size();
-  const uint64_t blocks_in_file = size / kMessageBlockSize;
   // The headers are read through a window: small messages lie many to a read.
   std::string window(kWalkWindowSize, '\0');
   uint64_t window_offset = 0;
   uint64_t window_length = 0;
-  for (uint64_t block = 2; block <= blocks_in_file;) {
-    const uint64_t offset = (block - 1) * kMessageBlockSize;
+  auto header_at = [&](uint64_t offset) {
     if (offset < window_offset || offset + kMessageBlockSize > window_offset + window_length) {
       window_offset = offset;
       window_length = std::min<uint64_t>(kWalkWindowSize, size - offset);
       messages->ReadAt(offset, window.data(), static_cast<size_t>(window_length));
     }
-    const char* header = window.data() + (offset - window_offset);
+    return window.data() + (offset - window_offset);
+  };
+  WalkHeaders(size, header_at, [&](uint64_t block, const char* header) {
     uint16_t conference = MessageConference(header);
     if (wanted[conference]) found[conference].push_back(static_cast<int64_t>(block));
-    block += static_cast<uint64_t>(std::max<int32_t>(MessageBlockCount(header), 1));
-  }
+  });
   return found;
 }
 }  // namespace

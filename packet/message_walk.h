@@ -4,11 +4,28 @@
 // the next. Only the header blocks are read; a last partial block is no header.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "packet/message_header.h"
+
+// The walk itself, over messages.dat of `size` bytes: `header_at(offset)` gives the header block
+// at each offset reached, and `visit(block, header)` is called for it (the header may not outlive
+// the call); its block count, taken as 1 below 1, leads to the next.
+template <typename HeaderAt, typename Visit>
+void WalkHeaders(uint64_t size, HeaderAt header_at, Visit visit) {
+  const uint64_t blocks_in_file = size / kMessageBlockSize;
+  for (uint64_t block = 2; block <= blocks_in_file;) {
+    const char* header = header_at((block - 1) * kMessageBlockSize);
+    const auto count = static_cast<uint64_t>(std::max<int32_t>(MessageBlockCount(header), 1));
+    visit(block, header);
+    block += count;
+  }
+}
 
 // The header blocks (numbered from 1) of the messages of each conference in `conferences`, in file
 // order, by the conference number in their headers; a conference without a message has no entry.
