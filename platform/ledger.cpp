@@ -91,6 +91,11 @@ void BindText(sqlite3_stmt* statement, int column, std::string_view text) {
   sqlite3_bind_blob64(statement, column, text.data(), text.size(), SQLITE_TRANSIENT);
 }
 
+// A TEXT value: the ids of runs, boots and work directories, in ASCII.
+void BindAscii(sqlite3_stmt* statement, int column, const std::string& text) {
+  sqlite3_bind_text(statement, column, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 std::string ColumnBytes(sqlite3_stmt* statement, int column) {
   const void* data = sqlite3_column_blob(statement, column);
   int size = sqlite3_column_bytes(statement, column);
@@ -199,9 +204,14 @@ void Ledger::Check(int rc) {
 
 void Ledger::ExecForRun(const char* sql, const std::string& run) {
   sqlite3_stmt* statement = Prepare(sql);
-  sqlite3_bind_text(statement, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
-  Check(sqlite3_step(statement));
+  BindAscii(statement, 1, run);
+  StepToEnd(statement);
+}
+
+void Ledger::StepToEnd(sqlite3_stmt* statement) {
+  int rc = sqlite3_step(statement);
   sqlite3_reset(statement);
+  Check(rc);
 }
 
 sqlite3_stmt* Ledger::Prepare(const char* sql) {
@@ -229,12 +239,7 @@ void Ledger::CreateSchema() {
 }
 
 // One statement, prepared once a run: BEGIN, COMMIT and the pragmas come again and again.
-void Ledger::Exec(const char* sql) {
-  sqlite3_stmt* statement = Prepare(sql);
-  int rc = sqlite3_step(statement);
-  sqlite3_reset(statement);
-  Check(rc);
-}
+void Ledger::Exec(const char* sql) { StepToEnd(Prepare(sql)); }
 
 void Ledger::ExecScript(const char* sql) { Check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
 
@@ -297,18 +302,20 @@ std::vector<PassRecord> Ledger::OpenPasses(const std::string& name) {
   return ReadPasses(statement);
 }
 
+std::vector<PassRecord> Ledger::OpenPassesWhere(const std::string& sql, const std::string& value) {
+  sqlite3_stmt* statement = Prepare(sql.c_str());
+  BindAscii(statement, 1, value);
+  return ReadPasses(statement);
+}
+
 std::vector<PassRecord> Ledger::OpenPassesOfRun(const std::string& run) {
   static const std::string sql = std::string(kPassColumns) + "WHERE run = ? ORDER BY passes.id DESC";
-  sqlite3_stmt* statement = Prepare(sql.c_str());
-  sqlite3_bind_text(statement, 1, run.data(), static_cast<int>(run.size()), SQLITE_TRANSIENT);
-  return ReadPasses(statement);
+  return OpenPassesWhere(sql, run);
 }
 
 std::vector<PassRecord> Ledger::OpenPassesOfWorkDir(const std::string& work_dir) {
   static const std::string sql = std::string(kPassColumns) + "WHERE workdir = ? ORDER BY passes.id DESC";
-  sqlite3_stmt* statement = Prepare(sql.c_str());
-  sqlite3_bind_text(statement, 1, work_dir.data(), static_cast<int>(work_dir.size()), SQLITE_TRANSIENT);
-  return ReadPasses(statement);
+  return OpenPassesWhere(sql, work_dir);
 }
 
 void Ledger::DropPass(int64_t id) {
@@ -323,8 +330,7 @@ void Ledger::DropPass(int64_t id) {
         "DELETE FROM messages WHERE file = (SELECT file FROM passes WHERE id = ?1) AND pass = ?1"}) {
     sqlite3_stmt* messages = Prepare(sql);
     sqlite3_bind_int64(messages, 1, id);
-    Check(sqlite3_step(messages));
-    sqlite3_reset(messages);
+    StepToEnd(messages);
   }
   KeepPass(id);
 }
@@ -333,16 +339,14 @@ void Ledger::KeepPass(int64_t id) {
   BeginWrite();
   sqlite3_stmt* pass = Prepare("DELETE FROM passes WHERE id = ?");
   sqlite3_bind_int64(pass, 1, id);
-  Check(sqlite3_step(pass));
-  sqlite3_reset(pass);
+  StepToEnd(pass);
   CommitWrite();
 }
 
 int64_t Ledger::FileId(const std::string& name) {
   sqlite3_stmt* insert_file = Prepare("INSERT OR IGNORE INTO files(name) VALUES(?)");
   BindText(insert_file, 1, name);
-  Check(sqlite3_step(insert_file));
-  sqlite3_reset(insert_file);
+  StepToEnd(insert_file);
   sqlite3_stmt* file_id = Prepare("SELECT id FROM files WHERE name = ?");
   BindText(file_id, 1, name);
   Check(sqlite3_step(file_id));
@@ -356,8 +360,8 @@ int64_t Ledger::InsertPass(const PassRecord& record, int64_t file, PassState sta
       "INSERT INTO passes(id, run, boot, file, state, device, inode, kept, cut, created, workdir)"
       " VALUES(max(?9, coalesce((SELECT max(id) + 1 FROM passes), 0)), ?1, ?2, ?3, ?10, ?4, ?5, ?6,"
       " ?7, ?8, ?11)");
-  sqlite3_bind_text(insert, 1, record.Run.data(), static_cast<int>(record.Run.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(insert, 2, record.Boot.data(), static_cast<int>(record.Boot.size()), SQLITE_TRANSIENT);
+  BindAscii(insert, 1, record.Run);
+  BindAscii(insert, 2, record.Boot);
   sqlite3_bind_int64(insert, 3, file);
   sqlite3_bind_int64(insert, 4, static_cast<int64_t>(record.Device));
   sqlite3_bind_int64(insert, 5, static_cast<int64_t>(record.Inode));
@@ -369,11 +373,9 @@ int64_t Ledger::InsertPass(const PassRecord& record, int64_t file, PassState sta
   clock_gettime(CLOCK_REALTIME, &now);
   sqlite3_bind_int64(insert, 9, int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
   sqlite3_bind_int(insert, 10, static_cast<int>(state));
-  sqlite3_bind_text(insert, 11, record.WorkDir.data(), static_cast<int>(record.WorkDir.size()), SQLITE_TRANSIENT);
-  Check(sqlite3_step(insert));
-  int64_t id = sqlite3_last_insert_rowid(db_);
-  sqlite3_reset(insert);
-  return id;
+  BindAscii(insert, 11, record.WorkDir);
+  StepToEnd(insert);
+  return sqlite3_last_insert_rowid(db_);
 }
 
 // A planned row describes the file as it was before any pass that begins on it now: it could only
@@ -382,8 +384,7 @@ void Ledger::DropPlannedOn(int64_t file, int64_t except) {
   sqlite3_stmt* drop = Prepare("DELETE FROM passes WHERE file = ? AND state = 2 AND id != ?");
   sqlite3_bind_int64(drop, 1, file);
   sqlite3_bind_int64(drop, 2, except);
-  Check(sqlite3_step(drop));
-  sqlite3_reset(drop);
+  StepToEnd(drop);
 }
 
 bool Ledger::FileHasMessages(int64_t file) {
@@ -451,10 +452,8 @@ bool Ledger::TakePlannedPass(const PassRecord& planned, const PassRecord& now, L
   sqlite3_bind_int64(take, 1, planned.Id);
   sqlite3_bind_int64(take, 2, static_cast<int64_t>(now.Device));
   sqlite3_bind_int64(take, 3, static_cast<int64_t>(now.Inode));
-  Check(sqlite3_step(take));
-  bool taken = sqlite3_changes(db_) == 1;
-  sqlite3_reset(take);
-  if (!taken) {
+  StepToEnd(take);
+  if (sqlite3_changes(db_) != 1) {
     CommitWrite();
     return false;
   }
@@ -511,10 +510,8 @@ void Ledger::InsertIdentity(const LedgerPass& pass, const MessageIdentity& ident
   sqlite3_bind_int64(insert_message_, 1, pass.File);
   sqlite3_bind_blob(insert_message_, 2, identity.data(), static_cast<int>(identity.size()), SQLITE_STATIC);
   sqlite3_bind_int64(insert_message_, 3, pass.Id);
-  int rc = sqlite3_step(insert_message_);
+  StepToEnd(insert_message_);
   *inserted += sqlite3_changes(db_);
-  sqlite3_reset(insert_message_);
-  Check(rc);
 }
 
 namespace {
@@ -571,8 +568,7 @@ void Ledger::InsertAdmitted(const LedgerPass& pass) {
   ForgetAdmitted();
   sqlite3_stmt* count = Prepare("UPDATE counts SET value = value + ? WHERE name = 'recent'");
   sqlite3_bind_int64(count, 1, inserted);
-  Check(sqlite3_step(count));
-  sqlite3_reset(count);
+  StepToEnd(count);
 }
 
 void Ledger::ForgetAdmitted() {
@@ -585,11 +581,9 @@ void Ledger::CommitPass(const LedgerPass& pass) {
   InsertAdmitted(pass);
   sqlite3_stmt* done = Prepare("UPDATE passes SET state = 1 WHERE id = ?");
   sqlite3_bind_int64(done, 1, pass.Id);
-  Check(sqlite3_step(done));
-  bool found = sqlite3_changes(db_) == 1;
-  sqlite3_reset(done);
+  StepToEnd(done);
   // A pass another run settled (it took the file for one whose run was gone) cannot commit.
-  if (!found) {
+  if (sqlite3_changes(db_) != 1) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     in_write_ = false;
     ThrowRunTimeError(kErrAccessDenied, path_);
@@ -610,7 +604,7 @@ void Ledger::MakeDurable(const std::string& run) {
   Check(rc);
   if (move) {
     ExecScript("INSERT OR IGNORE INTO messages SELECT file, identity, pass FROM recent ORDER BY file, identity;"
-         "DELETE FROM recent; UPDATE counts SET value = 0 WHERE name = 'recent';");
+               "DELETE FROM recent; UPDATE counts SET value = 0 WHERE name = 'recent';");
   }
   CommitSynced();
 }

@@ -123,6 +123,8 @@ class Ledger {
   sqlite3_stmt* Prepare(const char* sql);
   void Exec(const char* sql);
   void ExecScript(const char* sql);  // several statements
+  // Steps `statement` (prepared and bound) to its end and resets it; a failure throws.
+  void StepToEnd(sqlite3_stmt* statement);
   void CreateSchema();
   // Runs a statement that takes one text, `run`, as its parameter.
   void ExecForRun(const char* sql, const std::string& run);
@@ -143,6 +145,8 @@ class Ledger {
   void InsertIdentity(const LedgerPass& pass, const MessageIdentity& identity, int64_t* inserted);
   void ForgetAdmitted();
   std::vector<PassRecord> ReadPasses(sqlite3_stmt* statement);
+  // The passes that `sql` (kPassColumns and a condition on one TEXT value) selects.
+  std::vector<PassRecord> OpenPassesWhere(const std::string& sql, const std::string& value);
 
   std::string path_;
   sqlite3* db_ = nullptr;
