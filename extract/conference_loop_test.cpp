@@ -32,9 +32,9 @@ class ConferenceLoopTest : public ::testing::Test {
     std::filesystem::create_directory(dir_.File("out"));
     WriteFileBytes(dir_.File("q-work/control.dat"), kControlDat);
     WriteFileBytes(dir_.File("q-work/messages.dat"), std::string(128, ' '));
-    state_.WorkDir = dir_.File("q-work/");
-    state_.OutputDir = dir_.File("out/");
-    state_.Output = &output_run_;
+    state_.Run.WorkDir = dir_.File("q-work/");
+    state_.Run.OutputDir = dir_.File("out/");
+    state_.Run.Output = &output_run_;
   }
   void TearDown() override { SetConsoleBackend(nullptr); }
 
@@ -55,9 +55,9 @@ TEST_F(ConferenceLoopTest, PacketWithoutAnyConferenceIndexEndsWithoutAPass) {
   for (std::vector<std::string> args : {std::vector<std::string>{"DEMO.QWK"}, std::vector<std::string>{}}) {
     state_ = DriverState{};
     state_.Args = args;
-    state_.WorkDir = dir_.File("q-work/");
-    state_.OutputDir = dir_.File("out/");
-    state_.Output = &output_run_;
+    state_.Run.WorkDir = dir_.File("q-work/");
+    state_.Run.OutputDir = dir_.File("out/");
+    state_.Run.Output = &output_run_;
     console_.written.clear();
     ScriptKeyCodes({});  // neither the pick list nor the question may wait for a key
     ASSERT_NO_THROW(RunConferencePass(&state_));

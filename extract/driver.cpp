@@ -72,7 +72,7 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
     if (!state->Args.empty()) {
       std::string where = IsPacketPath(state->Args[0])
                               ? ""
-                              : " in the packet directory " + Shown(state->PacketDir);
+                              : " in the packet directory " + Shown(state->Run.PacketDir);
       what = "there is no packet " + Shown(state->Args[0]) + where +
              ", and choosing one in the Directory Menu";
     }
@@ -83,12 +83,12 @@ std::string ChoosePacket(DriverState* state, const std::string& mask) {
   DirMenuSettings.AllowFormatToggle = false;
   std::string name;
   DirMenuResult code = kDirMenuChosen;
-  DirectoryMenu(&name, state->PacketDir + mask, &code);
+  DirectoryMenu(&name, state->Run.PacketDir + mask, &code);
   ConsoleWriteLine(LongToText(static_cast<int16_t>(code)));
   // A menu that could not start chose nothing: the run ends here, not at unpacking "".
   if (code == kDirMenuNoMemory) {
     ConsoleWriteLine("Not enough memory to initialize Directory Menu");
-    throw ProgramExit{1, "qwkx: out of memory listing " + EscapedText(state->PacketDir) +
+    throw ProgramExit{1, "qwkx: out of memory listing " + EscapedText(state->Run.PacketDir) +
                              " in the Directory Menu"};
   }
   if (code == kDirMenuNoCurrentDir)
@@ -109,7 +109,7 @@ bool HasFile(const std::string& path) { return !FindFileIgnoringCase(path).empty
 // Whether the packet gave messages.dat: in the work directory, or left in the packet to be read
 // from it.
 bool HasMessagesDat(const DriverState& state) {
-  return state.DeferredMessages != 0 || HasFile(state.WorkDir + "messages.dat");
+  return state.DeferredMessages != 0 || HasFile(state.Run.WorkDir + "messages.dat");
 }
 
 // A messages.dat from this size on is read from the packet while it is decompressed, when the
@@ -124,7 +124,7 @@ void TakeUnpackResult(DriverState* state, const UnpackResult& result) {
     case UnpackStatus::kUnreadable:
       // A packet that gave neither control.dat nor messages.dat ends here, with its one line; one
       // that gave part of its members is extracted as far as they go.
-      if (!HasFile(state->WorkDir + "control.dat") && !HasMessagesDat(*state))
+      if (!HasFile(state->Run.WorkDir + "control.dat") && !HasMessagesDat(*state))
         throw ProgramExit{kErrFileNotFound, result.Message};
       std::fprintf(stderr, "%s\n", result.Message.c_str());
       state->UnpackFailed = true;
@@ -142,7 +142,7 @@ void TakeUnpackResult(DriverState* state, const UnpackResult& result) {
   }
 }
 
-std::string WorkDirPath(const DriverState& state) { return state.WorkDir.substr(0, state.WorkDir.size() - 1); }
+std::string WorkDirPath(const DriverState& state) { return state.Run.WorkDir.substr(0, state.Run.WorkDir.size() - 1); }
 
 // A run of one conference may read a large messages.dat from the packet itself.
 void Unpack(DriverState* state) {
@@ -173,11 +173,11 @@ void PassEachNumberOnce(ConferenceList* list) {
 // The packet's HEADERS.DAT, read once (an empty one when the packet has none).
 HeadersDat* PacketHeaders(DriverState* state) {
   if (!state->Headers) {
-    std::string messages_path = state->WorkDir + "messages.dat";
+    std::string messages_path = state->Run.WorkDir + "messages.dat";
     uint64_t messages_size = state->DeferredMessages ? state->DeferredMessagesSize
                              : HasFile(messages_path)  ? InputFile(messages_path).Size()
                                                        : 0;
-    std::string headers_path = state->WorkDir + "headers.dat";
+    std::string headers_path = state->Run.WorkDir + "headers.dat";
     state->Headers = std::make_unique<HeadersDat>(HasFile(headers_path) ? headers_path : "", messages_size);
   }
   return state->Headers.get();
@@ -197,13 +197,13 @@ void TakeBbsIdFromPacketName(DriverState* state) {
 // index files and headers give, and the BBS id of its name.
 void ReadControlFile(DriverState* state, bool build_list) {
   SetConferencePickSettings();
-  std::string control_path = state->WorkDir + "control.dat";
+  std::string control_path = state->Run.WorkDir + "control.dat";
   state->HasControlFile = HasFile(control_path) || !HasMessagesDat(*state);
   if (!state->HasControlFile) {
     state->ConferenceListed = false;  // nothing lists it: its messages decide
     TakeBbsIdFromPacketName(state);
     if (build_list) {
-      state->Conferences = BuildConferenceListWithoutControlFile(state->WorkDir, PacketHeaders(state));
+      state->Conferences = BuildConferenceListWithoutControlFile(state->Run.WorkDir, PacketHeaders(state));
       if (state->AllConferences) PassEachNumberOnce(&state->Conferences);
     }
     return;
@@ -214,7 +214,7 @@ void ReadControlFile(DriverState* state, bool build_list) {
   state->BbsId = control.BbsId;
   TakeBbsIdFromPacketName(state);
   if (build_list) {
-    state->Conferences = BuildConferenceList(control.Pairs, state->WorkDir);
+    state->Conferences = BuildConferenceList(control.Pairs, state->Run.WorkDir);
     if (state->AllConferences) PassEachNumberOnce(&state->Conferences);
   } else {
     const std::string& number = state->ConferenceNumber;
@@ -256,7 +256,7 @@ bool ChooseConference(DriverState* state) {
 std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
   if (state.Chosen) return state.Chosen->HeaderBlocks;
   auto number = static_cast<uint16_t>(std::stoul(state.ConferenceNumber));
-  auto found = WalkMessages(state.WorkDir + "messages.dat", {number});
+  auto found = WalkMessages(state.Run.WorkDir + "messages.dat", {number});
   return found.empty() ? std::vector<int64_t>{} : found.begin()->second;
 }
 
@@ -265,7 +265,7 @@ std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
 void ListPacket(DriverState* state) {
   ReadControlFile(state, true);
   ConsoleWriteLine("BBS id: " + ConsoleShown(state->BbsId));
-  std::string door_path = state->WorkDir + "door.id";
+  std::string door_path = state->Run.WorkDir + "door.id";
   std::string maker = HasFile(door_path) ? DoorMaker(ParseDoorId(ReadPacketFileStart(door_path))) : "";
   ConsoleWriteLine(maker.empty() ? "Maker: not named (no DOOR.ID)" : "Maker: " + ConsoleShown(maker));
   HeadersDat* headers = PacketHeaders(state);
@@ -274,7 +274,7 @@ void ListPacket(DriverState* state) {
   std::string files = std::string("Files: control.dat ") + (state->HasControlFile ? "yes" : "no") +
                       ", index files " + std::to_string(indexes) + ", HEADERS.DAT " +
                       (headers->Exists() ? "yes" : "no");
-  std::string reader_path = state->WorkDir + "toreader.ext";
+  std::string reader_path = state->Run.WorkDir + "toreader.ext";
   if (HasFile(reader_path))
     files += ", TOREADER.EXT " + std::to_string(ParseToReaderExt(ReadPacketFileStart(reader_path)).size()) + " areas";
   ConsoleWriteLine(files);
@@ -300,9 +300,9 @@ uint64_t EndMarksOf(const std::string& tail) {
 
 // The work directory as the operator knows it: below the start directory, relative to it.
 std::string WorkDirShown(const DriverState& state) {
-  std::string start = state.StartDir + "/";
-  bool below = state.WorkDir.starts_with(start);
-  return EscapedText(below ? state.WorkDir.substr(start.size()) : state.WorkDir);
+  std::string start = state.Run.StartDir + "/";
+  bool below = state.Run.WorkDir.starts_with(start);
+  return EscapedText(below ? state.Run.WorkDir.substr(start.size()) : state.Run.WorkDir);
 }
 
 // One line on stderr for a pass that an earlier run left half done and that was dealt with, or
@@ -322,15 +322,15 @@ void ReportRecovery(const RecoveryResult& recovery) {
 
 // The packet that a PACKET argument names: a path, or a name in the packet directory.
 std::string PacketPathOf(const DriverState& state, const std::string& packet) {
-  return IsPacketPath(packet) ? packet : state.PacketDir + packet;
+  return IsPacketPath(packet) ? packet : state.Run.PacketDir + packet;
 }
 
 // Unpacking into the packet's own directory, and emptying it, would change the packet's
 // neighbours (or the packet itself, named *.dat): refused before anything is touched, however
 // the two directories are spelled.
 void RefusePacketInWorkDir(const DriverState& state, const std::string& packet_path) {
-  if (!IsInDirectory(packet_path, state.WorkDir)) return;
-  throw ProgramExit{1, "qwkx: the work directory " + Shown(state.WorkDir) + " holds the packet " +
+  if (!IsInDirectory(packet_path, state.Run.WorkDir)) return;
+  throw ProgramExit{1, "qwkx: the work directory " + Shown(state.Run.WorkDir) + " holds the packet " +
                            Shown(packet_path) + "; name a directory of its own with --work-dir"};
 }
 
@@ -342,13 +342,13 @@ UniqueFd TakeWorkDir(const DriverState& state, const std::optional<std::string>&
   int64_t wait_ms = 0;
   if (wait) wait_ms = wait->empty() ? -1 : int64_t{*WaitSecondsOf(*wait)} * 1000;
   bool busy = false;
-  UniqueFd lock = LockDirectory(state.WorkDir, wait_ms, &busy);
+  UniqueFd lock = LockDirectory(state.Run.WorkDir, wait_ms, &busy);
   if (busy) {
     CheckBreak();  // a Ctrl-C that ended the wait
     throw ProgramExit{1, "qwkx: " + WorkDirShown(state) + " is in use by another qwkx run"};
   }
   if (lock.IsOpen()) {
-    for (const RecoveryResult& recovery : RecoverRun(state.WorkDir + kJournalName)) ReportRecovery(recovery);
+    for (const RecoveryResult& recovery : RecoverRun(state.Run.WorkDir + kJournalName)) ReportRecovery(recovery);
   }
   return lock;  // not open when the directory is missing: the emptying says so
 }
@@ -372,7 +372,7 @@ void RunPacket(DriverState* state) {
   const std::vector<std::string>& args = state->Args;
   if (!args.empty()) state->PacketPath = FindFileIgnoringCase(PacketPathOf(*state, args[0]));
   if (state->PacketPath.empty() && !state->Label.empty()) {
-    std::string where = IsPacketPath(args[0]) ? "" : " in the packet directory " + Shown(state->PacketDir);
+    std::string where = IsPacketPath(args[0]) ? "" : " in the packet directory " + Shown(state->Run.PacketDir);
     throw ProgramExit{1, "qwkx: there is no packet " + Shown(args[0]) + where};
   }
   if (state->PacketPath.empty()) {
@@ -384,7 +384,7 @@ void RunPacket(DriverState* state) {
   }
   Unpack(state);
   while (!state->Finished) RunConferencePass(state);
-  EmptyWorkDir(state->WorkDir);
+  EmptyWorkDir(state->Run.WorkDir);
 }
 
 // Runs `run` on one of several packets (`state`): its exit code, 0 when it went well; a failure
@@ -413,24 +413,18 @@ void RunEachPacket(const DriverState& start, const std::vector<std::string>& pac
   int first_failure = 0;
   for (const std::string& packet : packets) {
     DriverState state;  // what the run set up; the rest anew for each packet
-    state.StartDir = start.StartDir;
-    state.WorkDir = start.WorkDir;
-    state.PacketDir = start.PacketDir;
-    state.OutputDir = start.OutputDir;
-    state.Format = start.Format;
-    state.Again = start.Again;
-    state.Output = start.Output;
+    state.Run = start.Run;
     state.Args = {packet, conference};
     state.AllConferences = UpperText(conference) == "ALL";
     state.Label = packet + ": ";
     int failure = RunOneOfSeveral(&state, [&state] {
       RefusePacketInWorkDir(state, PacketPathOf(state, state.Args[0]));
-      EmptyWorkDir(state.WorkDir);
+      EmptyWorkDir(state.Run.WorkDir);
       RunPacket(&state);
     });
     if (first_failure == 0) first_failure = failure;
   }
-  start.Output->Finish();
+  start.Run.Output->Finish();
   ConsoleWriteLine("Done.");
   if (first_failure != 0) throw ProgramExit{first_failure};
 }
@@ -461,7 +455,7 @@ void ListPackets(const CommandLine& command_line) {
   int first_failure = 0;
   for (const std::string& packet : packets) {
     DriverState state;
-    state.WorkDir = work.Path();
+    state.Run.WorkDir = work.Path();
     state.Args = {packet};
     if (packets.size() > 1) {
       if (&packet != &packets.front()) ConsoleWriteLine();
@@ -469,12 +463,12 @@ void ListPackets(const CommandLine& command_line) {
       ConsoleWriteLine(":");
     }
     int failure = RunOneOfSeveral(&state, [&] {
-      EmptyWorkDir(state.WorkDir);
+      EmptyWorkDir(state.Run.WorkDir);
       state.PacketPath = FindListedPacket(command_line, packet);
       if (state.PacketPath.empty()) throw ProgramExit{1, "qwkx: there is no packet " + Shown(packet)};
       Unpack(&state);
       ListPacket(&state);
-      EmptyWorkDir(state.WorkDir);
+      EmptyWorkDir(state.Run.WorkDir);
     });
     if (first_failure == 0) first_failure = failure;
   }
@@ -486,42 +480,42 @@ void ListPackets(const CommandLine& command_line) {
 // before anything is touched.
 void SetUpDirectories(const CommandLine& command_line, const std::string& start_dir,
                       DriverState* state) {
-  state->StartDir = start_dir;
-  state->WorkDir = start_dir + "/" + kWorkDir + "/";
+  state->Run.StartDir = start_dir;
+  state->Run.WorkDir = start_dir + "/" + kWorkDir + "/";
   if (command_line.WorkDir) {
     RefuseEmpty("--work-dir", *command_line.WorkDir, "name a directory");
-    state->WorkDir = WithEndSlash(*command_line.WorkDir);
-    if (state->WorkDir[0] != '/') state->WorkDir = start_dir + "/" + state->WorkDir;
+    state->Run.WorkDir = WithEndSlash(*command_line.WorkDir);
+    if (state->Run.WorkDir[0] != '/') state->Run.WorkDir = start_dir + "/" + state->Run.WorkDir;
   }
   if (!command_line.PacketDir || !command_line.OutputDir) {
     std::string config_path = start_dir + "/marbex2.cfg";
     HostConfig config = ReadHostConfig(config_path);
     const std::string fix = "write the file again with qwkx-make-host-config PACKETDIR OUTPUTDIR";
-    state->PacketDir = config.PacketDir;
+    state->Run.PacketDir = config.PacketDir;
     if (!command_line.PacketDir)
-      RefuseEmpty("PacketDir in " + Shown(config_path), state->PacketDir, fix + " or give --packet-dir");
-    state->OutputDir = StripChar(StripMode::kEverywhere, ' ', config.OutputDir);
+      RefuseEmpty("PacketDir in " + Shown(config_path), state->Run.PacketDir, fix + " or give --packet-dir");
+    state->Run.OutputDir = StripChar(StripMode::kEverywhere, ' ', config.OutputDir);
     if (!command_line.OutputDir)
-      RefuseEmpty("OutputDir in " + Shown(config_path), state->OutputDir, fix + " or give --output-dir");
-    state->OutputDir = WithEndSlash(state->OutputDir);
+      RefuseEmpty("OutputDir in " + Shown(config_path), state->Run.OutputDir, fix + " or give --output-dir");
+    state->Run.OutputDir = WithEndSlash(state->Run.OutputDir);
   }
   if (command_line.PacketDir) {
     RefuseEmpty("--packet-dir", *command_line.PacketDir, "name a directory");
-    state->PacketDir = WithEndSlash(*command_line.PacketDir);
+    state->Run.PacketDir = WithEndSlash(*command_line.PacketDir);
   }
   if (command_line.OutputDir) {
     RefuseEmpty("--output-dir", *command_line.OutputDir, "name a directory");
-    state->OutputDir = WithEndSlash(*command_line.OutputDir);
+    state->Run.OutputDir = WithEndSlash(*command_line.OutputDir);
   }
   // Emptying the work directory deletes its *.dat and *.ndx files, and unpacking writes such
   // files there: never among the packets, the output files or the BBS directory's own.
   const struct {
     const char* name;
     const std::string& dir;
-  } kOthers[] = {{"start", start_dir}, {"packet", state->PacketDir}, {"output", state->OutputDir}};
+  } kOthers[] = {{"start", start_dir}, {"packet", state->Run.PacketDir}, {"output", state->Run.OutputDir}};
   for (const auto& other : kOthers) {
-    if (IsSameDirectory(state->WorkDir, other.dir)) {
-      throw ProgramExit{1, "qwkx: the work directory " + Shown(state->WorkDir) + " is the " +
+    if (IsSameDirectory(state->Run.WorkDir, other.dir)) {
+      throw ProgramExit{1, "qwkx: the work directory " + Shown(state->Run.WorkDir) + " is the " +
                                other.name + " directory, whose files emptying it would delete; " +
                                "name a directory of its own with --work-dir"};
     }
@@ -592,7 +586,7 @@ void SayIfNotListed(const DriverState& state) {
 // is read from the packet; false (the output as it was, nothing said) when there were none.
 bool ExtractPass(DriverState* state, const std::string& output_name, const std::string& index_path,
                  const std::vector<int64_t>& header_blocks, bool walked) {
-  MessagesSource messages{state->WorkDir + "messages.dat"};
+  MessagesSource messages{state->Run.WorkDir + "messages.dat"};
   std::unique_ptr<InputFile> index;
   if (!index_path.empty()) index = std::make_unique<InputFile>(index_path);
   const bool streamed = walked || (index && state->DeferredMessages && IndexListsForwards(index.get()));
@@ -631,19 +625,19 @@ bool ExtractPass(DriverState* state, const std::string& output_name, const std::
   MailContext context{state->BbsId, static_cast<uint16_t>(std::stoul(state->ConferenceNumber)),
                       ConferenceName(*state), "", ""};
   MailPassCounts counts;
-  if (state->Format == OutputFormat::kMaildir) {
-    counts = WriteMaildir(state->Output, output_name, context, extract, state->Again);
-    for (const RecoveryResult& recovery : state->Output->TakeRecoveries()) ReportRecovery(recovery);
+  if (state->Run.Format == OutputFormat::kMaildir) {
+    counts = WriteMaildir(state->Run.Output, output_name, context, extract, state->Run.Again);
+    for (const RecoveryResult& recovery : state->Run.Output->TakeRecoveries()) ReportRecovery(recovery);
   } else {
     // Appended in place; put back as it was if the pass fails, however it fails.
-    AppendingFile output(state->Output, output_name);
+    AppendingFile output(state->Run.Output, output_name);
     ReportRecovery(output.RecoveredBefore());  // a pass killed on this file, in any work directory
-    for (const RecoveryResult& recovery : state->Output->TakeRecoveries()) ReportRecovery(recovery);
+    for (const RecoveryResult& recovery : state->Run.Output->TakeRecoveries()) ReportRecovery(recovery);
     std::string tail = output.ReadTail(kEndMarkWindow);
-    if (state->Format == OutputFormat::kMbox) {
+    if (state->Run.Format == OutputFormat::kMbox) {
       output.Begin(0);
       output.Write(MboxSeparatorAfter(tail));
-      counts = WriteMbox(&output, context, extract, state->Again);
+      counts = WriteMbox(&output, context, extract, state->Run.Again);
     } else {
       output.Begin(EndMarksOf(tail));
       std::string text;
@@ -651,7 +645,7 @@ bool ExtractPass(DriverState* state, const std::string& output_name, const std::
         const size_t start = text.size();
         AppendTextMessage(record, &text);
         const std::string_view message(text.data() + start, text.size() - start);
-        if (!output.Admit(TextMessageIdentity(record, message), state->Again)) {
+        if (!output.Admit(TextMessageIdentity(record, message), state->Run.Again)) {
           text.resize(start);
           ++counts.AlreadyThere;
           return;
@@ -673,8 +667,8 @@ bool ExtractPass(DriverState* state, const std::string& output_name, const std::
 // The output's name in the output directory for the conference `number`.
 std::string OutputNameOf(const DriverState& state, const std::string& number) {
   std::string name = state.BbsId + "." + number;
-  if (state.Format == OutputFormat::kMbox) name += ".mbox";
-  if (state.Format == OutputFormat::kMaildir) name += "/";
+  if (state.Run.Format == OutputFormat::kMbox) name += ".mbox";
+  if (state.Run.Format == OutputFormat::kMaildir) name += "/";
   return name;
 }
 
@@ -692,11 +686,11 @@ void RunConferencePass(DriverState* state) {
   std::string output_name = OutputNameOf(*state, state->ConferenceNumber);
   // The passes of "all" are known before the first: what puts each back is recorded for all of
   // them in one synced commit instead of one each. A Maildir pass has nothing to put back.
-  if (state->AllConferences && state->PassesDone == 0 && state->Format != OutputFormat::kMaildir) {
+  if (state->AllConferences && state->PassesDone == 0 && state->Run.Format != OutputFormat::kMaildir) {
     std::vector<std::string> names;
     for (size_t i : state->Conferences.Offered)
       names.push_back(OutputNameOf(*state, state->Conferences.Conferences[i].Number));
-    state->Output->PlanPasses(names, kEndMarkWindow);
+    state->Run.Output->PlanPasses(names, kEndMarkWindow);
   }
   // The passes of "all" keep the lines of the earlier ones on the screen.
   if (state->Label.empty() && (!state->AllConferences || state->PassesDone == 0)) ConsoleClear();
@@ -704,7 +698,7 @@ void RunConferencePass(DriverState* state) {
   // conference that argument 2 names is looked up.
   std::string index_path;
   if (!state->Chosen) {
-    index_path = FindFileIgnoringCase(state->WorkDir + state->ConferenceNumber + ".ndx");
+    index_path = FindFileIgnoringCase(state->Run.WorkDir + state->ConferenceNumber + ".ndx");
   } else if (PathExists(state->Chosen->IndexPath)) {
     index_path = state->Chosen->IndexPath;
   }
@@ -712,7 +706,7 @@ void RunConferencePass(DriverState* state) {
   // decompressed, is found and extracted in one sweep (not into a Maildir, whose directories the
   // pass makes); whether it is there at all is known at the sweep's end.
   const bool walked = index_path.empty() && state->DeferredMessages && !state->Chosen &&
-                      state->Format != OutputFormat::kMaildir;
+                      state->Run.Format != OutputFormat::kMaildir;
   std::vector<int64_t> header_blocks;
   if (index_path.empty() && !walked) {
     UnpackDeferredMessages(state);
@@ -776,18 +770,18 @@ void RunDriver(const CommandLine& command_line) {
     throw ProgramExit{1, "qwkx: the conference number " + Shown(conference) +
                              " is not a decimal number from 0 to 65535 (nor all); nothing was written"};
   DriverState state;
-  state.Format = FormatOf(command_line).value_or(OutputFormat::kText);
-  state.Again = command_line.Again;
+  state.Run.Format = FormatOf(command_line).value_or(OutputFormat::kText);
+  state.Run.Again = command_line.Again;
   std::string start_dir = CurrentDirectory();
   ConsoleClear();
   SetUpDirectories(command_line, start_dir, &state);
   if (!many && !args.empty()) RefusePacketInWorkDir(state, PacketPathOf(state, args[0]));
   UniqueFd lock = TakeWorkDir(state, command_line.Wait);
-  EmptyWorkDir(state.WorkDir);
+  EmptyWorkDir(state.Run.WorkDir);
   ConsoleClear();
   // Every pass of the run, of every packet, under one journal, made durable together at the end.
-  OutputRun output_run(state.OutputDir, state.WorkDir + kJournalName);
-  state.Output = &output_run;
+  OutputRun output_run(state.Run.OutputDir, state.Run.WorkDir + kJournalName);
+  state.Run.Output = &output_run;
   if (many) {
     RunEachPacket(state, args, conference);
     return;

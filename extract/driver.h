@@ -14,16 +14,22 @@
 #include "packet/headers_dat.h"
 #include "platform/file_io.h"
 
-struct DriverState {
-  std::vector<std::string> Args;  // the command line without the program name
+// What the run sets up once, for every packet it passes.
+struct RunSettings {
   std::string StartDir;           // the current directory at start
   std::string WorkDir;            // the full path of the work directory, ending in "/"
   std::string PacketDir;          // put in front of a bare packet name as it stands
   std::string OutputDir;          // ends in "/"
-  std::string PacketPath;
-  OutputRun* Output = nullptr;     // the run's passes, of every packet: their ledger and journal
-  std::string BbsId;
+  OutputRun* Output = nullptr;    // the run's passes, of every packet: their ledger and journal
   OutputFormat Format = OutputFormat::kText;
+  bool Again = false;             // --again: the ledger admits every message
+};
+
+struct DriverState {
+  RunSettings Run;
+  std::vector<std::string> Args;  // the command line without the program name
+  std::string PacketPath;
+  std::string BbsId;
   std::string ConferenceNumber;   // at least three digits: "007", "1234"
   bool HasControlFile = true;     // false: the conferences and the BBS id come from elsewhere
   std::unique_ptr<HeadersDat> Headers;  // the packet's HEADERS.DAT (maybe none), once it is read
@@ -31,7 +37,6 @@ struct DriverState {
   std::string GivenConferenceName;  // control.dat's whole name of the conference argument 2 names
   const Conference* Chosen = nullptr;  // this pass's entry of `Conferences`; null when argument 2 names it
   bool AllConferences = false;    // argument 2 is "all": one pass per offered conference
-  bool Again = false;             // --again: the ledger admits every message
   int FirstFailure = 0;           // "all": the exit code of the first pass whose packet data failed
   bool ConferenceListed = true;   // control.dat lists the conference that argument 2 names
   // With -c, one of several packets: "PACKET: " in front of the lines that report its passes, and
