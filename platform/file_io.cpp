@@ -298,6 +298,12 @@ Recovery SettlePass(int fd, const std::string& path, Ledger* ledger, const PassR
   return as_it_was && !(pass.Created && owner_gone) ? Recovery::kNone : Recovery::kPutBack;
 }
 
+// Settles a pass that has nothing of its own to take back (its output gone, or a directory of
+// files that commit on their own): a done one stands, an appending one's messages never counted.
+void SettleWithNothingToPutBack(Ledger* ledger, const PassRecord& pass) {
+  pass.State == PassState::kDone ? ledger->KeepPass(pass.Id) : ledger->DropPass(pass.Id);
+}
+
 // Settles the open `passes`, of runs that are over, on the outputs of `output_dir`, whose ledger
 // is `ledger`: a directory of files that commit on their own is kept or dropped, a file settled
 // under its lock (SettlePass). `wait` false: a file another run holds is left to that run, which
@@ -306,8 +312,7 @@ void SettlePassesOfRunsGone(Ledger* ledger, const std::string& output_dir, const
                             bool wait, std::vector<RecoveryResult>* results) {
   for (const PassRecord& pass : passes) {
     if (pass.Name.ends_with('/') && IsOutputName(pass.Name.substr(0, pass.Name.size() - 1))) {
-      // A directory of files that commit on their own: nothing in it to take back.
-      pass.State == PassState::kDone ? ledger->KeepPass(pass.Id) : ledger->DropPass(pass.Id);
+      SettleWithNothingToPutBack(ledger, pass);
       continue;
     }
     if (!IsOutputName(pass.Name)) continue;
@@ -316,8 +321,7 @@ void SettlePassesOfRunsGone(Ledger* ledger, const std::string& output_dir, const
     struct stat st;
     if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
       if (fd.IsOpen() || errno == ENOENT) {
-        // Gone: nothing to take back; an appending pass's messages never counted.
-        pass.State == PassState::kDone ? ledger->KeepPass(pass.Id) : ledger->DropPass(pass.Id);
+        SettleWithNothingToPutBack(ledger, pass);  // gone
         continue;
       }
       ThrowErrno(errno, IoOp::kOpen, path);
@@ -480,7 +484,7 @@ void OutputRun::WriteJournalOnce() {
 
 LedgerPass OutputRun::BeginDirectoryPass(const std::string& name) {
   for (const PassRecord& pass : ledger().OpenPasses(name))
-    pass.State == PassState::kDone ? ledger().KeepPass(pass.Id) : ledger().DropPass(pass.Id);
+    SettleWithNothingToPutBack(&ledger(), pass);
   struct stat st;
   const std::string path = output_dir_ + name;
   if (stat(path.c_str(), &st) != 0) ThrowErrno(errno, IoOp::kOpen, path);
