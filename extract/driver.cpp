@@ -251,11 +251,14 @@ bool ChooseConference(DriverState* state) {
   return true;
 }
 
+// The pass's conference as a number (ConferenceNumber holds at least three digits).
+uint16_t ConferenceValue(const DriverState& state) { return static_cast<uint16_t>(std::stoul(state.ConferenceNumber)); }
+
 // The messages of this pass's conference when it has no index file: those the list's walk found,
 // or for a conference named by argument 2 a walk of messages.dat for it alone.
 std::vector<int64_t> MessagesWithoutIndex(const DriverState& state) {
   if (state.Chosen) return state.Chosen->HeaderBlocks;
-  auto number = static_cast<uint16_t>(std::stoul(state.ConferenceNumber));
+  uint16_t number = ConferenceValue(state);
   auto found = WalkMessages(state.Run.WorkDir + "messages.dat", {number});
   return found.empty() ? std::vector<int64_t>{} : found.begin()->second;
 }
@@ -570,15 +573,15 @@ void WritePassLine(const std::string& output_name, const MailPassCounts& mail) {
 // A conference that nothing lists and no message carries: a typing error in a cron line must not
 // pass for a conference without mail.
 [[noreturn]] void RefuseConferenceNotInPacket(const DriverState& state) {
-  throw ProgramExit{1, "qwkx: conference " + std::to_string(std::stoul(state.ConferenceNumber)) + " is not in " +
+  throw ProgramExit{1, "qwkx: conference " + std::to_string(ConferenceValue(state)) + " is not in " +
                            EscapedText(state.Args[0])};
 }
 
 // The stderr line of a conference that the packet has, but its control.dat does not list.
 void SayIfNotListed(const DriverState& state) {
   if (state.ConferenceListed || !state.HasControlFile) return;
-  std::fprintf(stderr, "qwkx: %sconference %lu is not listed in control.dat\n", EscapedText(state.Label).c_str(),
-               std::stoul(state.ConferenceNumber));
+  std::fprintf(stderr, "qwkx: %sconference %u is not listed in control.dat\n", EscapedText(state.Label).c_str(),
+               unsigned{ConferenceValue(state)});
 }
 
 // The extraction of a pass into `output_name`, appended in place or written into a Maildir, and
@@ -611,8 +614,7 @@ bool ExtractPass(DriverState* state, const std::string& output_name, const std::
         messages.Size = state->DeferredMessagesSize;
       }
       if (walked)
-        return ExtractWalkedMessages(static_cast<uint16_t>(std::stoul(state->ConferenceNumber)), messages, counted,
-                                     headers);
+        return ExtractWalkedMessages(ConferenceValue(*state), messages, counted, headers);
       return index ? ExtractConference(index.get(), messages, counted, headers)
                    : ExtractMessagesAt(header_blocks, messages.Path, counted, headers);
     } catch (const PacketDamaged& damaged) {
@@ -622,7 +624,7 @@ bool ExtractPass(DriverState* state, const std::string& output_name, const std::
       return handed;
     }
   };
-  MailContext context{state->BbsId, static_cast<uint16_t>(std::stoul(state->ConferenceNumber)),
+  MailContext context{state->BbsId, ConferenceValue(*state),
                       ConferenceName(*state), "", ""};
   MailPassCounts counts;
   if (state->Run.Format == OutputFormat::kMaildir) {
@@ -732,8 +734,8 @@ void RunConferencePass(DriverState* state) {
       // taken back, and the run ends with the first such failure's code.
       if (!state->AllConferences || error.Code != kErrReadPastEnd) throw;
       std::string reason = FormatRunTimeError(error).substr(std::string_view("qwkx: ").size());
-      std::fprintf(stderr, "qwkx: %sconference %lu not extracted, nothing written: %s\n",
-                   EscapedText(state->Label).c_str(), std::stoul(state->ConferenceNumber), reason.c_str());
+      std::fprintf(stderr, "qwkx: %sconference %u not extracted, nothing written: %s\n",
+                   EscapedText(state->Label).c_str(), unsigned{ConferenceValue(*state)}, reason.c_str());
       if (!state->FirstFailure) state->FirstFailure = error.Code;
     }
   }
