@@ -36,7 +36,8 @@ class MessageFile {
     if (!stream_) {
       file_.emplace(source.Path);
       size_ = file_->Size();
-      window_.resize(kWindowSize);
+      // A small messages.dat needs no more: the window's bytes are zeroed, page by page.
+      window_.resize(static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_)));
     }
   }
 
@@ -215,7 +216,8 @@ template <typename Chunk>
 void ForEachIndexChunk(InputFile* index, Chunk chunk, bool whole_records_only = false) {
   uint64_t size = index->Size();
   if (whole_records_only) size -= size % kIndexRecordSize;
-  std::vector<uint8_t> records(kIndexChunkRecords * kIndexRecordSize);
+  std::vector<uint8_t> records(
+      static_cast<size_t>(std::min<uint64_t>(size / kIndexRecordSize + 1, kIndexChunkRecords)) * kIndexRecordSize);
   std::vector<int64_t> blocks;
   for (uint64_t position = 0; position < size;) {
     uint64_t whole = (size - position) / kIndexRecordSize;

@@ -146,7 +146,7 @@ bool IsPlainFile(archive_entry* entry) {
 // Streams the current member's data into a new file `name` of the work directory. False when the
 // file system refuses the name as too long.
 bool WriteMember(archive* a, const PacketInput& input, int dir_fd, const std::string& name,
-                 const std::string& path, std::string* block) {
+                 const std::string& path, char* block) {
   if (unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) {
     if (errno == ENAMETOOLONG) return false;
     ThrowErrno(errno, IoOp::kOpen, path);
@@ -168,10 +168,10 @@ bool WriteMember(archive* a, const PacketInput& input, int dir_fd, const std::st
   try {
     for (;;) {
       if (BreakPending()) throw Interrupted{};
-      la_ssize_t n = archive_read_data(a, block->data(), block->size());
+      la_ssize_t n = archive_read_data(a, block, kBlockSize);
       if (n == 0) break;
       if (n < 0) ThrowArchiveError(a, input, name);
-      WriteFully(out.Get(), block->data(), static_cast<size_t>(n), path);
+      WriteFully(out.Get(), block, static_cast<size_t>(n), path);
     }
     if (int err = out.Close()) ThrowErrno(err, IoOp::kClose, path);
   } catch (...) {
@@ -283,7 +283,8 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, const U
   std::string prefix = work_dir.empty() || work_dir.back() == '/' ? work_dir : work_dir + "/";
   archive* a = packet->Archive.get();
 
-  std::string block(kBlockSize, '\0');
+  // Not zeroed: a small member touches only the pages it fills.
+  auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
   int entries = 0;
   archive_entry* entry = nullptr;
   while (NextMember(packet.get(), &entry)) {
@@ -309,7 +310,7 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, const U
       result->DeferredSize = static_cast<uint64_t>(archive_entry_size(entry));
       continue;
     }
-    if (WriteMember(a, packet->Input, dir.Get(), name, prefix + name, &block)) {
+    if (WriteMember(a, packet->Input, dir.Get(), name, prefix + name, block.get())) {
       ++result->MembersWritten;
     } else {
       result->Skipped.push_back("qwkx: member " + EscapedText(name) +
