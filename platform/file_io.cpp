@@ -721,11 +721,14 @@ void AppendingFile::Flush() {
 }
 
 // Without it the whole pass's text would be written back only when the run's end syncs it.
-// Only a start: a write error still comes from that sync.
 void AppendingFile::WriteOut(const char* data, size_t count) {
   WriteFully(fd_.Get(), data, count, path_);
   end_ += count;
-  if (end_ - not_written_back_ < kWriteBackStep) return;
+  if (end_ - not_written_back_ >= kWriteBackStep) StartWriteBack();
+}
+
+// Only a start: a write error still comes from the run's sync.
+void AppendingFile::StartWriteBack() {
   sync_file_range(fd_.Get(), static_cast<off_t>(not_written_back_), static_cast<off_t>(end_ - not_written_back_),
                   SYNC_FILE_RANGE_WRITE);
   not_written_back_ = end_;
@@ -746,6 +749,9 @@ void AppendingFile::Write(std::string_view bytes) {
 void AppendingFile::Commit() {
   if (!begun_ || committed_) ThrowRunTimeError(kErrWriteFault, path_);
   Flush();
+  // The rest of the text goes to the disk meanwhile: the run's sync comes after the ledger's
+  // commit and the work directory's clean-up.
+  if (end_ > not_written_back_) StartWriteBack();
   const off_t end = lseek(fd_.Get(), 0, SEEK_CUR);
   if (end < 0) ThrowErrno(errno, IoOp::kWrite, path_);
   if (static_cast<uint64_t>(end) < old_size_ && ftruncate(fd_.Get(), end) != 0)
