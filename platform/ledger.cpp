@@ -17,6 +17,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "platform/dir_files.h"
 #include "platform/run_time_error.h"
 #include "platform/write_fully.h"
 
@@ -141,9 +142,12 @@ const std::string& BootId() {
   return boot_id;
 }
 
-Ledger::Ledger(const std::string& output_dir, bool must_exist) : path_(output_dir + kLedgerName) {
+Ledger::Ledger(const std::string& output_dir, bool must_exist)
+    : path_(output_dir + kLedgerName), output_dir_(output_dir) {
   struct stat st;
   if (must_exist && stat(path_.c_str(), &st) != 0) return;
+  // A log that is there before the ledger opens has its name on the disk already.
+  if (stat(LogPath().c_str(), &st) == 0) log_before_ = st;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (must_exist ? 0 : SQLITE_OPEN_CREATE);
   int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -397,18 +401,27 @@ bool Ledger::FileHasMessages(int64_t file) {
   return rc == SQLITE_ROW;
 }
 
-// The next commit's log reaches the disk before it returns (the log is synced only now and then
-// otherwise). The setting cannot change inside a transaction: it is set before, and put back after.
+// A transaction of its own, whose commit reaches the disk before CommitSynced returns (the log is
+// synced only now and then otherwise).
 void Ledger::BeginSyncedWrite() {
   EndRead();
   CommitWrite();
-  Exec("PRAGMA synchronous=FULL");
   BeginWrite();
 }
 
+// SQLite's synced commit would also sync the directory, every run, for a log it might have just
+// created; the log's own sync does, once, when the log is new.
 void Ledger::CommitSynced() {
   CommitWrite();
-  Exec("PRAGMA synchronous=NORMAL");
+  if (!log_.IsOpen()) {
+    log_.Reset(open(LogPath().c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (!log_.IsOpen() || fstat(log_.Get(), &st) != 0) ThrowRunTimeError(kErrWriteFault, path_);
+    log_name_synced_ = log_before_ && log_before_->st_dev == st.st_dev && log_before_->st_ino == st.st_ino;
+  }
+  if (fdatasync(log_.Get()) != 0) ThrowRunTimeError(kErrWriteFault, path_);
+  if (!log_name_synced_) SyncDirectoryOf(output_dir_);
+  log_name_synced_ = true;
 }
 
 LedgerPass Ledger::BeginPass(const PassRecord& record, bool synced) {

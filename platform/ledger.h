@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/unique_fd.h"
 
 struct sqlite3;
@@ -148,7 +150,10 @@ class Ledger {
   // The passes that `sql` (kPassColumns and a condition on one TEXT value) selects.
   std::vector<PassRecord> OpenPassesWhere(const std::string& sql, const std::string& value);
 
+  std::string LogPath() const { return path_ + "-wal"; }
+
   std::string path_;
+  std::string output_dir_;
   sqlite3* db_ = nullptr;
   bool in_write_ = false;
   bool in_read_ = false;
@@ -159,6 +164,11 @@ class Ledger {
   UniqueFd spill_;
   uint64_t spilled_ = 0;  // identities in it
   std::map<std::string, sqlite3_stmt*> statements_;  // prepared once, by their SQL
+  // The log (WAL) as it was before the ledger opened, and as the synced commits sync it: while
+  // the ledger is open, no other connection removes it.
+  std::optional<struct stat> log_before_;
+  UniqueFd log_;
+  bool log_name_synced_ = false;
   sqlite3_stmt* insert_message_ = nullptr;
   sqlite3_stmt* owner_of_message_ = nullptr;
 };
