@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "extract/version.h"
 #include "tests/support/packet_builder.h"
@@ -477,6 +478,56 @@ TEST_F(BatchTest, WorkDirectoryIsEmptiedBeforeAndAfter) {
   EXPECT_EQ("I'm sorry, there are no messages in this conference.\nDone.\n", run.out);
   EXPECT_EQ((std::vector<std::string>{".hidden", "dat", "keep.qwk", "notes.txt", "sub.dat", "x.dat.bak"}),
             Names("q-work"));
+}
+
+// What puts a pass back is on the disk before the pass's first byte, and the text before the
+// ledger says the pass stands; "Done." comes after both. A new ledger's log has its name synced
+// too, an existing one's needs no such sync. Seen in the system calls of the real runs.
+TEST_F(BatchTest, DurableStepsComeInOrder) {
+  const std::string kStrace = "/usr/bin/strace";  // as scripts/install-deps installs it
+  const std::string trace = dir_.File("trace");
+  if (RunProgram({kStrace, "-o", trace, "/bin/true"}, dir_.path).exit_code != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  QwkPacket packet = RichPacket();
+  WritePacket(packet);
+  const std::string msgs = fs::canonical(dir_.File("msgs")).string();
+  const std::string log = msgs + "/.qwkx-ledger.sqlite-wal>";
+  const std::string output = msgs + "/TESTBBS.001>";
+  for (bool new_ledger : {true, false}) {
+    SCOPED_TRACE(new_ledger ? "new ledger" : "existing ledger");
+    ProgramResult run = RunProgram({kStrace, "-f", "-y", "-qq", "-o", trace, "-e",
+                                    "trace=write,pwrite64,ftruncate,fsync,fdatasync", QWKX_BINARY,
+                                    "--again", "TEST.QWK", "1"},
+                                   dir_.path);
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    std::vector<std::string> calls;
+    std::istringstream lines(ReadFileBytes(trace));
+    for (std::string line; std::getline(lines, line);) calls.push_back(line.substr(line.find_first_not_of("0123456789 ")));
+    auto first = [&](const std::string& call, const std::string& file, size_t from = 0) {
+      for (size_t i = from; i < calls.size(); ++i)
+        if (calls[i].starts_with(call + "(") && calls[i].find(file) != std::string::npos) return i;
+      return calls.size();
+    };
+    auto last = [&](const std::string& call, const std::string& file) {
+      size_t found = calls.size();
+      for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].starts_with(call + "(") && calls[i].find(file) != std::string::npos) found = i;
+      return found;
+    };
+    const size_t first_write = std::min(first("write", output), first("pwrite64", output));
+    const size_t row_synced = first("fdatasync", log);
+    const size_t text_synced = first("fsync", output, first_write);
+    const size_t done_synced = first("fdatasync", log, text_synced);
+    const size_t done_said = first("write", "Done.");
+    ASSERT_LT(first_write, calls.size());
+    EXPECT_LT(row_synced, first_write);
+    EXPECT_LT(last("write", output), text_synced);
+    EXPECT_LT(text_synced, done_synced);
+    EXPECT_LT(done_synced, done_said);
+    EXPECT_LT(done_said, calls.size());
+    const bool name_synced = first("fsync", msgs + ">") < first_write;
+    EXPECT_EQ(new_ledger, name_synced);
+  }
 }
 
 TEST_F(BatchTest, ReadOnlyFileInTheWorkDirectoryIsAccessDenied) {
