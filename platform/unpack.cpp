@@ -4,8 +4,6 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <locale.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,10 +16,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
+#include "platform/background_task.h"
 #include "platform/dos_names.h"
 #include "platform/escaped_text.h"
 #include "platform/run_time_error.h"
@@ -461,16 +460,9 @@ MemberStream::MemberStream(const std::string& packet_path, int entry) : state_(s
     return;
   }
   for (std::string& block : state_->Blocks) block.resize(kBlockSize);
-  // The thread starts with every signal blocked; without one (no thread to be had), Read
-  // decompresses itself.
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  try {
-    state_->Ahead = std::thread(&State::DecompressAhead, state_.get());
-  } catch (const std::system_error&) {
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  // Without a thread (none to be had), Read decompresses itself.
+  if (std::optional<std::thread> ahead = ThreadWithoutSignals([state = state_.get()] { state->DecompressAhead(); }))
+    state_->Ahead = std::move(*ahead);
 }
 
 MemberStream::~MemberStream() {
