@@ -784,6 +784,7 @@ void RunDriver(const CommandLine& command_line) {
   // Every pass of the run, of every packet, under one journal, made durable together at the end.
   OutputRun output_run(state.Run.OutputDir, state.Run.WorkDir + kJournalName);
   state.Run.Output = &output_run;
+  output_run.OpenLedgerAhead();  // while the packet unpacks
   if (many) {
     RunEachPacket(state, args, conference);
     return;

@@ -440,18 +440,31 @@ OutputRun::~OutputRun() {
   }
 }
 
+void OutputRun::OpenLedgerAhead() {
+  struct stat st;
+  if (ledger_ || opening_ || stat((output_dir_ + kLedgerName).c_str(), &st) != 0) return;
+  opening_ = std::make_unique<BackgroundTask>([this] { OpenLedger(); });
+}
+
+Ledger& OutputRun::ledger() {
+  if (opening_) std::exchange(opening_, nullptr)->Wait();
+  if (!ledger_) OpenLedger();
+  return *ledger_;
+}
+
 // Opened, the ledger settles the passes that runs gone from this work directory left open: the
 // journal that names them may not have reached the disk before the machine went down.
-Ledger& OutputRun::ledger() {
-  if (ledger_) return *ledger_;
+void OutputRun::OpenLedger() {
   ledger_ = std::make_unique<Ledger>(output_dir_);
   if (!work_dir_id_.empty())
     SettlePassesOfRunsGone(ledger_.get(), output_dir_, ledger_->OpenPassesOfWorkDir(work_dir_id_), false,
                            &recovered_);
-  return *ledger_;
 }
 
-std::vector<RecoveryResult> OutputRun::TakeRecoveries() { return std::exchange(recovered_, {}); }
+std::vector<RecoveryResult> OutputRun::TakeRecoveries() {
+  if (opening_) ledger();
+  return std::exchange(recovered_, {});
+}
 
 void OutputRun::WriteJournalOnce() {
   if (journal_written_) return;

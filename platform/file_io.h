@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/background_task.h"
 #include "platform/ledger.h"
 #include "platform/unique_fd.h"
 
@@ -86,6 +87,9 @@ class OutputRun {
   // Opened, or created, at the first use; it then settles the open passes of runs gone from this
   // work directory (a file another run holds is left to it), for TakeRecoveries.
   Ledger& ledger();
+  // Opens a ledger that is there already, and settles, on a thread of its own while the caller
+  // goes on (the packet unpacks meanwhile); ledger() waits for it, and throws what it threw.
+  void OpenLedgerAhead();
   std::vector<RecoveryResult> TakeRecoveries();
   // Writes the journal before the run's first pass touches a file (not synced: see ledger()).
   void WriteJournalOnce();
@@ -106,6 +110,8 @@ class OutputRun {
   void Finish();
 
  private:
+  void OpenLedger();
+
   std::string output_dir_;
   std::string journal_path_;
   std::string run_id_;
@@ -122,6 +128,7 @@ class OutputRun {
   };
   std::vector<TouchedFile> touched_;
   std::map<std::string, PassRecord> planned_;  // by name, not yet taken
+  std::unique_ptr<BackgroundTask> opening_;  // last: it ends before what it fills goes
 };
 
 // Appends to the output file `name` of `run`'s output directory in place (a symbolic link is
