@@ -1,22 +1,47 @@
 #include "platform/background_task.h"
 
-#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
-#include <system_error>
 #include <utility>
 
-std::optional<std::thread> ThreadWithoutSignals(std::function<void()> work) {
+std::unique_ptr<SideThread> SideThread::Start(std::function<void()> work) {
+  std::unique_ptr<SideThread> thread(new SideThread(std::move(work)));
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return nullptr;
+  cpu_set_t others;
+  const int here = sched_getcpu();
+  if (here >= 0 && sched_getaffinity(0, sizeof others, &others) == 0 && CPU_ISSET(here, &others)) {
+    CPU_CLR(here, &others);
+    if (CPU_COUNT(&others) > 0) pthread_attr_setaffinity_np(&attributes, sizeof others, &others);
+  }
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);  // the new thread starts with this mask
-  std::optional<std::thread> thread;
-  try {
-    thread.emplace(std::move(work));
-  } catch (const std::system_error&) {
+  int rc = pthread_create(&thread->thread_, &attributes, &SideThread::Run, thread.get());
+  if (rc == EINVAL) {  // the processors allowed changed meanwhile: anywhere, then
+    pthread_attr_destroy(&attributes);
+    pthread_attr_init(&attributes);
+    rc = pthread_create(&thread->thread_, &attributes, &SideThread::Run, thread.get());
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  pthread_attr_destroy(&attributes);
+  if (rc != 0) return nullptr;
+  thread->joinable_ = true;
   return thread;
+}
+
+void* SideThread::Run(void* self) {
+  static_cast<SideThread*>(self)->work_();
+  return nullptr;
+}
+
+SideThread::~SideThread() { Join(); }
+
+void SideThread::Join() {
+  if (!joinable_) return;
+  pthread_join(thread_, nullptr);
+  joinable_ = false;
 }
 
 BackgroundTask::BackgroundTask(std::function<void()> work) {
@@ -27,15 +52,13 @@ BackgroundTask::BackgroundTask(std::function<void()> work) {
       error_ = std::current_exception();
     }
   };
-  thread_ = ThreadWithoutSignals(run);
+  thread_ = SideThread::Start(run);
   if (!thread_) run();
 }
 
-BackgroundTask::~BackgroundTask() {
-  if (thread_ && thread_->joinable()) thread_->join();
-}
+BackgroundTask::~BackgroundTask() { thread_.reset(); }
 
 void BackgroundTask::Wait() {
-  if (thread_ && thread_->joinable()) thread_->join();
+  if (thread_) thread_->Join();
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }

@@ -5,13 +5,34 @@
 // process as SIGKILL would; what it was doing is settled by the next run.
 #pragma once
 
+#include <pthread.h>
+
 #include <exception>
 #include <functional>
-#include <optional>
-#include <thread>
+#include <memory>
 
-// A thread running `work` with every signal blocked; nullopt when no thread can be started.
-std::optional<std::thread> ThreadWithoutSignals(std::function<void()> work);
+// A thread running `work` with every signal blocked, started on another processor than the
+// caller's where there is one: a new thread otherwise waits on its creator's processor, often
+// until the creator blocks, which would make a short piece of work run after the caller's instead
+// of beside it. Joined by Join or the destructor.
+class SideThread {
+ public:
+  // Null when no thread can be started.
+  static std::unique_ptr<SideThread> Start(std::function<void()> work);
+  ~SideThread();
+  SideThread(const SideThread&) = delete;
+  SideThread& operator=(const SideThread&) = delete;
+
+  void Join();
+
+ private:
+  explicit SideThread(std::function<void()> work) : work_(std::move(work)) {}
+  static void* Run(void* self);
+
+  std::function<void()> work_;
+  pthread_t thread_{};
+  bool joinable_ = false;
+};
 
 class BackgroundTask {
  public:
@@ -25,6 +46,6 @@ class BackgroundTask {
   void Wait();
 
  private:
-  std::optional<std::thread> thread_;
+  std::unique_ptr<SideThread> thread_;
   std::exception_ptr error_;
 };

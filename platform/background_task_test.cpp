@@ -4,17 +4,24 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <stdexcept>
 
 namespace {
 
 // The work has ended when Wait returns, on a thread that takes none of the signals the
-// process's handlers are for, and what it threw reaches the waiter once.
+// process's handlers are for and that runs beside the caller, and what it threw reaches the
+// waiter once.
 TEST(BackgroundTaskTest, WaitEndsTheWorkAndRethrowsWhatItThrew) {
   std::atomic<bool> ended = false;
   bool blocked = false;
+  cpu_set_t allowed;
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  cpu_set_t work_allowed;
   BackgroundTask task([&] {
+    sched_getaffinity(0, sizeof work_allowed, &work_allowed);
     sigset_t mask;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
     blocked = sigismember(&mask, SIGTERM) && sigismember(&mask, SIGINT) && sigismember(&mask, SIGHUP);
@@ -33,6 +40,10 @@ TEST(BackgroundTaskTest, WaitEndsTheWorkAndRethrowsWhatItThrew) {
       std::runtime_error);
   EXPECT_TRUE(ended);
   EXPECT_TRUE(blocked);
+  // Every processor the caller may use but the one it was on.
+  if (CPU_COUNT(&allowed) > 1) {
+    EXPECT_EQ(CPU_COUNT(&allowed) - 1, CPU_COUNT(&work_allowed));
+  }
   EXPECT_NO_THROW(task.Wait());
 
   sigset_t mine;

@@ -16,9 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <string_view>
-#include <thread>
 
 #include "platform/background_task.h"
 #include "platform/dos_names.h"
@@ -381,7 +379,7 @@ struct MemberStream::State {
   bool EndedByBreak = false;
   std::exception_ptr Failure;
   bool Stop = false;
-  std::thread Ahead;
+  std::unique_ptr<SideThread> Ahead;  // null: Read decompresses itself
 
   // The member's next bytes, decompressed into `buffer`: their number, 0 at its end, -1 for a
   // Ctrl-C. Throws PacketDamaged or std::bad_alloc.
@@ -461,24 +459,23 @@ MemberStream::MemberStream(const std::string& packet_path, int entry) : state_(s
   }
   for (std::string& block : state_->Blocks) block.resize(kBlockSize);
   // Without a thread (none to be had), Read decompresses itself.
-  if (std::optional<std::thread> ahead = ThreadWithoutSignals([state = state_.get()] { state->DecompressAhead(); }))
-    state_->Ahead = std::move(*ahead);
+  state_->Ahead = SideThread::Start([state = state_.get()] { state->DecompressAhead(); });
 }
 
 MemberStream::~MemberStream() {
-  if (!state_->Ahead.joinable()) return;
+  if (!state_->Ahead) return;
   {
     std::lock_guard<std::mutex> lock(state_->Lock);
     state_->Stop = true;
   }
   state_->Changed.notify_all();
-  state_->Ahead.join();
+  state_->Ahead->Join();
 }
 
 long MemberStream::Read(char* buffer, size_t count) {
   State& state = *state_;
   if (state.InterruptedAtStart || BreakPending()) return -1;
-  if (!state.Ahead.joinable()) return state.Decompress(buffer, count);
+  if (!state.Ahead) return state.Decompress(buffer, count);
   std::unique_lock<std::mutex> lock(state.Lock);
   if (state.Filled == 0) state.Changed.wait(lock, [&] { return state.Filled >= kWakeReaderAt || state.Ended; });
   if (state.Filled == 0) {
