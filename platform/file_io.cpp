@@ -735,6 +735,7 @@ void AppendingFile::Flush() {
 
 // Without it the whole pass's text would be written back only when the run's end syncs it.
 void AppendingFile::WriteOut(const char* data, size_t count) {
+  run_->ledger().AwaitSync();  // what puts the file back is on the disk first
   WriteFully(fd_.Get(), data, count, path_);
   end_ += count;
   if (end_ - not_written_back_ >= kWriteBackStep) StartWriteBack();
@@ -767,6 +768,7 @@ void AppendingFile::Commit() {
   if (end_ > not_written_back_) StartWriteBack();
   const off_t end = lseek(fd_.Get(), 0, SEEK_CUR);
   if (end < 0) ThrowErrno(errno, IoOp::kWrite, path_);
+  run_->ledger().AwaitSync();
   if (static_cast<uint64_t>(end) < old_size_ && ftruncate(fd_.Get(), end) != 0)
     ThrowErrno(errno, IoOp::kWrite, path_);
   run_->Touched(fd_.Get());

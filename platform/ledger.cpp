@@ -248,6 +248,7 @@ void Ledger::Exec(const char* sql) { StepToEnd(Prepare(sql)); }
 void Ledger::ExecScript(const char* sql) { Check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
 
 void Ledger::BeginWrite() {
+  AwaitSync();
   if (in_write_) return;
   EndRead();
   Exec("BEGIN IMMEDIATE");
@@ -411,7 +412,7 @@ void Ledger::BeginSyncedWrite() {
 
 // SQLite's synced commit would also sync the directory, every run, for a log it might have just
 // created; the log's own sync does, once, when the log is new.
-void Ledger::CommitSynced() {
+void Ledger::CommitSynced(bool in_background) {
   CommitWrite();
   if (!log_.IsOpen()) {
     log_.Reset(open(LogPath().c_str(), O_RDONLY | O_CLOEXEC));
@@ -419,9 +420,21 @@ void Ledger::CommitSynced() {
     if (!log_.IsOpen() || fstat(log_.Get(), &st) != 0) ThrowRunTimeError(kErrWriteFault, path_);
     log_name_synced_ = log_before_ && log_before_->st_dev == st.st_dev && log_before_->st_ino == st.st_ino;
   }
+  if (in_background) {
+    syncing_ = std::make_unique<BackgroundTask>([this] { SyncLog(); });
+  } else {
+    SyncLog();
+  }
+}
+
+void Ledger::SyncLog() {
   if (fdatasync(log_.Get()) != 0) ThrowRunTimeError(kErrWriteFault, path_);
   if (!log_name_synced_) SyncDirectoryOf(output_dir_);
   log_name_synced_ = true;
+}
+
+void Ledger::AwaitSync() {
+  if (syncing_) std::exchange(syncing_, nullptr)->Wait();
 }
 
 LedgerPass Ledger::BeginPass(const PassRecord& record, bool synced) {
@@ -431,7 +444,8 @@ LedgerPass Ledger::BeginPass(const PassRecord& record, bool synced) {
   DropPlannedOn(pass.File, 0);
   pass.Id = InsertPass(record, pass.File, PassState::kAppending);
   pass.FileHasMessages = FileHasMessages(pass.File);
-  synced ? CommitSynced() : CommitWrite();
+  // The pass's own work goes on while the disk takes the row.
+  synced ? CommitSynced(true) : CommitWrite();
   return pass;
 }
 

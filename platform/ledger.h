@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/background_task.h"
 #include "platform/unique_fd.h"
 
 struct sqlite3;
@@ -92,10 +94,13 @@ class Ledger {
   void DropPass(int64_t id);
   void KeepPass(int64_t id);
 
-  // Records `record` (Id and State ignored) as appending, in a commit synced to disk before it
-  // returns unless `synced` is false (a pass with nothing to put back); the planned rows on its
-  // file go.
+  // Records `record` (Id and State ignored) as appending, in a commit synced to disk unless
+  // `synced` is false (a pass with nothing to put back); the planned rows on its file go. The sync
+  // may still be on its way when it returns: AwaitSync before the output is touched.
   LedgerPass BeginPass(const PassRecord& record, bool synced = true);
+  // Waits for BeginPass's sync; its failure throws as the sync's would. Every later write of the
+  // ledger waits for it too.
+  void AwaitSync();
   // Records a planned row for each name that `look` gives a record for (nullopt: none), in one
   // transaction synced to disk; a name with an appending pass of any run is left out (its pass
   // records its own row). `look` runs inside the transaction, so that no pass on the name can
@@ -136,7 +141,8 @@ class Ledger {
   void BeginWrite();
   void CommitWrite();
   void BeginSyncedWrite();
-  void CommitSynced();
+  void CommitSynced(bool in_background = false);  // the sync on a thread of its own: AwaitSync
+  void SyncLog();
   int64_t FileId(const std::string& name);
   int64_t InsertPass(const PassRecord& record, int64_t file, PassState state);
   void DropPlannedOn(int64_t file, int64_t except);
@@ -169,6 +175,7 @@ class Ledger {
   std::optional<struct stat> log_before_;
   UniqueFd log_;
   bool log_name_synced_ = false;
+  std::unique_ptr<BackgroundTask> syncing_;  // last: it ends before the log it syncs is closed
   sqlite3_stmt* insert_message_ = nullptr;
   sqlite3_stmt* owner_of_message_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "extract/version.h"
@@ -482,7 +483,8 @@ TEST_F(BatchTest, WorkDirectoryIsEmptiedBeforeAndAfter) {
 
 // What puts a pass back is on the disk before the pass's first byte, and the text before the
 // ledger says the pass stands; "Done." comes after both. A new ledger's log has its name synced
-// too, an existing one's needs no such sync. Seen in the system calls of the real runs.
+// too, an existing one's needs no such sync. Seen in the system calls of the real runs, whose
+// log syncs are made slow (50 ms) so that a step that does not wait for one shows.
 TEST_F(BatchTest, DurableStepsComeInOrder) {
   const std::string kStrace = "/usr/bin/strace";  // as scripts/install-deps installs it
   const std::string trace = dir_.File("trace");
@@ -496,36 +498,62 @@ TEST_F(BatchTest, DurableStepsComeInOrder) {
   for (bool new_ledger : {true, false}) {
     SCOPED_TRACE(new_ledger ? "new ledger" : "existing ledger");
     ProgramResult run = RunProgram({kStrace, "-f", "-y", "-qq", "-o", trace, "-e",
-                                    "trace=write,pwrite64,ftruncate,fsync,fdatasync", QWKX_BINARY,
+                                    "trace=write,pwrite64,ftruncate,fsync,fdatasync", "-e",
+                                    "inject=fdatasync:delay_exit=50000", QWKX_BINARY,
                                     "--again", "TEST.QWK", "1"},
                                    dir_.path);
     ASSERT_EQ(0, run.exit_code) << run.err;
-    std::vector<std::string> calls;
-    std::istringstream lines(ReadFileBytes(trace));
-    for (std::string line; std::getline(lines, line);) calls.push_back(line.substr(line.find_first_not_of("0123456789 ")));
-    auto first = [&](const std::string& call, const std::string& file, size_t from = 0) {
-      for (size_t i = from; i < calls.size(); ++i)
-        if (calls[i].starts_with(call + "(") && calls[i].find(file) != std::string::npos) return i;
-      return calls.size();
+    // Each call with the lines where it began and where it ended: a call that another thread's
+    // line cut in two is "... <unfinished ...>" and then "<... NAME resumed> ...".
+    struct Call {
+      std::string text;
+      size_t began = 0, ended = 0;
     };
-    auto last = [&](const std::string& call, const std::string& file) {
-      size_t found = calls.size();
-      for (size_t i = 0; i < calls.size(); ++i)
-        if (calls[i].starts_with(call + "(") && calls[i].find(file) != std::string::npos) found = i;
+    std::vector<Call> calls;
+    std::map<std::string, Call> unfinished;  // by thread
+    std::istringstream lines(ReadFileBytes(trace));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find_first_not_of("0123456789 ");
+      const std::string thread = line.substr(0, at), text = line.substr(at);
+      const size_t index = calls.size() + unfinished.size();
+      if (text.ends_with("<unfinished ...>")) {
+        unfinished[thread] = {text, index, index};
+      } else if (text.starts_with("<... ") && unfinished.contains(thread)) {
+        Call call = unfinished[thread];
+        unfinished.erase(thread);
+        call.ended = index;
+        calls.push_back(call);
+      } else {
+        calls.push_back({text, index, index});
+      }
+    }
+    const Call kNone{"", SIZE_MAX, SIZE_MAX};
+    // The first `call` on `file` that begins after line `from`.
+    auto first = [&](const std::string& call, const std::string& file, size_t from = 0) {
+      const Call* found = &kNone;
+      for (const Call& c : calls)
+        if (c.began >= from && c.began < found->began && c.text.starts_with(call + "(") &&
+            c.text.find(file) != std::string::npos)
+          found = &c;
+      return *found;
+    };
+    auto last_began = [&](const std::string& call, const std::string& file) {
+      size_t found = 0;
+      for (const Call& c : calls)
+        if (c.text.starts_with(call + "(") && c.text.find(file) != std::string::npos) found = std::max(found, c.began);
       return found;
     };
-    const size_t first_write = std::min(first("write", output), first("pwrite64", output));
-    const size_t row_synced = first("fdatasync", log);
-    const size_t text_synced = first("fsync", output, first_write);
-    const size_t done_synced = first("fdatasync", log, text_synced);
-    const size_t done_said = first("write", "Done.");
-    ASSERT_LT(first_write, calls.size());
-    EXPECT_LT(row_synced, first_write);
-    EXPECT_LT(last("write", output), text_synced);
-    EXPECT_LT(text_synced, done_synced);
-    EXPECT_LT(done_synced, done_said);
-    EXPECT_LT(done_said, calls.size());
-    const bool name_synced = first("fsync", msgs + ">") < first_write;
+    const size_t first_write = std::min(first("write", output).began, first("pwrite64", output).began);
+    ASSERT_NE(SIZE_MAX, first_write);
+    const Call text_synced = first("fsync", output, first_write);
+    const Call done_synced = first("fdatasync", log, text_synced.ended);
+    const Call done_said = first("write", "Done.");
+    EXPECT_LT(first("fdatasync", log).ended, first_write);
+    EXPECT_LT(last_began("write", output), text_synced.began);
+    EXPECT_LT(text_synced.ended, done_synced.began);
+    EXPECT_LT(done_synced.ended, done_said.began);
+    EXPECT_NE(SIZE_MAX, done_said.began);
+    const bool name_synced = first("fsync", msgs + ">").ended < first_write;
     EXPECT_EQ(new_ledger, name_synced);
   }
 }
