@@ -512,10 +512,10 @@ TEST_F(BatchTest, DurableStepsComeInOrder) {
     std::vector<Call> calls;
     std::map<std::string, Call> unfinished;  // by thread
     std::istringstream lines(ReadFileBytes(trace));
-    for (std::string line; std::getline(lines, line);) {
+    size_t index = 0;
+    for (std::string line; std::getline(lines, line); ++index) {
       const size_t at = line.find_first_not_of("0123456789 ");
       const std::string thread = line.substr(0, at), text = line.substr(at);
-      const size_t index = calls.size() + unfinished.size();
       if (text.ends_with("<unfinished ...>")) {
         unfinished[thread] = {text, index, index};
       } else if (text.starts_with("<... ") && unfinished.contains(thread)) {
