@@ -18,9 +18,9 @@ deb=$tmp/out/qwkx_${QWKX_VERSION}_${arch}.deb
 [ "$(dpkg-deb -f "$deb" Version)" = "$QWKX_VERSION" ] || fail "Version field"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "Architecture field"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libnettle; do  # what dpkg-shlibdeps finds: libarchive and ncursesw are linked in
-  [[ "$depends" == *"$lib"* ]] || fail "Depends '$depends' lacks $lib"
-done
+# What dpkg-shlibdeps finds: libarchive, ncursesw and SQLite are linked in, and libnettle and libm
+# are loaded only when called (platform/lazy_libraries.h).
+[[ "$depends" == *libc6* ]] || fail "Depends '$depends' lacks libc6"
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 expected=$(printf '%s\n' ./usr/bin/qwkx ./usr/bin/qwkx-make-host-config ./usr/share/doc/qwkx/README.md \
