@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "platform/background_task.h"
@@ -39,7 +41,8 @@ struct ReaderDeleter {
 
 // libarchive converts member names into the character set of the thread's locale and gives no
 // name at all for one it cannot convert: under the C locale (plain mode, cron) every UTF-8 name,
-// even a folder's in front of control.dat. While it is held, the names are read as UTF-8.
+// even a folder's in front of control.dat. While it is held, the names are read as UTF-8. Setting
+// it up reads locale files: a packet is read without it first (see Unpacking).
 class Utf8NamesLocale {
  public:
   Utf8NamesLocale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
@@ -268,7 +271,9 @@ struct UnpackRequest {
   std::string Deferred;
   uint64_t DeferFrom = 0;
   int OnlyEntry = 0;
+  bool RetryNamesInUtf8 = false;  // a name that cannot be read throws NameNotReadable
 };
+struct NameNotReadable {};
 
 void Unpack(const std::string& packet_path, const std::string& work_dir, const UnpackRequest& request,
             UnpackResult* result) {
@@ -288,6 +293,7 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, const U
     ++entries;
     if (request.OnlyEntry && entries != request.OnlyEntry) continue;
     const char* member_name = MemberName(entry);
+    if (!member_name && request.RetryNamesInUtf8) throw NameNotReadable{};
     if (!member_name) {
       // It may be the member the run needs: the line tells why that one is missing.
       result->Skipped.push_back("qwkx: member " + std::to_string(entries) + " skipped: its name cannot be read");
@@ -319,35 +325,41 @@ void Unpack(const std::string& packet_path, const std::string& work_dir, const U
   if (request.OnlyEntry) throw Unreadable{"member " + std::to_string(request.OnlyEntry) + " is gone"};
 }
 
-// Runs `work`, turning what stops an unpacking into `result`.
-template <typename Work>
-UnpackResult Unpacking(const std::string& packet_path, Work work) {
-  UnpackResult result;
-  Utf8NamesLocale names;
-  try {
-    work(&result);
-  } catch (const Unreadable& e) {
-    result.Status = UnpackStatus::kUnreadable;
-    result.Message = "qwkx: cannot unpack " + EscapedText(packet_path) + ": " + e.Reason;
-  } catch (const Interrupted&) {
-    result.Status = UnpackStatus::kInterrupted;
-  } catch (const std::bad_alloc&) {
-    result.Status = UnpackStatus::kOutOfMemory;
+// Unpacks as `request` says, turning what stops an unpacking into the result. The names are read
+// in the run's own locale first: a packet with a name that cannot be read there (nearly always one
+// of UTF-8 names under the C locale) is read again, from its start, with UTF-8 names.
+UnpackResult Unpacking(const std::string& packet_path, const std::string& work_dir, UnpackRequest request) {
+  const bool run_locale_is_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  for (bool first = true;; first = false) {
+    std::optional<Utf8NamesLocale> names;
+    if (!first) names.emplace();
+    request.RetryNamesInUtf8 = first && !run_locale_is_utf8;
+    UnpackResult result;
+    try {
+      Unpack(packet_path, work_dir, request, &result);
+    } catch (const NameNotReadable&) {
+      continue;
+    } catch (const Unreadable& e) {
+      result.Status = UnpackStatus::kUnreadable;
+      result.Message = "qwkx: cannot unpack " + EscapedText(packet_path) + ": " + e.Reason;
+    } catch (const Interrupted&) {
+      result.Status = UnpackStatus::kInterrupted;
+    } catch (const std::bad_alloc&) {
+      result.Status = UnpackStatus::kOutOfMemory;
+    }
+    return result;
   }
-  return result;
 }
 
 }  // namespace
 
 UnpackResult UnpackPacket(const std::string& packet_path, const std::string& work_dir,
                           const std::string& deferred, uint64_t defer_from) {
-  UnpackRequest request{deferred, defer_from, 0};
-  return Unpacking(packet_path, [&](UnpackResult* result) { Unpack(packet_path, work_dir, request, result); });
+  return Unpacking(packet_path, work_dir, UnpackRequest{deferred, defer_from, 0});
 }
 
 UnpackResult UnpackMember(const std::string& packet_path, const std::string& work_dir, int entry) {
-  UnpackRequest request{"", 0, entry};
-  return Unpacking(packet_path, [&](UnpackResult* result) { Unpack(packet_path, work_dir, request, result); });
+  return Unpacking(packet_path, work_dir, UnpackRequest{"", 0, entry});
 }
 
 // The member is decompressed on a thread of its own, a few blocks ahead of the reader, so that
