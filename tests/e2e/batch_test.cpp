@@ -497,10 +497,11 @@ TEST_F(BatchTest, DurableStepsComeInOrder) {
   const std::string output = msgs + "/TESTBBS.001>";
   for (bool new_ledger : {true, false}) {
     SCOPED_TRACE(new_ledger ? "new ledger" : "existing ledger");
+    // (LeakSanitizer cannot run under ptrace: an ASan build's qwkx goes without it here.)
     ProgramResult run = RunProgram({kStrace, "-f", "-y", "-qq", "-o", trace, "-e",
                                     "trace=write,pwrite64,ftruncate,fsync,fdatasync", "-e",
-                                    "inject=fdatasync:delay_exit=50000", QWKX_BINARY,
-                                    "--again", "TEST.QWK", "1"},
+                                    "inject=fdatasync:delay_exit=50000", "-E", "ASAN_OPTIONS=detect_leaks=0",
+                                    QWKX_BINARY, "--again", "TEST.QWK", "1"},
                                    dir_.path);
     ASSERT_EQ(0, run.exit_code) << run.err;
     // Each call with the lines where it began and where it ended: a call that another thread's
