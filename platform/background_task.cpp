@@ -9,17 +9,19 @@ std::unique_ptr<SideThread> SideThread::Start(std::function<void()> work) {
   std::unique_ptr<SideThread> thread(new SideThread(std::move(work)));
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return nullptr;
-  cpu_set_t others;
   const int here = sched_getcpu();
-  if (here >= 0 && sched_getaffinity(0, sizeof others, &others) == 0 && CPU_ISSET(here, &others)) {
+  if (here >= 0 && sched_getaffinity(0, sizeof thread->allowed_, &thread->allowed_) == 0 &&
+      CPU_ISSET(here, &thread->allowed_) && CPU_COUNT(&thread->allowed_) > 1) {
+    cpu_set_t others = thread->allowed_;
     CPU_CLR(here, &others);
-    if (CPU_COUNT(&others) > 0) pthread_attr_setaffinity_np(&attributes, sizeof others, &others);
+    thread->placed_ = pthread_attr_setaffinity_np(&attributes, sizeof others, &others) == 0;
   }
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);  // the new thread starts with this mask
   int rc = pthread_create(&thread->thread_, &attributes, &SideThread::Run, thread.get());
-  if (rc == EINVAL) {  // the processors allowed changed meanwhile: anywhere, then
+  if (rc == EINVAL && thread->placed_) {  // the processors allowed changed meanwhile: anywhere, then
+    thread->placed_ = false;
     pthread_attr_destroy(&attributes);
     pthread_attr_init(&attributes);
     rc = pthread_create(&thread->thread_, &attributes, &SideThread::Run, thread.get());
@@ -32,7 +34,9 @@ std::unique_ptr<SideThread> SideThread::Start(std::function<void()> work) {
 }
 
 void* SideThread::Run(void* self) {
-  static_cast<SideThread*>(self)->work_();
+  SideThread* thread = static_cast<SideThread*>(self);
+  if (thread->placed_) sched_setaffinity(0, sizeof thread->allowed_, &thread->allowed_);
+  thread->work_();
   return nullptr;
 }
 

@@ -6,15 +6,16 @@
 #pragma once
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <exception>
 #include <functional>
 #include <memory>
 
 // A thread running `work` with every signal blocked, started on another processor than the
-// caller's where there is one: a new thread otherwise waits on its creator's processor, often
-// until the creator blocks, which would make a short piece of work run after the caller's instead
-// of beside it. Joined by Join or the destructor.
+// caller's where there is one (and then free to move): a new thread otherwise waits on its
+// creator's processor, often until the creator blocks, which would make a short piece of work run
+// after the caller's instead of beside it. Joined by Join or the destructor.
 class SideThread {
  public:
   // Null when no thread can be started.
@@ -30,6 +31,8 @@ class SideThread {
   static void* Run(void* self);
 
   std::function<void()> work_;
+  cpu_set_t allowed_;  // the caller's processors, which the thread takes once it has started
+  bool placed_ = false;
   pthread_t thread_{};
   bool joinable_ = false;
 };

@@ -12,8 +12,8 @@
 namespace {
 
 // The work has ended when Wait returns, on a thread that takes none of the signals the
-// process's handlers are for and that runs beside the caller, and what it threw reaches the
-// waiter once.
+// process's handlers are for and may use every processor the caller may, and what it threw
+// reaches the waiter once.
 TEST(BackgroundTaskTest, WaitEndsTheWorkAndRethrowsWhatItThrew) {
   std::atomic<bool> ended = false;
   bool blocked = false;
@@ -40,10 +40,7 @@ TEST(BackgroundTaskTest, WaitEndsTheWorkAndRethrowsWhatItThrew) {
       std::runtime_error);
   EXPECT_TRUE(ended);
   EXPECT_TRUE(blocked);
-  // Every processor the caller may use but the one it was on.
-  if (CPU_COUNT(&allowed) > 1) {
-    EXPECT_EQ(CPU_COUNT(&allowed) - 1, CPU_COUNT(&work_allowed));
-  }
+  EXPECT_TRUE(CPU_EQUAL(&allowed, &work_allowed));
   EXPECT_NO_THROW(task.Wait());
 
   sigset_t mine;
