@@ -734,15 +734,12 @@ void AppendingFile::Flush() {
 }
 
 // Without it the whole pass's text would be written back only when the run's end syncs it.
+// Only a start: a write error still comes from that sync.
 void AppendingFile::WriteOut(const char* data, size_t count) {
   run_->ledger().AwaitSync();  // what puts the file back is on the disk first
   WriteFully(fd_.Get(), data, count, path_);
   end_ += count;
-  if (end_ - not_written_back_ >= kWriteBackStep) StartWriteBack();
-}
-
-// Only a start: a write error still comes from the run's sync.
-void AppendingFile::StartWriteBack() {
+  if (end_ - not_written_back_ < kWriteBackStep) return;
   sync_file_range(fd_.Get(), static_cast<off_t>(not_written_back_), static_cast<off_t>(end_ - not_written_back_),
                   SYNC_FILE_RANGE_WRITE);
   not_written_back_ = end_;
@@ -763,9 +760,6 @@ void AppendingFile::Write(std::string_view bytes) {
 void AppendingFile::Commit() {
   if (!begun_ || committed_) ThrowRunTimeError(kErrWriteFault, path_);
   Flush();
-  // The rest of the text goes to the disk meanwhile: the run's sync comes after the ledger's
-  // commit and the work directory's clean-up.
-  if (end_ > not_written_back_) StartWriteBack();
   const off_t end = lseek(fd_.Get(), 0, SEEK_CUR);
   if (end < 0) ThrowErrno(errno, IoOp::kWrite, path_);
   run_->ledger().AwaitSync();

@@ -179,7 +179,6 @@ class AppendingFile {
  private:
   void Flush();
   void WriteOut(const char* data, size_t count);
-  void StartWriteBack();  // of what the pass wrote since the last start
 
   OutputRun* run_;
   std::string name_;
