@@ -518,8 +518,7 @@ bool Ledger::Admitted(const LedgerPass& pass, const MessageIdentity& identity) {
 // file system has no unnamed files, the batch is inserted and committed as the pass's.
 void Ledger::SpillAdmitted(const LedgerPass& pass) {
   if (!spill_.IsOpen()) {
-    const std::string dir = path_.substr(0, path_.rfind('/') + 1);
-    spill_.Reset(open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    spill_.Reset(open(output_dir_.empty() ? "." : output_dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (!spill_.IsOpen()) {
       InsertAdmitted(pass);
       CommitWrite();
