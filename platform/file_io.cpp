@@ -760,10 +760,8 @@ void AppendingFile::Write(std::string_view bytes) {
 void AppendingFile::Commit() {
   if (!begun_ || committed_) ThrowRunTimeError(kErrWriteFault, path_);
   Flush();
-  const off_t end = lseek(fd_.Get(), 0, SEEK_CUR);
-  if (end < 0) ThrowErrno(errno, IoOp::kWrite, path_);
   run_->ledger().AwaitSync();
-  if (static_cast<uint64_t>(end) < old_size_ && ftruncate(fd_.Get(), end) != 0)
+  if (end_ < old_size_ && ftruncate(fd_.Get(), static_cast<off_t>(end_)) != 0)
     ThrowErrno(errno, IoOp::kWrite, path_);
   run_->Touched(fd_.Get());
   // From here a signal leaves the text to the ledger: the pass is open until the commit below,
