@@ -387,6 +387,7 @@ void RunPacket(DriverState* state) {
   }
   Unpack(state);
   while (!state->Finished) RunConferencePass(state);
+  if (state->Label.empty()) state->Run.Output->StartFinish();  // the run's only packet: it is done
   EmptyWorkDir(state->Run.WorkDir);
 }
 

@@ -20,6 +20,28 @@
 #include "platform/signals.h"
 #include "platform/write_fully.h"
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+// The XXH3-128 of a pass's text, as the pass writes it and as a recovery reads it back.
+struct PassTextHash {
+  PassTextHash() : state(XXH3_createState()) {
+    if (!state) throw std::bad_alloc();
+    XXH3_128bits_reset(state);
+  }
+  ~PassTextHash() { XXH3_freeState(state); }
+  PassTextHash(const PassTextHash&) = delete;
+  PassTextHash& operator=(const PassTextHash&) = delete;
+  void Add(const char* data, size_t count) { XXH3_128bits_update(state, data, count); }
+  std::string Digest() const {
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state));
+    return std::string(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
+  }
+
+  XXH3_state_t* state;
+};
+
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
@@ -232,6 +254,21 @@ bool ParseJournal(std::string_view bytes, Journal* j) {
   return true;
 }
 
+// Whether the file open as `fd` holds a done pass's text whole, as its row describes it.
+bool HoldsPassText(int fd, const struct stat& st, const PassRecord& pass, const std::string& path) {
+  if (pass.TextHash.empty() || pass.TextEnd < pass.Kept || static_cast<uint64_t>(st.st_size) < pass.TextEnd)
+    return false;
+  PassTextHash hash;
+  std::string block(static_cast<size_t>(std::min<uint64_t>(kBlockSize, pass.TextEnd - pass.Kept)), '\0');
+  for (uint64_t at = pass.Kept; at < pass.TextEnd;) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(block.size(), pass.TextEnd - at));
+    if (ReadFully(fd, at, block.data(), count, path) != count) return false;
+    hash.Add(block.data(), count);
+    at += count;
+  }
+  return hash.Digest() == pass.TextHash;
+}
+
 std::string AbsolutePath(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   char cwd[PATH_MAX];
@@ -269,6 +306,13 @@ Recovery SettlePass(int fd, const std::string& path, Ledger* ledger, const PassR
     // Its text is all there (the machine has not been down since): it is made durable here, so
     // that no later pass on the file can be taken back past it.
     if (same && fsync(fd) != 0) ThrowErrno(errno, IoOp::kWrite, path);
+    ledger->KeepPass(pass.Id);
+    return Recovery::kNone;
+  }
+  if (done && same && HoldsPassText(fd, st, pass, path)) {
+    // The machine went down after its text and its row reached the disk, before the run's end
+    // said so: it stands, as that run reported.
+    if (fsync(fd) != 0) ThrowErrno(errno, IoOp::kWrite, path);
     ledger->KeepPass(pass.Id);
     return Recovery::kNone;
   }
@@ -570,6 +614,7 @@ LedgerPass OutputRun::BeginFilePass(const PassRecord& record, int fd) {
 }
 
 void OutputRun::Touched(int fd) {
+  if (files_syncing_) std::exchange(files_syncing_, nullptr)->Wait();  // Finish starts them again
   struct stat st;
   if (fstat(fd, &st) != 0) return;
   auto device = static_cast<uint64_t>(st.st_dev);
@@ -592,6 +637,20 @@ void OutputRun::Touched(int fd) {
   touched_.push_back({device, inode, true, std::move(other)});
 }
 
+void OutputRun::StartFinish() {
+  if (!journal_written_ || !has_done_passes_ || files_syncing_) return;
+  // The texts and the done passes' rows, in either order: a row whose text did not reach the disk
+  // whole is put back, and "Done." waits for both.
+  ledger().StartSync();
+  files_syncing_ = std::make_unique<BackgroundTask>([this] {
+    for (const TouchedFile& file : touched_) {
+      if (!file.Fd.IsOpen()) continue;
+      if ((file.WholeFileSystem ? syncfs(file.Fd.Get()) : fsync(file.Fd.Get())) != 0)
+        ThrowErrno(errno, IoOp::kClose, output_dir_);
+    }
+  });
+}
+
 void OutputRun::Finish() {
   if (!journal_written_) return;
   if (!has_done_passes_) {  // every pass was taken back, or none began: nothing to make durable
@@ -601,11 +660,9 @@ void OutputRun::Finish() {
     journal_written_ = false;
     return;
   }
-  for (const TouchedFile& file : touched_) {
-    if (!file.Fd.IsOpen()) continue;
-    if ((file.WholeFileSystem ? syncfs(file.Fd.Get()) : fsync(file.Fd.Get())) != 0)
-      ThrowErrno(errno, IoOp::kClose, output_dir_);
-  }
+  StartFinish();
+  std::exchange(files_syncing_, nullptr)->Wait();
+  ledger().AwaitSync();
   ledger().MakeDurable(run_id_);
   touched_.clear();
   planned_.clear();
@@ -700,8 +757,19 @@ void AppendingFile::Begin(uint64_t cut) {
   CopyPath(u.Path, AbsolutePath(created_path_.empty() ? path_ : created_path_), path_);
   CopyPath(u.JournalPath, run_->JournalPath(), run_->JournalPath());
   u.RunHasDonePasses = run_->HasDonePasses();
-  run_->WriteJournalOnce();
+  // The journal is written while the row's sync is on its way (a run killed in between leaves a
+  // row that names its work directory, and a file not yet touched).
   pass_ = run_->BeginFilePass(record, fd_.Get());
+  try {
+    run_->WriteJournalOnce();
+  } catch (...) {
+    try {
+      run_->ledger().DropPass(pass_.Id);
+    } catch (...) {
+      // Left open: settling it finds the file as it was.
+    }
+    throw;
+  }
   cut_ = std::move(record.Cut);
   u.Fd = fd_.Get();
   u.Kept = record.Kept;
@@ -718,6 +786,15 @@ void AppendingFile::Begin(uint64_t cut) {
   if (lseek(fd_.Get(), static_cast<off_t>(record.Kept), SEEK_SET) < 0)
     ThrowErrno(errno, IoOp::kWrite, path_);
   end_ = not_written_back_ = record.Kept;
+  // The hash covers the file from where its row puts it back to: the bytes before the pass's own
+  // start are the file's, as the row holds them.
+  text_hash_ = std::make_unique<PassTextHash>();
+  if (pass_.Kept < record.Kept) {
+    std::string kept(static_cast<size_t>(record.Kept - pass_.Kept), '\0');
+    if (ReadFully(fd_.Get(), pass_.Kept, kept.data(), kept.size(), path_) != kept.size())
+      ThrowRunTimeError(kErrReadPastEnd, path_);
+    text_hash_->Add(kept.data(), kept.size());
+  }
 }
 
 bool AppendingFile::Admit(const MessageIdentity& identity, bool again) {
@@ -738,6 +815,7 @@ void AppendingFile::Flush() {
 void AppendingFile::WriteOut(const char* data, size_t count) {
   run_->ledger().AwaitSync();  // what puts the file back is on the disk first
   WriteFully(fd_.Get(), data, count, path_);
+  text_hash_->Add(data, count);
   end_ += count;
   if (end_ - not_written_back_ < kWriteBackStep) return;
   sync_file_range(fd_.Get(), static_cast<off_t>(not_written_back_), static_cast<off_t>(end_ - not_written_back_),
@@ -767,7 +845,7 @@ void AppendingFile::Commit() {
   // From here a signal leaves the text to the ledger: the pass is open until the commit below,
   // and settled, put back, by the next pass on the file or the next run in the work directory.
   SetSignalUndo(nullptr);
-  run_->ledger().CommitPass(pass_);
+  run_->ledger().CommitPass(pass_, end_, text_hash_->Digest());
   run_->NoteDonePass();
   committed_ = true;
 }

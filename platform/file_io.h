@@ -65,10 +65,13 @@ struct RecoveryResult {
 // a killed run's passes; the passes' rows name the work directory too, for a journal that the
 // machine going down lost. What puts a pass back is on the disk before the pass writes (its own
 // synced row, or a row planned for several passes in one synced commit); passes commit in the
-// ledger as they end, without an fsync; Finish makes the run durable at once: an fsync of each
-// file the passes wrote to (of each file system, by one syncfs, once they are many), then one
-// synced ledger commit, then the journal goes. A run that ends without Finish (killed, or the
-// machine down) is settled by whoever comes next: see AppendingFile, RecoverRun and ledger().
+// ledger as they end, without an fsync, each done pass's row with its text's end and hash;
+// Finish makes the run durable at once: an fsync of each file the passes wrote to (of each file
+// system, by one syncfs, once they are many) beside a sync of the ledger's log, which holds those
+// rows; then the rows go, in a commit that needs no sync (a done row that the machine going down
+// left stands when its text is there whole), then the journal goes. A run that ends without
+// Finish (killed, or the machine down) is settled by whoever comes next: see AppendingFile,
+// RecoverRun and ledger().
 class OutputRun {
  public:
   OutputRun(const std::string& output_dir, const std::string& journal_path);
@@ -107,6 +110,9 @@ class OutputRun {
   LedgerPass BeginFilePass(const PassRecord& record, int fd);
   // Remembers the file system of a file a pass wrote to, for Finish.
   void Touched(int fd);
+  // Starts Finish's syncs on threads of their own, so that what the caller does meanwhile (the
+  // work directory emptied) takes none of the time they take. Finish waits for them.
+  void StartFinish();
   void Finish();
 
  private:
@@ -128,6 +134,7 @@ class OutputRun {
   };
   std::vector<TouchedFile> touched_;
   std::map<std::string, PassRecord> planned_;  // by name, not yet taken
+  std::unique_ptr<BackgroundTask> files_syncing_;  // after touched_: it syncs them
   std::unique_ptr<BackgroundTask> opening_;  // last: it ends before what it fills goes
 };
 
@@ -137,8 +144,8 @@ class OutputRun {
 // (0666 less the umask), waits for the lock, checks that the path still names the locked file,
 // and settles the passes the ledger still holds open for it, which can only be of runs that are
 // gone or done with it: an appending one is put back (RecoveredBefore), a done one of this boot
-// made durable and kept, a done one of an earlier boot (whose text a crash may have lost) put
-// back. Begin records the pass in the ledger (with the bytes it cuts from the end) before the
+// made durable and kept, a done one of an earlier boot kept when its text is there whole (its
+// end and hash as its row says) and otherwise put back. Begin records the pass in the ledger (with the bytes it cuts from the end) before the
 // file is touched. Admit asks the ledger whether a message is new to the file and records it;
 // Commit is the pass's commit point. The pass writes over the cut bytes, and Commit cuts those it
 // did not write over, so the file never gets shorter than it was. Destroyed without a successful
@@ -149,6 +156,8 @@ class OutputRun {
 // process.
 // Errors: the file not writable, a directory or not a regular file 5, its directory missing 3,
 // writing 101 (short writes, ENOSPC, EDQUOT, EFBIG, sync errors), the ledger as it says.
+struct PassTextHash;
+
 class AppendingFile {
  public:
   AppendingFile(OutputRun* run, const std::string& name);
@@ -195,6 +204,7 @@ class AppendingFile {
   std::string buffer_;
   uint64_t end_ = 0;             // where the next write goes
   uint64_t not_written_back_ = 0;  // from here on, the writes wait for the sync
+  std::unique_ptr<PassTextHash> text_hash_;  // of what the pass wrote, for its row
 };
 
 // The work directory's journal `journal_path`, left by a run that did not finish: its passes are

@@ -599,10 +599,12 @@ TEST(AppendingFileTest, APassWhoseJournalWasLostIsPutBackByTheNextRunInItsWorkDi
 // A power failure keeps of the ledger what was synced, perhaps a few commits more, and of the
 // files any part of what was written. Here the run's passes all write and commit, then the ledger
 // goes back to a copy taken at a moment of the run (as if the later commits never reached the
-// disk) and its passes to an earlier boot: the next run puts back every file, and their messages
-// are new again. Cases: the passes of a plan (one file there, one to be created) with the copy
-// taken at the plan or after the first pass; a pass whose file changed after the plan, with its
-// own synced row.
+// disk) and its passes to an earlier boot: the next run puts back every file whose pass the copy
+// does not hold as done with its text there whole, and their messages are new again; a done pass
+// whose text is there whole stands, its messages held. Cases: the passes of a plan (one file
+// there, one to be created) with the copy taken at the plan or after the first pass (its text
+// whole, or with a byte that did not reach the disk); a pass whose file changed after the plan,
+// with its own synced row.
 TEST(AppendingFileTest, APowerFailureLeavesNoTextThatTheLedgerDoesNotHold) {
   const MessageIdentity message = IdentityOfText("a message");
   // The last synced commit before the failure: the plan, or a pass's own row; or a commit after.
@@ -612,9 +614,11 @@ TEST(AppendingFileTest, APowerFailureLeavesNoTextThatTheLedgerDoesNotHold) {
     bool planned;
     bool changed_after_plan;
     Moment copied;
+    bool first_text_lost = false;  // a byte of the first pass's text not on the disk
   } cases[] = {
       {"planned, copied at the plan", true, false, kPlan},
       {"planned, copied after the first pass", true, false, kFirstCommitted},
+      {"planned, copied after the first pass, its text not whole", true, false, kFirstCommitted, true},
       {"changed after the plan: its own row", true, true, kFirstBegun},
       {"not planned: each pass its own row", false, false, kSecondBegun},
   };
@@ -649,6 +653,13 @@ TEST(AppendingFileTest, APowerFailureLeavesNoTextThatTheLedgerDoesNotHold) {
       raise(SIGKILL);  // before the run's end made anything durable
     });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const std::string first_text = (c.changed_after_plan ? "before\x1a" "by hand" : "before") + Pattern(1000);
+    ASSERT_EQ(first_text, ReadFileBytes(d.Out("A.1")).substr(0, first_text.size()));
+    if (c.first_text_lost) {
+      std::string lost = ReadFileBytes(d.Out("A.1"));
+      lost[first_text.size() - 1] = '\0';
+      WriteFileBytes(d.Out("A.1"), lost);
+    }
     std::filesystem::remove(ledger + "-shm");
     copy_ledger(copy, ledger);
     sqlite3* db = nullptr;
@@ -657,14 +668,18 @@ TEST(AppendingFileTest, APowerFailureLeavesNoTextThatTheLedgerDoesNotHold) {
     sqlite3_close(db);
 
     RecoverRun(d.journal);
-    const std::string a1 = c.changed_after_plan ? "before\x1a" "by hand\x1a" : "before\x1a";
+    const bool first_stands = (c.copied == kFirstCommitted || c.copied == kSecondBegun) && !c.first_text_lost;
+    const std::string a1 = first_stands          ? first_text
+                           : c.changed_after_plan ? "before\x1a" "by hand\x1a"
+                                                  : "before\x1a";
     EXPECT_EQ(a1, ReadFileBytes(d.Out("A.1")));
     EXPECT_FALSE(std::filesystem::exists(d.Out("A.2")));
     auto run = d.Run();
     for (const char* name : {"A.1", "A.2"}) {
       AppendingFile out(run.get(), name);
       out.Begin(0);
-      EXPECT_TRUE(out.Admit(message)) << name;  // new again: the rerun writes it, once
+      // New again, so that the rerun writes it once; held where its text stands.
+      EXPECT_EQ(!(first_stands && name == std::string("A.1")), out.Admit(message)) << name;
     }
   }
 }

@@ -51,11 +51,11 @@ constexpr char kSchema[] =
     "CREATE TABLE IF NOT EXISTS passes(id INTEGER PRIMARY KEY, run TEXT NOT NULL,"
     " boot TEXT NOT NULL, file INTEGER NOT NULL, state INTEGER NOT NULL, device INTEGER NOT NULL,"
     " inode INTEGER NOT NULL, kept INTEGER NOT NULL, cut BLOB NOT NULL, created INTEGER NOT NULL,"
-    " workdir TEXT NOT NULL DEFAULT '');"
+    " workdir TEXT NOT NULL DEFAULT '', text_end INTEGER NOT NULL DEFAULT 0, text_hash BLOB);"
     "CREATE INDEX IF NOT EXISTS passes_of_file ON passes(file);";
 
-// 2: passes name their run's work directory.
-constexpr int kSchemaVersion = 2;
+// 2: passes name their run's work directory. 3: a done pass says where its text ends, and its hash.
+constexpr int kSchemaVersion = 3;
 
 // New messages go into the small table `recent`, whose pages stay in memory, and are moved into
 // `messages` in one sorted sweep once it holds this many: a pass does not write a page of the
@@ -76,7 +76,8 @@ int OnLogCommit(void* log_frames, sqlite3* db, const char*, int frames) {
 }
 
 constexpr char kPassColumns[] =
-    "SELECT passes.id, run, boot, name, state, device, inode, kept, cut, created, workdir FROM passes"
+    "SELECT passes.id, run, boot, name, state, device, inode, kept, cut, created, workdir, text_end, text_hash"
+    " FROM passes"
     " JOIN files ON files.id = passes.file ";
 
 MessageIdentity Xxh128(std::string_view bytes, uint64_t seed) {
@@ -229,15 +230,20 @@ sqlite3_stmt* Ledger::Prepare(const char* sql) {
   return statement;
 }
 
-// The tables, and the column an earlier version's passes lack.
+// The tables, and the columns an earlier version's passes lack.
 void Ledger::CreateSchema() {
   BeginWrite();
   ExecScript(kSchema);
-  sqlite3_stmt* workdir = Prepare("SELECT 1 FROM pragma_table_info('passes') WHERE name = 'workdir'");
-  int rc = sqlite3_step(workdir);
-  sqlite3_reset(workdir);
-  Check(rc);
-  if (rc != SQLITE_ROW) Exec("ALTER TABLE passes ADD COLUMN workdir TEXT NOT NULL DEFAULT ''");
+  for (const auto& [column, definition] :
+       {std::pair{"workdir", "workdir TEXT NOT NULL DEFAULT ''"},
+        std::pair{"text_end", "text_end INTEGER NOT NULL DEFAULT 0"}, std::pair{"text_hash", "text_hash BLOB"}}) {
+    sqlite3_stmt* has = Prepare("SELECT 1 FROM pragma_table_info('passes') WHERE name = ?");
+    BindAscii(has, 1, column);
+    int rc = sqlite3_step(has);
+    sqlite3_reset(has);
+    Check(rc);
+    if (rc != SQLITE_ROW) ExecScript(("ALTER TABLE passes ADD COLUMN " + std::string(definition)).c_str());
+  }
   Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
   CommitWrite();
 }
@@ -293,6 +299,8 @@ std::vector<PassRecord> Ledger::ReadPasses(sqlite3_stmt* statement) {
     pass.Cut = ColumnBytes(statement, 8);
     pass.Created = sqlite3_column_int(statement, 9) != 0;
     pass.WorkDir = ColumnBytes(statement, 10);
+    pass.TextEnd = static_cast<uint64_t>(sqlite3_column_int64(statement, 11));
+    pass.TextHash = ColumnBytes(statement, 12);
     passes.push_back(std::move(pass));
   }
   sqlite3_reset(statement);
@@ -414,17 +422,28 @@ void Ledger::BeginSyncedWrite() {
 // created; the log's own sync does, once, when the log is new.
 void Ledger::CommitSynced(bool in_background) {
   CommitWrite();
-  if (!log_.IsOpen()) {
-    log_.Reset(open(LogPath().c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st;
-    if (!log_.IsOpen() || fstat(log_.Get(), &st) != 0) ThrowRunTimeError(kErrWriteFault, path_);
-    log_name_synced_ = log_before_ && log_before_->st_dev == st.st_dev && log_before_->st_ino == st.st_ino;
-  }
+  OpenLog();
   if (in_background) {
     syncing_ = std::make_unique<BackgroundTask>([this] { SyncLog(); });
   } else {
     SyncLog();
   }
+}
+
+void Ledger::StartSync() {
+  EndRead();
+  CommitWrite();
+  AwaitSync();
+  OpenLog();
+  syncing_ = std::make_unique<BackgroundTask>([this] { SyncLog(); });
+}
+
+void Ledger::OpenLog() {
+  if (log_.IsOpen()) return;
+  log_.Reset(open(LogPath().c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  if (!log_.IsOpen() || fstat(log_.Get(), &st) != 0) ThrowRunTimeError(kErrWriteFault, path_);
+  log_name_synced_ = log_before_ && log_before_->st_dev == st.st_dev && log_before_->st_ino == st.st_ino;
 }
 
 void Ledger::SyncLog() {
@@ -443,6 +462,7 @@ LedgerPass Ledger::BeginPass(const PassRecord& record, bool synced) {
   pass.File = FileId(record.Name);
   DropPlannedOn(pass.File, 0);
   pass.Id = InsertPass(record, pass.File, PassState::kAppending);
+  pass.Kept = record.Kept;
   pass.FileHasMessages = FileHasMessages(pass.File);
   // The pass's own work goes on while the disk takes the row.
   synced ? CommitSynced(true) : CommitWrite();
@@ -486,6 +506,7 @@ bool Ledger::TakePlannedPass(const PassRecord& planned, const PassRecord& now, L
   }
   pass->Id = planned.Id;
   pass->File = FileId(planned.Name);
+  pass->Kept = planned.Kept;
   DropPlannedOn(pass->File, pass->Id);
   pass->FileHasMessages = FileHasMessages(pass->File);
   CommitWrite();
@@ -603,10 +624,12 @@ void Ledger::ForgetAdmitted() {
   spilled_ = 0;
 }
 
-void Ledger::CommitPass(const LedgerPass& pass) {
+void Ledger::CommitPass(const LedgerPass& pass, uint64_t text_end, std::string_view text_hash) {
   InsertAdmitted(pass);
-  sqlite3_stmt* done = Prepare("UPDATE passes SET state = 1 WHERE id = ?");
+  sqlite3_stmt* done = Prepare("UPDATE passes SET state = 1, text_end = ?2, text_hash = ?3 WHERE id = ?1");
   sqlite3_bind_int64(done, 1, pass.Id);
+  sqlite3_bind_int64(done, 2, static_cast<int64_t>(text_end));
+  if (!text_hash.empty()) BindText(done, 3, text_hash);
   StepToEnd(done);
   // A pass another run settled (it took the file for one whose run was gone) cannot commit.
   if (sqlite3_changes(db_) != 1) {
@@ -620,7 +643,10 @@ void Ledger::CommitPass(const LedgerPass& pass) {
 void Ledger::MakeDurable(const std::string& run) {
   EndRead();
   BeginSyncedWrite();
-  ExecForRun("DELETE FROM passes WHERE run = ? AND state IN (1, 2)", run);
+  ExecForRun("DELETE FROM passes WHERE run = ? AND state = 2", run);
+  // A planned row that came back after a power failure would be put back as an appending pass.
+  const bool synced = sqlite3_changes(db_) > 0;
+  ExecForRun("DELETE FROM passes WHERE run = ? AND state = 1", run);
   // A count that runs a little high (a pass dropped after its rows were counted) only moves them
   // a little early.
   sqlite3_stmt* recent = Prepare("SELECT value FROM counts WHERE name = 'recent'");
@@ -632,7 +658,7 @@ void Ledger::MakeDurable(const std::string& run) {
     ExecScript("INSERT OR IGNORE INTO messages SELECT file, identity, pass FROM recent ORDER BY file, identity;"
                "DELETE FROM recent; UPDATE counts SET value = 0 WHERE name = 'recent';");
   }
-  CommitSynced();
+  synced ? CommitSynced() : CommitWrite();
 }
 
 void Ledger::DropPlanned(const std::string& run) {

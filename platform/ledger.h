@@ -4,7 +4,9 @@
 // fsync; the log kept short, as every run reads all of it when it opens the ledger), shared by
 // every run that writes into the directory, from any BBS directory. What puts a pass back
 // reaches the disk before the pass's first byte: BeginPass and PlanPasses sync their commit,
-// TakePlannedPass needs none (its row is on the disk already); MakeDurable syncs.
+// TakePlannedPass needs none (its row is on the disk already). A done pass's row says where its
+// text ends and the text's hash: once its text and the row are on the disk (StartSync), the pass
+// stands even if the machine goes down before MakeDurable's commit reaches the disk.
 //
 // A writer of any format uses it so (the file, Maildir directory or mbox is keyed by its name in
 // the output directory; the caller holds that output's lock):
@@ -65,11 +67,16 @@ struct PassRecord {
   std::string Cut;    // the bytes the pass cut from the end
   bool Created = false;
   std::string WorkDir;  // the run's work directory, "device:inode" (WorkDirId)
+  // A done pass's text: the file's size after it, and the XXH3-128 of its bytes from Kept on
+  // (empty when the row does not say, as in rows of earlier versions).
+  uint64_t TextEnd = 0;
+  std::string TextHash;
 };
 
 struct LedgerPass {
   int64_t Id = 0;
   int64_t File = 0;
+  uint64_t Kept = 0;  // as its row says: a planned row may keep less of the file than the pass
   bool FileHasMessages = true;  // false: nothing to look up, the file's first messages
 };
 
@@ -115,10 +122,15 @@ class Ledger {
   // True when no earlier pass gave `identity` to the pass's output; the message is then recorded
   // for this pass, committed with CommitPass.
   bool Admit(const LedgerPass& pass, const MessageIdentity& identity);
-  // The pass and its messages stand, in one transaction: after it, no recovery takes it back.
-  void CommitPass(const LedgerPass& pass);
-  // The done passes of `run` lose their rows, in a transaction synced to disk, and so do its
-  // planned rows that no pass took. The caller has synced their outputs first.
+  // The pass and its messages stand, in one transaction: after it, no recovery takes it back
+  // unless the machine goes down and its text is not found whole (`text_end`, `text_hash`: see
+  // PassRecord; none for an output of files that commit on their own).
+  void CommitPass(const LedgerPass& pass, uint64_t text_end = 0, std::string_view text_hash = {});
+  // Starts syncing every commit so far to disk, on a thread of its own: AwaitSync.
+  void StartSync();
+  // The done passes of `run` lose their rows, and so do its planned rows that no pass took, in
+  // one transaction synced to disk when there were such. The caller has synced the outputs and
+  // the done passes' rows (StartSync, AwaitSync) first.
   void MakeDurable(const std::string& run);
   // The planned rows of `run` that no pass took go (a run that made no pass).
   void DropPlanned(const std::string& run);
@@ -142,6 +154,7 @@ class Ledger {
   void CommitWrite();
   void BeginSyncedWrite();
   void CommitSynced(bool in_background = false);  // the sync on a thread of its own: AwaitSync
+  void OpenLog();  // for the syncs of the log
   void SyncLog();
   int64_t FileId(const std::string& name);
   int64_t InsertPass(const PassRecord& record, int64_t file, PassState state);

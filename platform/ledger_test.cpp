@@ -136,13 +136,52 @@ TEST(LedgerTest, MessagesMovedOutOfTheRecentTableStillCount) {
   EXPECT_EQ(uint64_t{kCount}, ledger.MessageCount("FILE.001"));
 }
 
+// A ledger of the version before done passes said where their text ends: its passes gain the
+// columns, empty, and its open passes are read as they were.
+TEST(LedgerTest, ALedgerOfTheEarlierVersionGainsTheTextColumns) {
+  TempDir dir;
+  const std::string path = dir.path + "/" + kLedgerName;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_exec(db,
+                         "PRAGMA journal_mode=WAL;"
+                         "CREATE TABLE files(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE);"
+                         "CREATE TABLE messages(file INTEGER NOT NULL, identity BLOB NOT NULL,"
+                         " pass INTEGER NOT NULL, PRIMARY KEY(file, identity)) WITHOUT ROWID;"
+                         "CREATE TABLE recent(file INTEGER NOT NULL, identity BLOB NOT NULL,"
+                         " pass INTEGER NOT NULL, PRIMARY KEY(file, identity)) WITHOUT ROWID;"
+                         "CREATE TABLE counts(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
+                         "INSERT INTO counts VALUES('recent', 0);"
+                         "CREATE TABLE passes(id INTEGER PRIMARY KEY, run TEXT NOT NULL,"
+                         " boot TEXT NOT NULL, file INTEGER NOT NULL, state INTEGER NOT NULL, device INTEGER NOT NULL,"
+                         " inode INTEGER NOT NULL, kept INTEGER NOT NULL, cut BLOB NOT NULL, created INTEGER NOT NULL,"
+                         " workdir TEXT NOT NULL DEFAULT '');"
+                         "CREATE INDEX passes_of_file ON passes(file);"
+                         "INSERT INTO files VALUES(1, CAST('FILE.001' AS BLOB));"
+                         "INSERT INTO passes VALUES(5, 'old-run', 'old-boot', 1, 1, 2, 3, 7, x'1a', 0, '1:2');"
+                         "PRAGMA user_version=2;",
+                         nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  Ledger ledger(dir.path + "/");
+  std::vector<PassRecord> open = ledger.OpenPasses("FILE.001");
+  ASSERT_EQ(1u, open.size());
+  EXPECT_EQ(PassState::kDone, open[0].State);
+  EXPECT_EQ(7u, open[0].Kept);
+  EXPECT_EQ(0u, open[0].TextEnd);
+  EXPECT_TRUE(open[0].TextHash.empty());  // put back after a power failure, as before
+  LedgerPass pass = ledger.BeginPass(Pass("run", "FILE.001"));
+  ledger.CommitPass(pass, 30, "sixteen bytes..!");
+  EXPECT_EQ("sixteen bytes..!", ledger.OpenPassesOfRun("run").at(0).TextHash);
+}
+
 // The open passes a file or a run has, newest first, as they were recorded; MakeDurable ends the
 // done passes of its run only.
 TEST(LedgerTest, OpenPassesUntilTheirRunIsDurable) {
   TempDir dir;
   Ledger ledger(dir.path + "/");
   LedgerPass a = ledger.BeginPass(Pass("run-a", "FILE.001"));
-  ledger.CommitPass(a);
+  ledger.CommitPass(a, 20, "sixteen bytes..!");
   LedgerPass b = ledger.BeginPass(Pass("run-b", "FILE.001"));
   LedgerPass c = ledger.BeginPass(Pass("run-a", "FILE.002"));
   std::vector<PassRecord> open = ledger.OpenPasses("FILE.001");
@@ -152,6 +191,9 @@ TEST(LedgerTest, OpenPassesUntilTheirRunIsDurable) {
   EXPECT_EQ(PassState::kDone, open[1].State);
   EXPECT_EQ(7u, open[1].Kept);
   EXPECT_EQ("\x1a", open[1].Cut);
+  EXPECT_EQ(20u, open[1].TextEnd);
+  EXPECT_EQ("sixteen bytes..!", open[1].TextHash);
+  EXPECT_TRUE(open[0].TextHash.empty());
   ledger.MakeDurable("run-a");
   EXPECT_EQ(1u, ledger.OpenPasses("FILE.001").size()) << "b is of another run";
   ASSERT_EQ(1u, ledger.OpenPassesOfRun("run-a").size()) << "c has not committed";

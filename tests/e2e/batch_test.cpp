@@ -481,8 +481,9 @@ TEST_F(BatchTest, WorkDirectoryIsEmptiedBeforeAndAfter) {
             Names("q-work"));
 }
 
-// What puts a pass back is on the disk before the pass's first byte, and the text before the
-// ledger says the pass stands; "Done." comes after both. A new ledger's log has its name synced
+// What puts a pass back is on the disk before the pass's first byte; the text, and the ledger's
+// row that says the pass is done (with the text's hash), are both on the disk before "Done.",
+// and the commit that then removes the row needs no sync. A new ledger's log has its name synced
 // too, an existing one's needs no such sync. Seen in the system calls of the real runs, whose
 // log syncs are made slow (50 ms) so that a step that does not wait for one shows.
 TEST_F(BatchTest, DurableStepsComeInOrder) {
@@ -546,14 +547,17 @@ TEST_F(BatchTest, DurableStepsComeInOrder) {
     };
     const size_t first_write = std::min(first("write", output).began, first("pwrite64", output).began);
     ASSERT_NE(SIZE_MAX, first_write);
-    const Call text_synced = first("fsync", output, first_write);
-    const Call done_synced = first("fdatasync", log, text_synced.ended);
+    const size_t last_write = last_began("write", output);
+    const Call text_synced = first("fsync", output, last_write);
+    const Call done_written = first("pwrite64", log, last_write);
+    const Call done_synced = first("fdatasync", log, done_written.ended);
     const Call done_said = first("write", "Done.");
     EXPECT_LT(first("fdatasync", log).ended, first_write);
-    EXPECT_LT(last_began("write", output), text_synced.began);
-    EXPECT_LT(text_synced.ended, done_synced.began);
+    EXPECT_NE(SIZE_MAX, text_synced.began);
+    EXPECT_LT(text_synced.ended, done_said.began);
     EXPECT_LT(done_synced.ended, done_said.began);
     EXPECT_NE(SIZE_MAX, done_said.began);
+    EXPECT_EQ(SIZE_MAX, first("fdatasync", log, last_began("pwrite64", log)).began);
     const bool name_synced = first("fsync", msgs + ">").ended < first_write;
     EXPECT_EQ(new_ledger, name_synced);
   }
