@@ -487,7 +487,10 @@ OutputRun::~OutputRun() {
 void OutputRun::OpenLedgerAhead() {
   struct stat st;
   if (ledger_ || opening_ || stat((output_dir_ + kLedgerName).c_str(), &st) != 0) return;
-  opening_ = std::make_unique<BackgroundTask>([this] { OpenLedger(); });
+  opening_ = std::make_unique<BackgroundTask>([this] {
+    OpenLedger();
+    ledger_->PrepareForPasses();
+  });
 }
 
 Ledger& OutputRun::ledger() {

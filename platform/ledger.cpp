@@ -80,6 +80,26 @@ constexpr char kPassColumns[] =
     " FROM passes"
     " JOIN files ON files.id = passes.file ";
 
+// The statements of a pass on a file, prepared ahead (PrepareForPasses).
+constexpr char kBeginWriteSql[] = "BEGIN IMMEDIATE";
+constexpr char kBeginReadSql[] = "BEGIN";
+constexpr char kCommitSql[] = "COMMIT";
+constexpr char kInsertFileSql[] = "INSERT OR IGNORE INTO files(name) VALUES(?)";
+constexpr char kFileIdSql[] = "SELECT id FROM files WHERE name = ?";
+constexpr char kDropPlannedOnSql[] = "DELETE FROM passes WHERE file = ? AND state = 2 AND id != ?";
+constexpr char kInsertPassSql[] =
+    "INSERT INTO passes(id, run, boot, file, state, device, inode, kept, cut, created, workdir)"
+    " VALUES(max(?9, coalesce((SELECT max(id) + 1 FROM passes), 0)), ?1, ?2, ?3, ?10, ?4, ?5, ?6,"
+    " ?7, ?8, ?11)";
+constexpr char kFileHasMessagesSql[] =
+    "SELECT 1 FROM recent WHERE file = ?1 UNION ALL SELECT 1 FROM messages WHERE file = ?1 LIMIT 1";
+constexpr char kCountRecentSql[] = "UPDATE counts SET value = value + ? WHERE name = 'recent'";
+constexpr char kPassDoneSql[] = "UPDATE passes SET state = 1, text_end = ?2, text_hash = ?3 WHERE id = ?1";
+constexpr char kDropPlannedOfRunSql[] = "DELETE FROM passes WHERE run = ? AND state = 2";
+constexpr char kDropDoneOfRunSql[] = "DELETE FROM passes WHERE run = ? AND state = 1";
+constexpr char kRecentCountSql[] = "SELECT value FROM counts WHERE name = 'recent'";
+const std::string kOpenPassesOfNameSql = std::string(kPassColumns) + "WHERE name = ? ORDER BY passes.id DESC";
+
 MessageIdentity Xxh128(std::string_view bytes, uint64_t seed) {
   XXH128_canonical_t canonical;
   XXH128_canonicalFromHash(&canonical, XXH3_128bits_withSeed(bytes.data(), bytes.size(), seed));
@@ -257,7 +277,7 @@ void Ledger::BeginWrite() {
   AwaitSync();
   if (in_write_) return;
   EndRead();
-  Exec("BEGIN IMMEDIATE");
+  Exec(kBeginWriteSql);
   in_write_ = true;
 }
 
@@ -266,19 +286,19 @@ void Ledger::BeginWrite() {
 // file no other run can change meanwhile: that run would hold the file's lock.
 void Ledger::BeginRead() {
   if (in_read_ || in_write_) return;
-  Exec("BEGIN");
+  Exec(kBeginReadSql);
   in_read_ = true;
 }
 
 void Ledger::EndRead() {
   if (!in_read_) return;
   in_read_ = false;
-  Exec("COMMIT");
+  Exec(kCommitSql);
 }
 
 void Ledger::CommitWrite() {
   if (!in_write_) return;
-  Exec("COMMIT");
+  Exec(kCommitSql);
   in_write_ = false;
 }
 
@@ -309,8 +329,7 @@ std::vector<PassRecord> Ledger::ReadPasses(sqlite3_stmt* statement) {
 }
 
 std::vector<PassRecord> Ledger::OpenPasses(const std::string& name) {
-  static const std::string sql = std::string(kPassColumns) + "WHERE name = ? ORDER BY passes.id DESC";
-  sqlite3_stmt* statement = Prepare(sql.c_str());
+  sqlite3_stmt* statement = Prepare(kOpenPassesOfNameSql.c_str());
   BindText(statement, 1, name);
   return ReadPasses(statement);
 }
@@ -357,10 +376,10 @@ void Ledger::KeepPass(int64_t id) {
 }
 
 int64_t Ledger::FileId(const std::string& name) {
-  sqlite3_stmt* insert_file = Prepare("INSERT OR IGNORE INTO files(name) VALUES(?)");
+  sqlite3_stmt* insert_file = Prepare(kInsertFileSql);
   BindText(insert_file, 1, name);
   StepToEnd(insert_file);
-  sqlite3_stmt* file_id = Prepare("SELECT id FROM files WHERE name = ?");
+  sqlite3_stmt* file_id = Prepare(kFileIdSql);
   BindText(file_id, 1, name);
   Check(sqlite3_step(file_id));
   int64_t id = sqlite3_column_int64(file_id, 0);
@@ -369,10 +388,7 @@ int64_t Ledger::FileId(const std::string& name) {
 }
 
 int64_t Ledger::InsertPass(const PassRecord& record, int64_t file, PassState state) {
-  sqlite3_stmt* insert = Prepare(
-      "INSERT INTO passes(id, run, boot, file, state, device, inode, kept, cut, created, workdir)"
-      " VALUES(max(?9, coalesce((SELECT max(id) + 1 FROM passes), 0)), ?1, ?2, ?3, ?10, ?4, ?5, ?6,"
-      " ?7, ?8, ?11)");
+  sqlite3_stmt* insert = Prepare(kInsertPassSql);
   BindAscii(insert, 1, record.Run);
   BindAscii(insert, 2, record.Boot);
   sqlite3_bind_int64(insert, 3, file);
@@ -394,15 +410,14 @@ int64_t Ledger::InsertPass(const PassRecord& record, int64_t file, PassState sta
 // A planned row describes the file as it was before any pass that begins on it now: it could only
 // put back too much.
 void Ledger::DropPlannedOn(int64_t file, int64_t except) {
-  sqlite3_stmt* drop = Prepare("DELETE FROM passes WHERE file = ? AND state = 2 AND id != ?");
+  sqlite3_stmt* drop = Prepare(kDropPlannedOnSql);
   sqlite3_bind_int64(drop, 1, file);
   sqlite3_bind_int64(drop, 2, except);
   StepToEnd(drop);
 }
 
 bool Ledger::FileHasMessages(int64_t file) {
-  sqlite3_stmt* any = Prepare(
-      "SELECT 1 FROM recent WHERE file = ?1 UNION ALL SELECT 1 FROM messages WHERE file = ?1 LIMIT 1");
+  sqlite3_stmt* any = Prepare(kFileHasMessagesSql);
   sqlite3_bind_int64(any, 1, file);
   int rc = sqlite3_step(any);
   sqlite3_reset(any);
@@ -613,7 +628,7 @@ void Ledger::InsertAdmitted(const LedgerPass& pass) {
     }
   }
   ForgetAdmitted();
-  sqlite3_stmt* count = Prepare("UPDATE counts SET value = value + ? WHERE name = 'recent'");
+  sqlite3_stmt* count = Prepare(kCountRecentSql);
   sqlite3_bind_int64(count, 1, inserted);
   StepToEnd(count);
 }
@@ -626,7 +641,7 @@ void Ledger::ForgetAdmitted() {
 
 void Ledger::CommitPass(const LedgerPass& pass, uint64_t text_end, std::string_view text_hash) {
   InsertAdmitted(pass);
-  sqlite3_stmt* done = Prepare("UPDATE passes SET state = 1, text_end = ?2, text_hash = ?3 WHERE id = ?1");
+  sqlite3_stmt* done = Prepare(kPassDoneSql);
   sqlite3_bind_int64(done, 1, pass.Id);
   sqlite3_bind_int64(done, 2, static_cast<int64_t>(text_end));
   if (!text_hash.empty()) BindText(done, 3, text_hash);
@@ -643,13 +658,13 @@ void Ledger::CommitPass(const LedgerPass& pass, uint64_t text_end, std::string_v
 void Ledger::MakeDurable(const std::string& run) {
   EndRead();
   BeginSyncedWrite();
-  ExecForRun("DELETE FROM passes WHERE run = ? AND state = 2", run);
+  ExecForRun(kDropPlannedOfRunSql, run);
   // A planned row that came back after a power failure would be put back as an appending pass.
   const bool synced = sqlite3_changes(db_) > 0;
-  ExecForRun("DELETE FROM passes WHERE run = ? AND state = 1", run);
+  ExecForRun(kDropDoneOfRunSql, run);
   // A count that runs a little high (a pass dropped after its rows were counted) only moves them
   // a little early.
-  sqlite3_stmt* recent = Prepare("SELECT value FROM counts WHERE name = 'recent'");
+  sqlite3_stmt* recent = Prepare(kRecentCountSql);
   int rc = sqlite3_step(recent);
   bool move = rc == SQLITE_ROW && sqlite3_column_int64(recent, 0) >= kRecentMessages;
   sqlite3_reset(recent);
@@ -661,10 +676,17 @@ void Ledger::MakeDurable(const std::string& run) {
   synced ? CommitSynced() : CommitWrite();
 }
 
+void Ledger::PrepareForPasses() {
+  for (const char* sql : {kBeginWriteSql, kBeginReadSql, kCommitSql, kOpenPassesOfNameSql.c_str(), kInsertFileSql,
+                          kFileIdSql, kDropPlannedOnSql, kInsertPassSql, kFileHasMessagesSql, kCountRecentSql,
+                          kPassDoneSql, kDropPlannedOfRunSql, kDropDoneOfRunSql, kRecentCountSql})
+    Prepare(sql);
+}
+
 void Ledger::DropPlanned(const std::string& run) {
   EndRead();
   BeginWrite();
-  ExecForRun("DELETE FROM passes WHERE run = ? AND state = 2", run);
+  ExecForRun(kDropPlannedOfRunSql, run);
   CommitWrite();
 }
 

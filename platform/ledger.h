@@ -132,6 +132,9 @@ class Ledger {
   // one transaction synced to disk when there were such. The caller has synced the outputs and
   // the done passes' rows (StartSync, AwaitSync) first.
   void MakeDurable(const std::string& run);
+  // Prepares the statements of a pass on a file, so that the pass does not (on a thread that
+  // opens the ledger ahead of the pass: platform/file_io.h).
+  void PrepareForPasses();
   // The planned rows of `run` that no pass took go (a run that made no pass).
   void DropPlanned(const std::string& run);
 
