@@ -35,6 +35,7 @@ constexpr char kWorkDir[] = "q-work";
 constexpr char kJournalName[] = ".qwkx-append-journal";
 constexpr char kEndMark = 26;
 constexpr size_t kEndMarkWindow = 128;
+constexpr int kMembersEmptiedBesideSyncs = 16;
 // The text is written in pieces this large, each written at once, not copied into a buffer.
 constexpr size_t kOutputPiece = 256 * 1024;  // few writes, and little memory
 
@@ -117,6 +118,7 @@ bool HasMessagesDat(const DriverState& state) {
 constexpr uint64_t kStreamMessagesFrom = 1024 * 1024;
 
 void TakeUnpackResult(DriverState* state, const UnpackResult& result) {
+  state->MembersUnpacked += result.MembersWritten;
   for (const std::string& line : result.Skipped) std::fprintf(stderr, "%s\n", line.c_str());
   switch (result.Status) {
     case UnpackStatus::kDone:
@@ -387,7 +389,10 @@ void RunPacket(DriverState* state) {
   }
   Unpack(state);
   while (!state->Finished) RunConferencePass(state);
-  if (state->Label.empty()) state->Run.Output->StartFinish();  // the run's only packet: it is done
+  // The run's only packet is done: its syncs go on while the work directory is emptied, unless
+  // the packet left many files there (their removals would wait, one by one, for those syncs).
+  if (state->Label.empty() && state->MembersUnpacked <= kMembersEmptiedBesideSyncs)
+    state->Run.Output->StartFinish();
   EmptyWorkDir(state->Run.WorkDir);
 }
 

@@ -50,6 +50,7 @@ struct DriverState {
   // the work directory when a pass needs it: its place among the members (0: none left there).
   int DeferredMessages = 0;
   uint64_t DeferredMessagesSize = 0;
+  int MembersUnpacked = 0;        // into the work directory
   bool Finished = false;
 };
 
