@@ -48,6 +48,9 @@ constexpr size_t kBlockSize = 64 * 1024;
 // A pass's text is set writing to the disk in pieces this large.
 constexpr uint64_t kWriteBackStep = 8 * 1024 * 1024;
 constexpr size_t kFilesSyncedEach = 16;  // per file system, at the end of a run
+// A pass's text up to this size is hashed for its row; a longer one's row holds no hash (reading
+// it back after the machine went down would take long), and the run's end syncs its removal.
+constexpr uint64_t kHashedTextMax = 4 * 1024 * 1024;
 constexpr std::string_view kJournalMagic = "qwkx run journal 2\n";
 constexpr size_t kJournalMax = 64 * 1024;  // far above any journal qwkx writes
 
@@ -666,13 +669,13 @@ void OutputRun::Finish() {
   StartFinish();
   std::exchange(files_syncing_, nullptr)->Wait();
   ledger().AwaitSync();
-  ledger().MakeDurable(run_id_);
+  ledger().MakeDurable(run_id_, has_unhashed_passes_);
   touched_.clear();
   planned_.clear();
   // Once the passes are durable the journal names nothing to do: its removal needs no sync.
   unlink(journal_path_.c_str());
   journal_written_ = false;
-  has_done_passes_ = false;
+  has_done_passes_ = has_unhashed_passes_ = false;
 }
 
 AppendingFile::AppendingFile(OutputRun* run, const std::string& name)
@@ -818,8 +821,9 @@ void AppendingFile::Flush() {
 void AppendingFile::WriteOut(const char* data, size_t count) {
   run_->ledger().AwaitSync();  // what puts the file back is on the disk first
   WriteFully(fd_.Get(), data, count, path_);
-  text_hash_->Add(data, count);
   end_ += count;
+  if (text_hash_ && end_ - pass_.Kept > kHashedTextMax) text_hash_.reset();
+  if (text_hash_) text_hash_->Add(data, count);
   if (end_ - not_written_back_ < kWriteBackStep) return;
   sync_file_range(fd_.Get(), static_cast<off_t>(not_written_back_), static_cast<off_t>(end_ - not_written_back_),
                   SYNC_FILE_RANGE_WRITE);
@@ -848,8 +852,8 @@ void AppendingFile::Commit() {
   // From here a signal leaves the text to the ledger: the pass is open until the commit below,
   // and settled, put back, by the next pass on the file or the next run in the work directory.
   SetSignalUndo(nullptr);
-  run_->ledger().CommitPass(pass_, end_, text_hash_->Digest());
-  run_->NoteDonePass();
+  run_->ledger().CommitPass(pass_, end_, text_hash_ ? text_hash_->Digest() : std::string());
+  run_->NoteDonePass(text_hash_ != nullptr);
   committed_ = true;
 }
 

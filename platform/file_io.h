@@ -86,7 +86,12 @@ class OutputRun {
   const std::string& WorkDirId() const { return work_dir_id_; }
   // Whether a pass of the run has committed (Finish then has something to make durable).
   bool HasDonePasses() const { return has_done_passes_; }
-  void NoteDonePass() { has_done_passes_ = true; }
+  // `hashed` false: its row holds no hash of its text (AppendingFile), so that Finish must sync the
+  // commit that removes it.
+  void NoteDonePass(bool hashed = true) {
+    has_done_passes_ = true;
+    has_unhashed_passes_ |= !hashed;
+  }
   // Opened, or created, at the first use; it then settles the open passes of runs gone from this
   // work directory (a file another run holds is left to it), for TakeRecoveries.
   Ledger& ledger();
@@ -126,6 +131,7 @@ class OutputRun {
   std::vector<RecoveryResult> recovered_;
   bool journal_written_ = false;
   bool has_done_passes_ = false;
+  bool has_unhashed_passes_ = false;
   struct TouchedFile {
     uint64_t Device;
     uint64_t Inode;

@@ -603,8 +603,8 @@ TEST(AppendingFileTest, APassWhoseJournalWasLostIsPutBackByTheNextRunInItsWorkDi
 // does not hold as done with its text there whole, and their messages are new again; a done pass
 // whose text is there whole stands, its messages held. Cases: the passes of a plan (one file
 // there, one to be created) with the copy taken at the plan or after the first pass (its text
-// whole, or with a byte that did not reach the disk); a pass whose file changed after the plan,
-// with its own synced row.
+// whole, with a byte that did not reach the disk, or too long to be hashed); a pass whose file
+// changed after the plan, with its own synced row.
 TEST(AppendingFileTest, APowerFailureLeavesNoTextThatTheLedgerDoesNotHold) {
   const MessageIdentity message = IdentityOfText("a message");
   // The last synced commit before the failure: the plan, or a pass's own row; or a commit after.
@@ -615,10 +615,13 @@ TEST(AppendingFileTest, APowerFailureLeavesNoTextThatTheLedgerDoesNotHold) {
     bool changed_after_plan;
     Moment copied;
     bool first_text_lost = false;  // a byte of the first pass's text not on the disk
+    size_t first_text_size = 1000;  // past 4 MiB its row holds no hash: it is put back
   } cases[] = {
       {"planned, copied at the plan", true, false, kPlan},
       {"planned, copied after the first pass", true, false, kFirstCommitted},
       {"planned, copied after the first pass, its text not whole", true, false, kFirstCommitted, true},
+      {"planned, copied after the first pass, its text too long to hash", true, false, kFirstCommitted, false,
+       5 * 1024 * 1024},
       {"changed after the plan: its own row", true, true, kFirstBegun},
       {"not planned: each pass its own row", false, false, kSecondBegun},
   };
@@ -646,14 +649,15 @@ TEST(AppendingFileTest, APowerFailureLeavesNoTextThatTheLedgerDoesNotHold) {
         out.Begin(out.Size() > 0 ? 1 : 0);
         if (c.copied == (first ? kFirstBegun : kSecondBegun)) copy_ledger(ledger, copy);
         if (!out.Admit(message)) _exit(3);
-        out.Write(Pattern(1000));
+        out.Write(Pattern(first ? c.first_text_size : 1000));
         out.Commit();
         if (first && c.copied == kFirstCommitted) copy_ledger(ledger, copy);
       }
       raise(SIGKILL);  // before the run's end made anything durable
     });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    const std::string first_text = (c.changed_after_plan ? "before\x1a" "by hand" : "before") + Pattern(1000);
+    const std::string first_text =
+        (c.changed_after_plan ? "before\x1a" "by hand" : "before") + Pattern(c.first_text_size);
     ASSERT_EQ(first_text, ReadFileBytes(d.Out("A.1")).substr(0, first_text.size()));
     if (c.first_text_lost) {
       std::string lost = ReadFileBytes(d.Out("A.1"));
@@ -668,7 +672,8 @@ TEST(AppendingFileTest, APowerFailureLeavesNoTextThatTheLedgerDoesNotHold) {
     sqlite3_close(db);
 
     RecoverRun(d.journal);
-    const bool first_stands = (c.copied == kFirstCommitted || c.copied == kSecondBegun) && !c.first_text_lost;
+    const bool first_stands = (c.copied == kFirstCommitted || c.copied == kSecondBegun) && !c.first_text_lost &&
+                              c.first_text_size <= 4 * 1024 * 1024;
     const std::string a1 = first_stands          ? first_text
                            : c.changed_after_plan ? "before\x1a" "by hand\x1a"
                                                   : "before\x1a";

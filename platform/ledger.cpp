@@ -655,12 +655,12 @@ void Ledger::CommitPass(const LedgerPass& pass, uint64_t text_end, std::string_v
   CommitWrite();
 }
 
-void Ledger::MakeDurable(const std::string& run) {
+void Ledger::MakeDurable(const std::string& run, bool synced) {
   EndRead();
   BeginSyncedWrite();
   ExecForRun(kDropPlannedOfRunSql, run);
   // A planned row that came back after a power failure would be put back as an appending pass.
-  const bool synced = sqlite3_changes(db_) > 0;
+  synced |= sqlite3_changes(db_) > 0;
   ExecForRun(kDropDoneOfRunSql, run);
   // A count that runs a little high (a pass dropped after its rows were counted) only moves them
   // a little early.

@@ -129,9 +129,10 @@ class Ledger {
   // Starts syncing every commit so far to disk, on a thread of its own: AwaitSync.
   void StartSync();
   // The done passes of `run` lose their rows, and so do its planned rows that no pass took, in
-  // one transaction synced to disk when there were such. The caller has synced the outputs and
-  // the done passes' rows (StartSync, AwaitSync) first.
-  void MakeDurable(const std::string& run);
+  // one transaction synced to disk when there were such or `synced` (a done row without a hash
+  // of its text). The caller has synced the outputs and the done passes' rows (StartSync,
+  // AwaitSync) first.
+  void MakeDurable(const std::string& run, bool synced = false);
   // Prepares the statements of a pass on a file, so that the pass does not (on a thread that
   // opens the ledger ahead of the pass: platform/file_io.h).
   void PrepareForPasses();

@@ -483,9 +483,10 @@ TEST_F(BatchTest, WorkDirectoryIsEmptiedBeforeAndAfter) {
 
 // What puts a pass back is on the disk before the pass's first byte; the text, and the ledger's
 // row that says the pass is done (with the text's hash), are both on the disk before "Done.",
-// and the commit that then removes the row needs no sync. A new ledger's log has its name synced
-// too, an existing one's needs no such sync. Seen in the system calls of the real runs, whose
-// log syncs are made slow (50 ms) so that a step that does not wait for one shows.
+// and the commit that then removes the row needs no sync; so with "all", whose passes take the
+// rows planned for them in one synced commit before the first. A new ledger's log has its name
+// synced too, an existing one's needs no such sync. Seen in the system calls of the real runs,
+// whose log syncs are made slow (50 ms) so that a step that does not wait for one shows.
 TEST_F(BatchTest, DurableStepsComeInOrder) {
   const std::string kStrace = "/usr/bin/strace";  // as scripts/install-deps installs it
   const std::string trace = dir_.File("trace");
@@ -496,13 +497,19 @@ TEST_F(BatchTest, DurableStepsComeInOrder) {
   const std::string msgs = fs::canonical(dir_.File("msgs")).string();
   const std::string log = msgs + "/.qwkx-ledger.sqlite-wal>";
   const std::string output = msgs + "/TESTBBS.001>";
-  for (bool new_ledger : {true, false}) {
-    SCOPED_TRACE(new_ledger ? "new ledger" : "existing ledger");
+  const struct {
+    const char* what;
+    bool new_ledger;
+    const char* conference;
+  } cases[] = {{"new ledger", true, "1"}, {"existing ledger", false, "1"}, {"all", false, "all"}};
+  for (const auto& run_case : cases) {
+    SCOPED_TRACE(run_case.what);
+    const bool new_ledger = run_case.new_ledger;
     // (LeakSanitizer cannot run under ptrace: an ASan build's qwkx goes without it here.)
     ProgramResult run = RunProgram({kStrace, "-f", "-y", "-qq", "-o", trace, "-e",
                                     "trace=write,pwrite64,ftruncate,fsync,fdatasync", "-e",
                                     "inject=fdatasync:delay_exit=50000", "-E", "ASAN_OPTIONS=detect_leaks=0",
-                                    QWKX_BINARY, "--again", "TEST.QWK", "1"},
+                                    QWKX_BINARY, "--again", "TEST.QWK", run_case.conference},
                                    dir_.path);
     ASSERT_EQ(0, run.exit_code) << run.err;
     // Each call with the lines where it began and where it ended: a call that another thread's
