@@ -784,13 +784,16 @@ void RunDriver(const CommandLine& command_line) {
   ConsoleClear();
   SetUpDirectories(command_line, start_dir, &state);
   if (!many && !args.empty()) RefusePacketInWorkDir(state, PacketPathOf(state, args[0]));
-  UniqueFd lock = TakeWorkDir(state, command_line.Wait);
-  EmptyWorkDir(state.Run.WorkDir);
-  ConsoleClear();
+  UniqueFd lock;  // before the run: held until the run has settled what it found and is done
   // Every pass of the run, of every packet, under one journal, made durable together at the end.
+  // Its ledger opens while the work directory is taken and the packet unpacks.
   OutputRun output_run(state.Run.OutputDir, state.Run.WorkDir + kJournalName);
   state.Run.Output = &output_run;
-  output_run.OpenLedgerAhead();  // while the packet unpacks
+  output_run.OpenLedgerAhead();
+  lock = TakeWorkDir(state, command_line.Wait);
+  EmptyWorkDir(state.Run.WorkDir);
+  output_run.WorkDirTaken();
+  ConsoleClear();
   if (many) {
     RunEachPacket(state, args, conference);
     return;

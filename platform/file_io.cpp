@@ -491,21 +491,41 @@ void OutputRun::OpenLedgerAhead() {
   struct stat st;
   if (ledger_ || opening_ || stat((output_dir_ + kLedgerName).c_str(), &st) != 0) return;
   opening_ = std::make_unique<BackgroundTask>([this] {
-    OpenLedger();
+    ledger_ = std::make_unique<Ledger>(output_dir_);
     ledger_->PrepareForPasses();
+    std::unique_lock<std::mutex> lock(ahead_mutex_);
+    ahead_changed_.wait(lock, [this] { return work_dir_ != WorkDir::kNotYetTaken; });
+    if (work_dir_ == WorkDir::kTaken) SettleRunsGone();
   });
 }
 
+void OutputRun::WorkDirTaken() { TellOpening(WorkDir::kTaken); }
+
+void OutputRun::TellOpening(WorkDir work_dir) {
+  {
+    std::lock_guard<std::mutex> lock(ahead_mutex_);
+    if (work_dir_ == WorkDir::kNotYetTaken) work_dir_ = work_dir;
+  }
+  ahead_changed_.notify_one();
+}
+
 Ledger& OutputRun::ledger() {
-  if (opening_) std::exchange(opening_, nullptr)->Wait();
+  if (opening_) {
+    WorkDirTaken();
+    std::exchange(opening_, nullptr)->Wait();
+  }
   if (!ledger_) OpenLedger();
   return *ledger_;
 }
 
-// Opened, the ledger settles the passes that runs gone from this work directory left open: the
-// journal that names them may not have reached the disk before the machine went down.
 void OutputRun::OpenLedger() {
   ledger_ = std::make_unique<Ledger>(output_dir_);
+  SettleRunsGone();
+}
+
+// Opened, the ledger settles the passes that runs gone from this work directory left open: the
+// journal that names them may not have reached the disk before the machine went down.
+void OutputRun::SettleRunsGone() {
   if (!work_dir_id_.empty())
     SettlePassesOfRunsGone(ledger_.get(), output_dir_, ledger_->OpenPassesOfWorkDir(work_dir_id_), false,
                            &recovered_);
@@ -658,6 +678,7 @@ void OutputRun::StartFinish() {
 }
 
 void OutputRun::Finish() {
+  TellOpening(WorkDir::kLeft);  // a run that ends before it took the work directory settles nothing
   if (!journal_written_) return;
   if (!has_done_passes_) {  // every pass was taken back, or none began: nothing to make durable
     if (ledger_) ledger_->DropPlanned(run_id_);

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -95,9 +97,12 @@ class OutputRun {
   // Opened, or created, at the first use; it then settles the open passes of runs gone from this
   // work directory (a file another run holds is left to it), for TakeRecoveries.
   Ledger& ledger();
-  // Opens a ledger that is there already, and settles, on a thread of its own while the caller
-  // goes on (the packet unpacks meanwhile); ledger() waits for it, and throws what it threw.
+  // Opens a ledger that is there already, on a thread of its own while the caller goes on (takes
+  // the work directory, unpacks the packet), and settles once WorkDirTaken says that the caller
+  // holds the work directory (ledger() says so too); ledger() waits for it, and throws what it
+  // threw. A run that ends before then settles nothing.
   void OpenLedgerAhead();
+  void WorkDirTaken();
   std::vector<RecoveryResult> TakeRecoveries();
   // Writes the journal before the run's first pass touches a file (not synced: see ledger()).
   void WriteJournalOnce();
@@ -122,6 +127,9 @@ class OutputRun {
 
  private:
   void OpenLedger();
+  void SettleRunsGone();  // of this work directory
+  enum class WorkDir { kNotYetTaken, kTaken, kLeft };
+  void TellOpening(WorkDir work_dir);  // the thread of OpenLedgerAhead, once
 
   std::string output_dir_;
   std::string journal_path_;
@@ -141,6 +149,9 @@ class OutputRun {
   std::vector<TouchedFile> touched_;
   std::map<std::string, PassRecord> planned_;  // by name, not yet taken
   std::unique_ptr<BackgroundTask> files_syncing_;  // after touched_: it syncs them
+  std::mutex ahead_mutex_;
+  std::condition_variable ahead_changed_;
+  WorkDir work_dir_ = WorkDir::kNotYetTaken;
   std::unique_ptr<BackgroundTask> opening_;  // last: it ends before what it fills goes
 };
 
