@@ -437,7 +437,12 @@ void Ledger::BeginSyncedWrite() {
 // created; the log's own sync does, once, when the log is new.
 void Ledger::CommitSynced(bool in_background) {
   CommitWrite();
-  OpenLog();
+  if (!log_.IsOpen()) {
+    log_.Reset(open(LogPath().c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (!log_.IsOpen() || fstat(log_.Get(), &st) != 0) ThrowRunTimeError(kErrWriteFault, path_);
+    log_name_synced_ = log_before_ && log_before_->st_dev == st.st_dev && log_before_->st_ino == st.st_ino;
+  }
   if (in_background) {
     syncing_ = std::make_unique<BackgroundTask>([this] { SyncLog(); });
   } else {
@@ -447,18 +452,8 @@ void Ledger::CommitSynced(bool in_background) {
 
 void Ledger::StartSync() {
   EndRead();
-  CommitWrite();
   AwaitSync();
-  OpenLog();
-  syncing_ = std::make_unique<BackgroundTask>([this] { SyncLog(); });
-}
-
-void Ledger::OpenLog() {
-  if (log_.IsOpen()) return;
-  log_.Reset(open(LogPath().c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st;
-  if (!log_.IsOpen() || fstat(log_.Get(), &st) != 0) ThrowRunTimeError(kErrWriteFault, path_);
-  log_name_synced_ = log_before_ && log_before_->st_dev == st.st_dev && log_before_->st_ino == st.st_ino;
+  CommitSynced(true);
 }
 
 void Ledger::SyncLog() {

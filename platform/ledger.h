@@ -105,8 +105,8 @@ class Ledger {
   // `synced` is false (a pass with nothing to put back); the planned rows on its file go. The sync
   // may still be on its way when it returns: AwaitSync before the output is touched.
   LedgerPass BeginPass(const PassRecord& record, bool synced = true);
-  // Waits for BeginPass's sync; its failure throws as the sync's would. Every later write of the
-  // ledger waits for it too.
+  // Waits for the sync on its way (BeginPass's or StartSync's); its failure throws as the sync's
+  // would. Every later write of the ledger waits for it too.
   void AwaitSync();
   // Records a planned row for each name that `look` gives a record for (nullopt: none), in one
   // transaction synced to disk; a name with an appending pass of any run is left out (its pass
@@ -158,7 +158,6 @@ class Ledger {
   void CommitWrite();
   void BeginSyncedWrite();
   void CommitSynced(bool in_background = false);  // the sync on a thread of its own: AwaitSync
-  void OpenLog();  // for the syncs of the log
   void SyncLog();
   int64_t FileId(const std::string& name);
   int64_t InsertPass(const PassRecord& record, int64_t file, PassState state);
