@@ -814,14 +814,12 @@ void AppendingFile::Begin(uint64_t cut) {
     ThrowErrno(errno, IoOp::kWrite, path_);
   end_ = not_written_back_ = record.Kept;
   // The hash covers the file from where its row puts it back to: the bytes before the pass's own
-  // start are the file's, as the row holds them.
+  // start are the file's, as the row's cut holds them (a planned row is taken only when the file
+  // still ends in them).
   text_hash_ = std::make_unique<PassTextHash>();
-  if (pass_.Kept < record.Kept) {
-    std::string kept(static_cast<size_t>(record.Kept - pass_.Kept), '\0');
-    if (ReadFully(fd_.Get(), pass_.Kept, kept.data(), kept.size(), path_) != kept.size())
-      ThrowRunTimeError(kErrReadPastEnd, path_);
-    text_hash_->Add(kept.data(), kept.size());
-  }
+  const std::string_view before_pass =
+      std::string_view(pass_.Cut).substr(0, static_cast<size_t>(record.Kept - std::min(pass_.Kept, record.Kept)));
+  text_hash_->Add(before_pass.data(), before_pass.size());
 }
 
 bool AppendingFile::Admit(const MessageIdentity& identity, bool again) {

@@ -473,6 +473,7 @@ LedgerPass Ledger::BeginPass(const PassRecord& record, bool synced) {
   DropPlannedOn(pass.File, 0);
   pass.Id = InsertPass(record, pass.File, PassState::kAppending);
   pass.Kept = record.Kept;
+  pass.Cut = record.Cut;
   pass.FileHasMessages = FileHasMessages(pass.File);
   // The pass's own work goes on while the disk takes the row.
   synced ? CommitSynced(true) : CommitWrite();
@@ -517,6 +518,7 @@ bool Ledger::TakePlannedPass(const PassRecord& planned, const PassRecord& now, L
   pass->Id = planned.Id;
   pass->File = FileId(planned.Name);
   pass->Kept = planned.Kept;
+  pass->Cut = planned.Cut;
   DropPlannedOn(pass->File, pass->Id);
   pass->FileHasMessages = FileHasMessages(pass->File);
   CommitWrite();

@@ -76,7 +76,10 @@ struct PassRecord {
 struct LedgerPass {
   int64_t Id = 0;
   int64_t File = 0;
-  uint64_t Kept = 0;  // as its row says: a planned row may keep less of the file than the pass
+  // As its row says: a planned row may keep less of the file than the pass, and then cuts the
+  // bytes from there to the pass's own start too.
+  uint64_t Kept = 0;
+  std::string Cut;
   bool FileHasMessages = true;  // false: nothing to look up, the file's first messages
 };
 
