@@ -25,21 +25,18 @@
 
 // The XXH3-128 of a pass's text, as the pass writes it and as a recovery reads it back.
 struct PassTextHash {
-  PassTextHash() : state(XXH3_createState()) {
-    if (!state) throw std::bad_alloc();
-    XXH3_128bits_reset(state);
+  PassTextHash() {
+    XXH3_INITSTATE(&state);
+    XXH3_128bits_reset(&state);
   }
-  ~PassTextHash() { XXH3_freeState(state); }
-  PassTextHash(const PassTextHash&) = delete;
-  PassTextHash& operator=(const PassTextHash&) = delete;
-  void Add(const char* data, size_t count) { XXH3_128bits_update(state, data, count); }
+  void Add(const char* data, size_t count) { XXH3_128bits_update(&state, data, count); }
   std::string Digest() const {
     XXH128_canonical_t canonical;
-    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state));
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(&state));
     return std::string(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
   }
 
-  XXH3_state_t* state;
+  XXH3_state_t state;
 };
 
 namespace {
