@@ -3,7 +3,11 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 std::unique_ptr<SideThread> SideThread::Start(std::function<void()> work) {
   std::unique_ptr<SideThread> thread(new SideThread(std::move(work)));
@@ -48,21 +52,112 @@ void SideThread::Join() {
   joinable_ = false;
 }
 
-BackgroundTask::BackgroundTask(std::function<void()> work) {
-  std::function<void()> run = [this, work = std::move(work)] {
-    try {
-      work();
-    } catch (...) {
-      error_ = std::current_exception();
-    }
-  };
-  thread_ = SideThread::Start(run);
-  if (!thread_) run();
+struct BackgroundTask::Worker {
+  std::atomic<BackgroundTask*> next{nullptr};  // handed over by the task's constructor
+  std::atomic<uint64_t> ended{0};               // tasks it has ended
+  uint64_t handed = 0;                          // tasks handed to it, by whoever took it idle
+  std::unique_ptr<SideThread> thread;           // never joined: it waits for tasks to the end
+};
+
+namespace {
+
+constexpr auto kBusyWait = std::chrono::microseconds(1000);
+
+struct IdleWorkers {
+  std::mutex mutex;
+  std::vector<BackgroundTask::Worker*> workers;
+};
+
+IdleWorkers& Idle() {
+  // Never destroyed: the workers wait on past main's end. A child of fork has none of them.
+  static IdleWorkers* idle = [] {
+    auto* made = new IdleWorkers;
+    pthread_atfork([] { Idle().mutex.lock(); }, [] { Idle().mutex.unlock(); },
+                   [] {
+                     Idle().workers.clear();
+                     Idle().mutex.unlock();
+                   });
+    return made;
+  }();
+  return *idle;
 }
 
-BackgroundTask::~BackgroundTask() { thread_.reset(); }
+void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+BackgroundTask* AwaitTask(BackgroundTask::Worker* worker) {
+  const auto until = std::chrono::steady_clock::now() + kBusyWait;
+  for (unsigned spins = 1;; ++spins) {
+    if (BackgroundTask* task = worker->next.exchange(nullptr, std::memory_order_acquire)) return task;
+    if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+    Relax();
+  }
+  for (;;) {
+    worker->next.wait(nullptr, std::memory_order_acquire);
+    if (BackgroundTask* task = worker->next.exchange(nullptr, std::memory_order_acquire)) return task;
+  }
+}
+
+}  // namespace
+
+void BackgroundTask::Run() {
+  try {
+    work_();
+  } catch (...) {
+    error_ = std::current_exception();
+  }
+}
+
+BackgroundTask::BackgroundTask(std::function<void()> work) : work_(std::move(work)) {
+  Worker* worker = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(Idle().mutex);
+    if (!Idle().workers.empty()) {
+      worker = Idle().workers.back();
+      Idle().workers.pop_back();
+    }
+  }
+  if (!worker) {
+    auto fresh = std::make_unique<Worker>();
+    fresh->thread = SideThread::Start([worker = fresh.get()] {
+      for (;;) {
+        AwaitTask(worker)->Run();
+        // Idle before the task's end is told, so that a task its waiter starts next comes here;
+        // the task may be gone once its end is counted.
+        {
+          std::lock_guard<std::mutex> lock(Idle().mutex);
+          Idle().workers.push_back(worker);
+        }
+        worker->ended.fetch_add(1, std::memory_order_release);
+        worker->ended.notify_all();
+      }
+    });
+    if (!fresh->thread) {
+      Run();
+      return;
+    }
+    worker = fresh.release();  // lives as long as its thread: to the process's end
+  }
+  worker_ = worker;
+  ends_as_ = ++worker->handed;
+  worker->next.store(this, std::memory_order_release);
+  worker->next.notify_one();
+}
+
+BackgroundTask::~BackgroundTask() { AwaitEnd(); }
+
+void BackgroundTask::AwaitEnd() {
+  Worker* worker = std::exchange(worker_, nullptr);
+  if (!worker) return;
+  for (uint64_t ended = worker->ended.load(std::memory_order_acquire); ended < ends_as_;
+       ended = worker->ended.load(std::memory_order_acquire))
+    worker->ended.wait(ended, std::memory_order_acquire);
+}
 
 void BackgroundTask::Wait() {
-  if (thread_) thread_->Join();
+  AwaitEnd();
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }

@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -37,6 +38,11 @@ class SideThread {
   bool joinable_ = false;
 };
 
+// Work on a side thread. A side thread whose work has ended waits for the next BackgroundTask,
+// busily for about a millisecond and then asleep, and takes it: on a virtual machine a thread
+// asleep on an idle processor takes about as long to wake as a new one takes to start, and the
+// tasks of a run come a few hundred microseconds apart. The threads stay until the process ends;
+// there are never more of them than tasks that were under way at once.
 class BackgroundTask {
  public:
   // Starts `work`; with no thread to be had, runs it here and now.
@@ -48,7 +54,14 @@ class BackgroundTask {
   // Waits for the work to end; rethrows what it threw (once).
   void Wait();
 
+  struct Worker;
+
  private:
-  std::unique_ptr<SideThread> thread_;
+  void Run();  // the work, what it throws kept for Wait
+  void AwaitEnd();
+
+  std::function<void()> work_;
   std::exception_ptr error_;
+  Worker* worker_ = nullptr;  // the thread it runs on, until it has been waited for
+  uint64_t ends_as_ = 0;      // the worker's count of ended tasks once this one has ended
 };
