@@ -6,8 +6,12 @@
 
 #include <sched.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -58,6 +62,48 @@ TEST(BackgroundTaskTest, DestroyedUnwaitedItStillEnds) {
     });
   }
   EXPECT_EQ(1000, steps);
+}
+
+// A task that starts once another has ended runs on that one's thread; tasks under way at once
+// each have a thread of their own.
+TEST(BackgroundTaskTest, AThreadWhoseTaskEndedTakesTheNext) {
+  pid_t first = 0;
+  BackgroundTask([&] { first = gettid(); }).Wait();
+  pid_t second = 0;
+  BackgroundTask([&] { second = gettid(); }).Wait();
+  EXPECT_EQ(first, second);
+  EXPECT_NE(gettid(), second);
+
+  std::atomic<int> started = 0;
+  std::vector<pid_t> threads(3);
+  {
+    std::vector<std::unique_ptr<BackgroundTask>> tasks;
+    for (pid_t& thread : threads)
+      tasks.push_back(std::make_unique<BackgroundTask>([&] {
+        thread = gettid();
+        ++started;
+        while (started < 3) sched_yield();  // ends only once all three are under way
+      }));
+  }
+  EXPECT_NE(threads[0], threads[1]);
+  EXPECT_NE(threads[1], threads[2]);
+  EXPECT_NE(threads[0], threads[2]);
+}
+
+// The threads waiting for tasks are not there in a child of fork: its tasks still run.
+TEST(BackgroundTaskTest, AChildOfForkRunsItsTasks) {
+  BackgroundTask([] {}).Wait();  // a thread now waits for the next task
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(10);  // a task handed to a thread that is not there would wait for ever
+    bool ran = false;
+    BackgroundTask([&] { ran = true; }).Wait();
+    _exit(ran ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

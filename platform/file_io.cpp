@@ -663,8 +663,9 @@ void OutputRun::Touched(int fd) {
 void OutputRun::StartFinish() {
   if (!journal_written_ || !has_done_passes_ || files_syncing_) return;
   // The texts and the done passes' rows, in either order: a row whose text did not reach the disk
-  // whole is put back, and "Done." waits for both.
-  ledger().StartSync();
+  // whole is put back, and "Done." waits for both. The texts, which take longer, go first, to the
+  // thread that synced the last pass's row.
+  Ledger& ledger = this->ledger();
   files_syncing_ = std::make_unique<BackgroundTask>([this] {
     for (const TouchedFile& file : touched_) {
       if (!file.Fd.IsOpen()) continue;
@@ -672,6 +673,7 @@ void OutputRun::StartFinish() {
         ThrowErrno(errno, IoOp::kClose, output_dir_);
     }
   });
+  ledger.StartSync();
 }
 
 void OutputRun::Finish() {

@@ -463,7 +463,10 @@ void Ledger::SyncLog() {
 }
 
 void Ledger::AwaitSync() {
-  if (syncing_) std::exchange(syncing_, nullptr)->Wait();
+  if (!syncing_) return;
+  for (const char* sql : {kPassDoneSql, kCountRecentSql, kDropPlannedOfRunSql, kDropDoneOfRunSql, kRecentCountSql})
+    if (!statements_.contains(sql)) Prepare(sql);
+  std::exchange(syncing_, nullptr)->Wait();
 }
 
 LedgerPass Ledger::BeginPass(const PassRecord& record, bool synced) {
@@ -675,8 +678,7 @@ void Ledger::MakeDurable(const std::string& run, bool synced) {
 
 void Ledger::PrepareForPasses() {
   for (const char* sql : {kBeginWriteSql, kBeginReadSql, kCommitSql, kOpenPassesOfNameSql.c_str(), kInsertFileSql,
-                          kFileIdSql, kDropPlannedOnSql, kInsertPassSql, kFileHasMessagesSql, kCountRecentSql,
-                          kPassDoneSql, kDropPlannedOfRunSql, kDropDoneOfRunSql, kRecentCountSql})
+                          kFileIdSql, kDropPlannedOnSql, kInsertPassSql, kFileHasMessagesSql})
     Prepare(sql);
 }
 

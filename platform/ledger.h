@@ -109,7 +109,8 @@ class Ledger {
   // may still be on its way when it returns: AwaitSync before the output is touched.
   LedgerPass BeginPass(const PassRecord& record, bool synced = true);
   // Waits for the sync on its way (BeginPass's or StartSync's); its failure throws as the sync's
-  // would. Every later write of the ledger waits for it too.
+  // would. Every later write of the ledger waits for it too. Meanwhile it prepares the statements
+  // that end a pass and a run (PrepareForPasses leaves them).
   void AwaitSync();
   // Records a planned row for each name that `look` gives a record for (nullopt: none), in one
   // transaction synced to disk; a name with an appending pass of any run is left out (its pass
@@ -136,8 +137,9 @@ class Ledger {
   // of its text). The caller has synced the outputs and the done passes' rows (StartSync,
   // AwaitSync) first.
   void MakeDurable(const std::string& run, bool synced = false);
-  // Prepares the statements of a pass on a file, so that the pass does not (on a thread that
-  // opens the ledger ahead of the pass: platform/file_io.h).
+  // Prepares the statements that a pass on a file takes up to its row, so that the pass does not
+  // (on a thread that opens the ledger ahead of the pass: platform/file_io.h); those it takes
+  // later wait for the sync of its row (AwaitSync).
   void PrepareForPasses();
   // The planned rows of `run` that no pass took go (a run that made no pass).
   void DropPlanned(const std::string& run);
