@@ -13,9 +13,11 @@
 #include "packet/message_walk.h"
 #include "packet/packet_files.h"
 #include "packet/text_reader.h"
+#include "platform/background_task.h"
 #include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
+#include "platform/ledger.h"
 #include "platform/private_dir.h"
 #include "platform/run_time_error.h"
 #include "platform/unpack.h"
@@ -760,6 +762,8 @@ void RunDriver(const CommandLine& command_line) {
     ListPackets(command_line);
     return;
   }
+  // SQLite starts on a side thread while the run sets up; that thread then opens the ledger.
+  BackgroundTask ledger_library(StartLedgerLibrary);
   std::vector<std::string> args = command_line.Args;
   const bool many = command_line.Conference.has_value();
   if (many && args.empty())
@@ -789,6 +793,7 @@ void RunDriver(const CommandLine& command_line) {
   // Its ledger opens while the work directory is taken and the packet unpacks.
   OutputRun output_run(state.Run.OutputDir, state.Run.WorkDir + kJournalName);
   state.Run.Output = &output_run;
+  ledger_library.Wait();
   output_run.OpenLedgerAhead();
   lock = TakeWorkDir(state, command_line.Wait);
   EmptyWorkDir(state.Run.WorkDir);

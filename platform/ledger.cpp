@@ -163,6 +163,8 @@ const std::string& BootId() {
   return boot_id;
 }
 
+void StartLedgerLibrary() { sqlite3_initialize(); }
+
 Ledger::Ledger(const std::string& output_dir, bool must_exist)
     : path_(output_dir + kLedgerName), output_dir_(output_dir) {
   struct stat st;

@@ -41,6 +41,10 @@ struct sqlite3_stmt;
 
 constexpr char kLedgerName[] = ".qwkx-ledger.sqlite";
 
+// Starts SQLite, which the first ledger of the process otherwise starts as it opens: done on a side
+// thread while a run sets up, it takes that much off the ledger's opening.
+void StartLedgerLibrary();
+
 // A message's identity: 128 bits of XXH3 of its Message-ID, or of the bytes that the classic text
 // gives it; the two are hashed apart so that no text can take a Message-ID's place.
 using MessageIdentity = std::array<unsigned char, 16>;
