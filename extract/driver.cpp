@@ -793,8 +793,7 @@ void RunDriver(const CommandLine& command_line) {
   // Its ledger opens while the work directory is taken and the packet unpacks.
   OutputRun output_run(state.Run.OutputDir, state.Run.WorkDir + kJournalName);
   state.Run.Output = &output_run;
-  ledger_library.Wait();
-  output_run.OpenLedgerAhead();
+  output_run.OpenLedgerAhead(&ledger_library);
   lock = TakeWorkDir(state, command_line.Wait);
   EmptyWorkDir(state.Run.WorkDir);
   output_run.WorkDirTaken();

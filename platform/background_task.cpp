@@ -4,7 +4,9 @@
 #include <signal.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -52,34 +54,38 @@ void SideThread::Join() {
   joinable_ = false;
 }
 
+// A worker's tasks, in the order they were handed to it; everything but `queued` and `ended` is
+// guarded by the pool's mutex.
 struct BackgroundTask::Worker {
-  std::atomic<BackgroundTask*> next{nullptr};  // handed over by the task's constructor
-  std::atomic<uint64_t> ended{0};               // tasks it has ended
-  uint64_t handed = 0;                          // tasks handed to it, by whoever took it idle
-  std::unique_ptr<SideThread> thread;           // never joined: it waits for tasks to the end
+  std::deque<BackgroundTask*> tasks;
+  std::atomic<uint32_t> queued{0};  // tasks.size(), to wait on
+  std::atomic<uint64_t> ended{0};   // tasks it has ended
+  uint64_t handed = 0;              // tasks handed to it
+  BackgroundTask* last = nullptr;   // the task handed to it last
+  std::unique_ptr<SideThread> thread;  // never joined: it waits for tasks to the end
 };
 
 namespace {
 
 constexpr auto kBusyWait = std::chrono::microseconds(1000);
 
-struct IdleWorkers {
+struct WorkerPool {
   std::mutex mutex;
-  std::vector<BackgroundTask::Worker*> workers;
+  std::vector<BackgroundTask::Worker*> idle;
 };
 
-IdleWorkers& Idle() {
+WorkerPool& Pool() {
   // Never destroyed: the workers wait on past main's end. A child of fork has none of them.
-  static IdleWorkers* idle = [] {
-    auto* made = new IdleWorkers;
-    pthread_atfork([] { Idle().mutex.lock(); }, [] { Idle().mutex.unlock(); },
+  static WorkerPool* pool = [] {
+    auto* made = new WorkerPool;
+    pthread_atfork([] { Pool().mutex.lock(); }, [] { Pool().mutex.unlock(); },
                    [] {
-                     Idle().workers.clear();
-                     Idle().mutex.unlock();
+                     Pool().idle.clear();
+                     Pool().mutex.unlock();
                    });
     return made;
   }();
-  return *idle;
+  return *pool;
 }
 
 void Relax() {
@@ -90,18 +96,36 @@ void Relax() {
 
 BackgroundTask* AwaitTask(BackgroundTask::Worker* worker) {
   const auto until = std::chrono::steady_clock::now() + kBusyWait;
-  for (unsigned spins = 1;; ++spins) {
-    if (BackgroundTask* task = worker->next.exchange(nullptr, std::memory_order_acquire)) return task;
-    if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+  for (unsigned spins = 1; worker->queued.load(std::memory_order_acquire) == 0; ++spins) {
+    if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
+      while (worker->queued.load(std::memory_order_acquire) == 0) worker->queued.wait(0, std::memory_order_acquire);
+      break;
+    }
     Relax();
   }
-  for (;;) {
-    worker->next.wait(nullptr, std::memory_order_acquire);
-    if (BackgroundTask* task = worker->next.exchange(nullptr, std::memory_order_acquire)) return task;
-  }
+  std::lock_guard<std::mutex> lock(Pool().mutex);
+  BackgroundTask* task = worker->tasks.front();
+  worker->tasks.pop_front();
+  worker->queued.fetch_sub(1, std::memory_order_relaxed);
+  return task;
 }
 
 }  // namespace
+
+void BackgroundTask::Serve(Worker* worker) {
+  for (;;) {
+    BackgroundTask* task = AwaitTask(worker);
+    task->Run();
+    // Idle before the task's end is told, so that a task its waiter starts next comes here; the
+    // task may be gone once its end is counted.
+    {
+      std::lock_guard<std::mutex> lock(Pool().mutex);
+      if (worker->tasks.empty()) Pool().idle.push_back(worker);
+    }
+    worker->ended.fetch_add(1, std::memory_order_release);
+    worker->ended.notify_all();
+  }
+}
 
 void BackgroundTask::Run() {
   try {
@@ -111,40 +135,37 @@ void BackgroundTask::Run() {
   }
 }
 
-BackgroundTask::BackgroundTask(std::function<void()> work) : work_(std::move(work)) {
-  Worker* worker = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(Idle().mutex);
-    if (!Idle().workers.empty()) {
-      worker = Idle().workers.back();
-      Idle().workers.pop_back();
-    }
-  }
-  if (!worker) {
-    auto fresh = std::make_unique<Worker>();
-    fresh->thread = SideThread::Start([worker = fresh.get()] {
-      for (;;) {
-        AwaitTask(worker)->Run();
-        // Idle before the task's end is told, so that a task its waiter starts next comes here;
-        // the task may be gone once its end is counted.
-        {
-          std::lock_guard<std::mutex> lock(Idle().mutex);
-          Idle().workers.push_back(worker);
-        }
-        worker->ended.fetch_add(1, std::memory_order_release);
-        worker->ended.notify_all();
-      }
-    });
-    if (!fresh->thread) {
-      Run();
-      return;
-    }
-    worker = fresh.release();  // lives as long as its thread: to the process's end
-  }
+// Under the pool's mutex.
+void BackgroundTask::HandTo(Worker* worker) {
+  std::erase(Pool().idle, worker);
   worker_ = worker;
   ends_as_ = ++worker->handed;
-  worker->next.store(this, std::memory_order_release);
-  worker->next.notify_one();
+  worker->last = this;
+  worker->tasks.push_back(this);
+  worker->queued.fetch_add(1, std::memory_order_release);
+  worker->queued.notify_one();
+}
+
+BackgroundTask::BackgroundTask(std::function<void()> work, BackgroundTask* after) : work_(std::move(work)) {
+  {
+    std::lock_guard<std::mutex> lock(Pool().mutex);
+    // After `after`, on its thread, unless that thread has been handed another task since.
+    Worker* worker = after && after->worker_ && after->worker_->last == after ? after->worker_ : nullptr;
+    if (!worker && !Pool().idle.empty()) worker = Pool().idle.back();
+    if (worker) {
+      HandTo(worker);
+      return;
+    }
+  }
+  auto fresh = std::make_unique<Worker>();
+  fresh->thread = SideThread::Start([worker = fresh.get()] { Serve(worker); });
+  if (!fresh->thread) {
+    Run();
+    return;
+  }
+  Worker* worker = fresh.release();  // lives as long as its thread: to the process's end
+  std::lock_guard<std::mutex> lock(Pool().mutex);
+  HandTo(worker);
 }
 
 BackgroundTask::~BackgroundTask() { AwaitEnd(); }

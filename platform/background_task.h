@@ -45,8 +45,10 @@ class SideThread {
 // there are never more of them than tasks that were under way at once.
 class BackgroundTask {
  public:
-  // Starts `work`; with no thread to be had, runs it here and now.
-  explicit BackgroundTask(std::function<void()> work);
+  // Starts `work`; with no thread to be had, runs it here and now. `after` (not yet waited for):
+  // `work` runs on its thread once its work has ended, with no thread to start or wake, unless
+  // that thread has been given other work since.
+  explicit BackgroundTask(std::function<void()> work, BackgroundTask* after = nullptr);
   ~BackgroundTask();  // waits for the work; what it threw and no Wait took is dropped
   BackgroundTask(const BackgroundTask&) = delete;
   BackgroundTask& operator=(const BackgroundTask&) = delete;
@@ -57,7 +59,9 @@ class BackgroundTask {
   struct Worker;
 
  private:
+  static void Serve(Worker* worker);  // a worker's thread: the tasks handed to it, one by one
   void Run();  // the work, what it throws kept for Wait
+  void HandTo(Worker* worker);
   void AwaitEnd();
 
   std::function<void()> work_;

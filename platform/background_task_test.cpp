@@ -90,6 +90,35 @@ TEST(BackgroundTaskTest, AThreadWhoseTaskEndedTakesTheNext) {
   EXPECT_NE(threads[0], threads[2]);
 }
 
+// A task started after another that is under way runs on its thread once it has ended, and the
+// caller goes on meanwhile.
+TEST(BackgroundTaskTest, ATaskAfterAnotherRunsOnItsThreadOnceItHasEnded) {
+  std::atomic<bool> go = false;
+  std::atomic<bool> first_ended = false;
+  pid_t first_thread = 0;
+  BackgroundTask first([&] {
+    while (!go) sched_yield();
+    first_thread = gettid();
+    first_ended = true;
+  });
+  bool ended_before_second = false;
+  pid_t second_thread = 0;
+  BackgroundTask second(
+      [&] {
+        ended_before_second = first_ended;
+        second_thread = gettid();
+      },
+      &first);
+  go = true;  // only now: the caller was not held up by `first`
+  second.Wait();
+  EXPECT_TRUE(ended_before_second);
+  EXPECT_EQ(first_thread, second_thread);
+  first.Wait();
+  bool ran = false;
+  BackgroundTask([&] { ran = true; }, &first).Wait();  // `first` waited for: anywhere
+  EXPECT_TRUE(ran);
+}
+
 // The threads waiting for tasks are not there in a child of fork: its tasks still run.
 TEST(BackgroundTaskTest, AChildOfForkRunsItsTasks) {
   BackgroundTask([] {}).Wait();  // a thread now waits for the next task

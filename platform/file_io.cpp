@@ -484,7 +484,7 @@ OutputRun::~OutputRun() {
   }
 }
 
-void OutputRun::OpenLedgerAhead() {
+void OutputRun::OpenLedgerAhead(BackgroundTask* after) {
   struct stat st;
   if (ledger_ || opening_ || stat((output_dir_ + kLedgerName).c_str(), &st) != 0) return;
   opening_ = std::make_unique<BackgroundTask>([this] {
@@ -493,7 +493,7 @@ void OutputRun::OpenLedgerAhead() {
     std::unique_lock<std::mutex> lock(ahead_mutex_);
     ahead_changed_.wait(lock, [this] { return work_dir_ != WorkDir::kNotYetTaken; });
     if (work_dir_ == WorkDir::kTaken) SettleRunsGone();
-  });
+  }, after);
 }
 
 void OutputRun::WorkDirTaken() { TellOpening(WorkDir::kTaken); }

@@ -100,8 +100,9 @@ class OutputRun {
   // Opens a ledger that is there already, on a thread of its own while the caller goes on (takes
   // the work directory, unpacks the packet), and settles once WorkDirTaken says that the caller
   // holds the work directory (ledger() says so too); ledger() waits for it, and throws what it
-  // threw. A run that ends before then settles nothing.
-  void OpenLedgerAhead();
+  // threw. A run that ends before then settles nothing. `after`: on that task's thread once it
+  // has ended (the task that started SQLite: StartLedgerLibrary).
+  void OpenLedgerAhead(BackgroundTask* after = nullptr);
   void WorkDirTaken();
   std::vector<RecoveryResult> TakeRecoveries();
   // Writes the journal before the run's first pass touches a file (not synced: see ledger()).
