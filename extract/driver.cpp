@@ -800,12 +800,15 @@ void RunDriver(const CommandLine& command_line) {
   ConsoleClear();
   if (many) {
     RunEachPacket(state, args, conference);
+    BackgroundTask::EndIdleThreads();
     return;
   }
   state.Args = args;
   state.AllConferences = args.size() == 2 && UpperText(conference) == "ALL";
   RunPacket(&state);
   output_run.Finish();
+  // The run's side tasks are done: their threads end while the run is taken down.
+  BackgroundTask::EndIdleThreads();
   if (state.FirstFailure) throw ProgramExit{state.FirstFailure};
   ConsoleWriteLine("Done.");
   // What a damaged packet held past its damage was not extracted: that is no success.

@@ -72,6 +72,7 @@ constexpr auto kBusyWait = std::chrono::microseconds(1000);
 struct WorkerPool {
   std::mutex mutex;
   std::vector<BackgroundTask::Worker*> idle;
+  std::vector<BackgroundTask::Worker*> ended;  // kept, as their threads cannot be joined
 };
 
 WorkerPool& Pool() {
@@ -115,6 +116,10 @@ BackgroundTask* AwaitTask(BackgroundTask::Worker* worker) {
 void BackgroundTask::Serve(Worker* worker) {
   for (;;) {
     BackgroundTask* task = AwaitTask(worker);
+    if (!task) {  // EndIdleThreads
+      pthread_detach(pthread_self());
+      return;
+    }
     task->Run();
     // Idle before the task's end is told, so that a task its waiter starts next comes here; the
     // task may be gone once its end is counted.
@@ -166,6 +171,17 @@ BackgroundTask::BackgroundTask(std::function<void()> work, BackgroundTask* after
   Worker* worker = fresh.release();  // lives as long as its thread: to the process's end
   std::lock_guard<std::mutex> lock(Pool().mutex);
   HandTo(worker);
+}
+
+void BackgroundTask::EndIdleThreads() {
+  std::lock_guard<std::mutex> lock(Pool().mutex);
+  for (Worker* worker : Pool().idle) {
+    worker->tasks.push_back(nullptr);
+    worker->queued.fetch_add(1, std::memory_order_release);
+    worker->queued.notify_one();
+    Pool().ended.push_back(worker);
+  }
+  Pool().idle.clear();
 }
 
 BackgroundTask::~BackgroundTask() { AwaitEnd(); }

@@ -56,6 +56,10 @@ class BackgroundTask {
   // Waits for the work to end; rethrows what it threw (once).
   void Wait();
 
+  // Ends the threads that wait for tasks: a process with threads still there takes longer to
+  // exit (each must be stopped, and woken first when asleep). A later task starts one anew.
+  static void EndIdleThreads();
+
   struct Worker;
 
  private:

@@ -6,6 +6,7 @@
 
 #include <sched.h>
 
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +117,29 @@ TEST(BackgroundTaskTest, ATaskAfterAnotherRunsOnItsThreadOnceItHasEnded) {
   first.Wait();
   bool ran = false;
   BackgroundTask([&] { ran = true; }, &first).Wait();  // `first` waited for: anywhere
+  EXPECT_TRUE(ran);
+}
+
+int ThreadsOfTheProcess() {
+  int threads = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(tasks)) threads += entry->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return threads;
+}
+
+// EndIdleThreads ends the threads that wait for tasks (here at least the one that ran the
+// first), and a task after it still runs.
+TEST(BackgroundTaskTest, EndIdleThreadsEndsTheThreadsThatWaitForTasks) {
+  BackgroundTask([] {}).Wait();
+  const int before = ThreadsOfTheProcess();
+  ASSERT_GT(before, 1);
+  BackgroundTask::EndIdleThreads();
+  for (int i = 0; i < 1000 && ThreadsOfTheProcess() >= before; ++i) usleep(1000);
+  EXPECT_LT(ThreadsOfTheProcess(), before);
+  bool ran = false;
+  BackgroundTask([&] { ran = true; }).Wait();
   EXPECT_TRUE(ran);
 }
 
