@@ -99,6 +99,13 @@ constexpr char kDropPlannedOfRunSql[] = "DELETE FROM passes WHERE run = ? AND st
 constexpr char kDropDoneOfRunSql[] = "DELETE FROM passes WHERE run = ? AND state = 1";
 constexpr char kRecentCountSql[] = "SELECT value FROM counts WHERE name = 'recent'";
 const std::string kOpenPassesOfNameSql = std::string(kPassColumns) + "WHERE name = ? ORDER BY passes.id DESC";
+// Those a pass takes up to its row (PrepareForPasses), and those that end a pass and a run
+// (prepared while the row syncs: AwaitSync).
+const std::initializer_list<const char*> kUpToRowStatements = {
+    kBeginWriteSql, kBeginReadSql,     kCommitSql,     kOpenPassesOfNameSql.c_str(), kInsertFileSql,
+    kFileIdSql,     kDropPlannedOnSql, kInsertPassSql, kFileHasMessagesSql};
+const std::initializer_list<const char*> kEndingStatements = {
+    kPassDoneSql, kCountRecentSql, kDropPlannedOfRunSql, kDropDoneOfRunSql, kRecentCountSql};
 
 MessageIdentity Xxh128(std::string_view bytes, uint64_t seed) {
   XXH128_canonical_t canonical;
@@ -466,8 +473,7 @@ void Ledger::SyncLog() {
 
 void Ledger::AwaitSync() {
   if (!syncing_) return;
-  for (const char* sql : {kPassDoneSql, kCountRecentSql, kDropPlannedOfRunSql, kDropDoneOfRunSql, kRecentCountSql})
-    if (!statements_.contains(sql)) Prepare(sql);
+  PrepareAhead(kEndingStatements);
   std::exchange(syncing_, nullptr)->Wait();
 }
 
@@ -678,10 +684,12 @@ void Ledger::MakeDurable(const std::string& run, bool synced) {
   synced ? CommitSynced() : CommitWrite();
 }
 
-void Ledger::PrepareForPasses() {
-  for (const char* sql : {kBeginWriteSql, kBeginReadSql, kCommitSql, kOpenPassesOfNameSql.c_str(), kInsertFileSql,
-                          kFileIdSql, kDropPlannedOnSql, kInsertPassSql, kFileHasMessagesSql})
-    Prepare(sql);
+void Ledger::PrepareForPasses() { PrepareAhead(kUpToRowStatements); }
+
+// Prepares those not prepared yet; one prepared already may be in use, and is left as it is.
+void Ledger::PrepareAhead(std::initializer_list<const char*> statements) {
+  for (const char* sql : statements)
+    if (!statements_.contains(sql)) Prepare(sql);
 }
 
 void Ledger::DropPlanned(const std::string& run) {

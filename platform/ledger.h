@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -153,6 +154,7 @@ class Ledger {
 
  private:
   sqlite3_stmt* Prepare(const char* sql);
+  void PrepareAhead(std::initializer_list<const char*> statements);
   void Exec(const char* sql);
   void ExecScript(const char* sql);  // several statements
   // Steps `statement` (prepared and bound) to its end and resets it; a failure throws.
