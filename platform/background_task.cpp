@@ -3,8 +3,8 @@
 #include <sched.h>
 #include <signal.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -97,13 +97,11 @@ void Relax() {
 
 BackgroundTask* AwaitTask(BackgroundTask::Worker* worker) {
   const auto until = std::chrono::steady_clock::now() + kBusyWait;
-  for (unsigned spins = 1; worker->queued.load(std::memory_order_acquire) == 0; ++spins) {
-    if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
-      while (worker->queued.load(std::memory_order_acquire) == 0) worker->queued.wait(0, std::memory_order_acquire);
-      break;
-    }
+  for (unsigned spins = 1; worker->queued.load(std::memory_order_acquire) == 0 &&
+                           (spins % 64 != 0 || std::chrono::steady_clock::now() <= until);
+       ++spins)
     Relax();
-  }
+  while (worker->queued.load(std::memory_order_acquire) == 0) worker->queued.wait(0, std::memory_order_acquire);
   std::lock_guard<std::mutex> lock(Pool().mutex);
   BackgroundTask* task = worker->tasks.front();
   worker->tasks.pop_front();

@@ -665,7 +665,6 @@ void OutputRun::StartFinish() {
   // The texts and the done passes' rows, in either order: a row whose text did not reach the disk
   // whole is put back, and "Done." waits for both. The texts, which take longer, go first, to the
   // thread that synced the last pass's row.
-  Ledger& ledger = this->ledger();
   files_syncing_ = std::make_unique<BackgroundTask>([this] {
     for (const TouchedFile& file : touched_) {
       if (!file.Fd.IsOpen()) continue;
@@ -673,7 +672,7 @@ void OutputRun::StartFinish() {
         ThrowErrno(errno, IoOp::kClose, output_dir_);
     }
   });
-  ledger.StartSync();
+  ledger().StartSync();
 }
 
 void OutputRun::Finish() {
