@@ -101,7 +101,8 @@ BackgroundTask* AwaitTask(BackgroundTask::Worker* worker) {
                            (spins % 64 != 0 || std::chrono::steady_clock::now() <= until);
        ++spins)
     Relax();
-  while (worker->queued.load(std::memory_order_acquire) == 0) worker->queued.wait(0, std::memory_order_acquire);
+  while (worker->queued.load(std::memory_order_acquire) == 0)
+    worker->queued.wait(0, std::memory_order_acquire);
   std::lock_guard<std::mutex> lock(Pool().mutex);
   BackgroundTask* task = worker->tasks.front();
   worker->tasks.pop_front();

@@ -4,13 +4,13 @@
 // succeeds, or, when the process is killed in between, once the next run has recovered it.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <string>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -163,8 +163,8 @@ class OutputRun {
 // and settles the passes the ledger still holds open for it, which can only be of runs that are
 // gone or done with it: an appending one is put back (RecoveredBefore), a done one of this boot
 // made durable and kept, a done one of an earlier boot kept when its text is there whole (its
-// end and hash as its row says) and otherwise put back. Begin records the pass in the ledger (with the bytes it cuts from the end) before the
-// file is touched. Admit asks the ledger whether a message is new to the file and records it;
+// end and hash as its row says) and otherwise put back. Begin records the pass in the ledger
+// (with the bytes it cuts from the end) before the file is touched. Admit asks the ledger whether a message is new to the file and records it;
 // Commit is the pass's commit point. The pass writes over the cut bytes, and Commit cuts those it
 // did not write over, so the file never gets shorter than it was. Destroyed without a successful
 // Commit, and on every ending signal but SIGKILL, the file is put back exactly as it was (cut
