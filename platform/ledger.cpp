@@ -56,6 +56,7 @@ constexpr char kSchema[] =
 
 // 2: passes name their run's work directory. 3: a done pass says where its text ends, and its hash.
 constexpr int kSchemaVersion = 3;
+const std::string kSetSchemaVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
 
 // New messages go into the small table `recent`, whose pages stay in memory, and are moved into
 // `messages` in one sorted sweep once it holds this many: a pass does not write a page of the
@@ -64,10 +65,14 @@ constexpr int kRecentMessages = 250'000;
 
 // Each run opens the ledger afresh, and SQLite then reads the whole log to rebuild its index of
 // it: the log is kept short. A commit that leaves more than kLongLog frames in it copies them into
-// the database, as SQLite's own rule would; a run that leaves more than kShortLog copies them and
-// empties the log as it closes (its two syncs come once in many small runs).
+// the database, as SQLite's own rule would; a run that leaves more than kShortLog copies them as it
+// closes (its two syncs come once in many small runs), and the next run writes the log from its
+// start again. The log file keeps its length: a sync of frames written over old ones need not
+// commit the file system's journal as a sync of a longer file does. Beyond kLogFileLimit (after
+// a long run) it is cut back to that once the log starts again.
 constexpr int kLongLog = 8192;
 constexpr int kShortLog = 128;
+constexpr char kLogFileLimit[] = "PRAGMA journal_size_limit=1048576";
 
 int OnLogCommit(void* log_frames, sqlite3* db, const char*, int frames) {
   *static_cast<int*>(log_frames) = frames;
@@ -208,6 +213,7 @@ Ledger::Ledger(const std::string& output_dir, bool must_exist)
     Check(rc);
   }
   Exec("PRAGMA synchronous=NORMAL");
+  Exec(kLogFileLimit);
   sqlite3_wal_hook(db_, OnLogCommit, &log_frames_);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   if (!set_up) CreateSchema();
@@ -223,7 +229,12 @@ Ledger::~Ledger() {
   if (log_frames_ > kShortLog) {
     // Only when no other run is using the log: one that is copies it in later.
     sqlite3_busy_timeout(db_, 0);
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) == SQLITE_OK) {
+      // The log starts again in the file only with a write (the next run would otherwise index
+      // the frames copied in as its own): the user version, set to what it is, writes one frame.
+      // Busy or failed, the log just goes on.
+      sqlite3_exec(db_, kSetSchemaVersion.c_str(), nullptr, nullptr, nullptr);
+    }
   }
   for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
   sqlite3_close(db_);
@@ -273,7 +284,7 @@ void Ledger::CreateSchema() {
     Check(rc);
     if (rc != SQLITE_ROW) ExecScript(("ALTER TABLE passes ADD COLUMN " + std::string(definition)).c_str());
   }
-  Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+  Exec(kSetSchemaVersion.c_str());
   CommitWrite();
 }
 

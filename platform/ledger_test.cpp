@@ -33,13 +33,30 @@ uintmax_t LogSize(const TempDir& dir) {
   return error ? 0 : size;
 }
 
-// Each run reads the whole log as it opens the ledger, so a run empties a log it has made long,
-// unless another run is reading it then: that run is not waited for, and the log stays whole.
-TEST(LedgerTest, ARunLeavesTheLogEmptyUnlessAnotherRunIsUsingIt) {
+// The frames of the log as a new run finds them (its index of the log is rebuilt from the file).
+int LogFrames(const TempDir& dir) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* checkpoint = nullptr;
+  int frames = -1;
+  if (sqlite3_open((dir.path + "/" + kLedgerName).c_str(), &db) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint(PASSIVE)", -1, &checkpoint, nullptr) == SQLITE_OK &&
+      sqlite3_step(checkpoint) == SQLITE_ROW)
+    frames = sqlite3_column_int(checkpoint, 1);
+  sqlite3_finalize(checkpoint);
+  sqlite3_close(db);
+  return frames;
+}
+
+// Each run reads the whole log as it opens the ledger, so a run that has made the log long copies
+// it in and starts it again, unless another run is reading it then: that run is not waited for,
+// and the log stays whole. The file keeps its length (frames are written over old ones, whose
+// syncs cost less), up to a limit that a long run's log is cut back to.
+TEST(LedgerTest, ARunStartsALongLogAgainUnlessAnotherRunIsUsingIt) {
   for (bool other_reading : {false, true}) {
     SCOPED_TRACE(other_reading ? "another run reading" : "alone");
     TempDir dir;
     sqlite3* other = nullptr;
+    uintmax_t long_log_size = 0;
     {
       Ledger ledger(dir.path + "/");
       for (int i = 0; i < 100; ++i) {
@@ -51,13 +68,31 @@ TEST(LedgerTest, ARunLeavesTheLogEmptyUnlessAnotherRunIsUsingIt) {
         ASSERT_EQ(SQLITE_OK, sqlite3_open((dir.path + "/" + kLedgerName).c_str(), &other));
         ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN; SELECT count(*) FROM files", nullptr, nullptr, nullptr));
       }
-      ASSERT_GT(LogSize(dir), 128u * 1024);
+      long_log_size = LogSize(dir);
+      ASSERT_GT(long_log_size, 128u * 1024);
     }
-    EXPECT_EQ(other_reading, LogSize(dir) > 0);
+    EXPECT_EQ(long_log_size, LogSize(dir));
+    if (other_reading) {
+      EXPECT_GT(LogFrames(dir), 128);
+    } else {
+      EXPECT_EQ(1, LogFrames(dir));
+    }
     if (other) sqlite3_close(other);
     Ledger reopened(dir.path + "/");
     EXPECT_EQ(1u, reopened.MessageCount("FILE.99"));
   }
+
+  TempDir dir;
+  {
+    Ledger ledger(dir.path + "/");
+    LedgerPass pass = ledger.BeginPass(Pass("run", "FILE"));
+    for (int i = 0; i < 40000; ++i) ledger.Admit(pass, Numbered(i));
+    ledger.CommitPass(pass);
+    ASSERT_GT(LogSize(dir), 1024u * 1024);
+  }
+  EXPECT_EQ(1024u * 1024, LogSize(dir));
+  EXPECT_EQ(1, LogFrames(dir));
+  EXPECT_EQ(40000u, Ledger(dir.path + "/").MessageCount("FILE"));
 }
 
 // A ledger written before the passes named their work directory keeps its messages and open
