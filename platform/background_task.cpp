@@ -95,14 +95,19 @@ void Relax() {
 #endif
 }
 
-BackgroundTask* AwaitTask(BackgroundTask::Worker* worker) {
+// Waits until `done()` holds: busily for about kBusyWait, then asleep on `value`, which changes
+// whenever `done()` may have come to hold.
+template <typename Done, typename Value>
+void AwaitChange(const Done& done, const std::atomic<Value>& value) {
   const auto until = std::chrono::steady_clock::now() + kBusyWait;
-  for (unsigned spins = 1; worker->queued.load(std::memory_order_acquire) == 0 &&
-                           (spins % 64 != 0 || std::chrono::steady_clock::now() <= until);
-       ++spins)
+  for (unsigned spins = 1; !done() && (spins % 64 != 0 || std::chrono::steady_clock::now() <= until); ++spins)
     Relax();
-  while (worker->queued.load(std::memory_order_acquire) == 0)
-    worker->queued.wait(0, std::memory_order_acquire);
+  for (Value seen = value.load(std::memory_order_acquire); !done(); seen = value.load(std::memory_order_acquire))
+    value.wait(seen, std::memory_order_acquire);
+}
+
+BackgroundTask* AwaitTask(BackgroundTask::Worker* worker) {
+  AwaitChange([worker] { return worker->queued.load(std::memory_order_acquire) != 0; }, worker->queued);
   std::lock_guard<std::mutex> lock(Pool().mutex);
   BackgroundTask* task = worker->tasks.front();
   worker->tasks.pop_front();
@@ -188,9 +193,8 @@ BackgroundTask::~BackgroundTask() { AwaitEnd(); }
 void BackgroundTask::AwaitEnd() {
   Worker* worker = std::exchange(worker_, nullptr);
   if (!worker) return;
-  for (uint64_t ended = worker->ended.load(std::memory_order_acquire); ended < ends_as_;
-       ended = worker->ended.load(std::memory_order_acquire))
-    worker->ended.wait(ended, std::memory_order_acquire);
+  // Busily at first, as a worker waits for its next task: the caller, woken, would wait as long.
+  AwaitChange([this, worker] { return worker->ended.load(std::memory_order_acquire) >= ends_as_; }, worker->ended);
 }
 
 void BackgroundTask::Wait() {

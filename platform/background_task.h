@@ -53,7 +53,8 @@ class BackgroundTask {
   BackgroundTask(const BackgroundTask&) = delete;
   BackgroundTask& operator=(const BackgroundTask&) = delete;
 
-  // Waits for the work to end; rethrows what it threw (once).
+  // Waits for the work to end, busily for about a millisecond and then asleep, as a side thread
+  // waits for its next task; rethrows what it threw (once).
   void Wait();
 
   // Ends the threads that wait for tasks: a process with threads still there takes longer to
