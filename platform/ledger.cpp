@@ -56,7 +56,7 @@ constexpr char kSchema[] =
 
 // 2: passes name their run's work directory. 3: a done pass says where its text ends, and its hash.
 constexpr int kSchemaVersion = 3;
-const std::string kSetSchemaVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+std::string SetVersionSql(int version) { return "PRAGMA user_version=" + std::to_string(version); }
 
 // New messages go into the small table `recent`, whose pages stay in memory, and are moved into
 // `messages` in one sorted sweep once it holds this many: a pass does not write a page of the
@@ -196,7 +196,8 @@ Ledger::Ledger(const std::string& output_dir, bool must_exist)
   // set it up or parse the schema's statements to find every table there.
   sqlite3_stmt* version = Prepare("PRAGMA user_version");
   rc = sqlite3_step(version);
-  const bool set_up = rc == SQLITE_ROW && sqlite3_column_int(version, 0) >= kSchemaVersion;
+  if (rc == SQLITE_ROW) version_ = sqlite3_column_int(version, 0);
+  const bool set_up = version_ >= kSchemaVersion;  // a later program's ledger is read on
   sqlite3_reset(version);
   Check(rc);
   if (!set_up) {
@@ -233,7 +234,7 @@ Ledger::~Ledger() {
       // The log starts again in the file only with a write (the next run would otherwise index
       // the frames copied in as its own): the user version, set to what it is, writes one frame.
       // Busy or failed, the log just goes on.
-      sqlite3_exec(db_, kSetSchemaVersion.c_str(), nullptr, nullptr, nullptr);
+      sqlite3_exec(db_, SetVersionSql(version_).c_str(), nullptr, nullptr, nullptr);
     }
   }
   for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
@@ -284,7 +285,8 @@ void Ledger::CreateSchema() {
     Check(rc);
     if (rc != SQLITE_ROW) ExecScript(("ALTER TABLE passes ADD COLUMN " + std::string(definition)).c_str());
   }
-  Exec(kSetSchemaVersion.c_str());
+  Exec(SetVersionSql(kSchemaVersion).c_str());
+  version_ = kSchemaVersion;
   CommitWrite();
 }
 

@@ -191,6 +191,7 @@ class Ledger {
   bool in_write_ = false;
   bool in_read_ = false;
   int log_frames_ = 0;  // in the log after this run's last commit
+  int version_ = 0;     // the ledger's user version
   std::vector<MessageIdentity> admitted_;  // by this pass, not yet inserted
   // The pass's earlier batches, each sorted, in an unnamed file beside the ledger: inserted with
   // the last one at the commit, in one sorted sweep.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <iterator>
@@ -93,6 +94,37 @@ TEST(LedgerTest, ARunStartsALongLogAgainUnlessAnotherRunIsUsingIt) {
   EXPECT_EQ(1024u * 1024, LogSize(dir));
   EXPECT_EQ(1, LogFrames(dir));
   EXPECT_EQ(40000u, Ledger(dir.path + "/").MessageCount("FILE"));
+}
+
+int UserVersion(const TempDir& dir) {
+  sqlite3* db = nullptr;
+  int version = -1;
+  if (sqlite3_open((dir.path + "/" + kLedgerName).c_str(), &db) == SQLITE_OK)
+    sqlite3_exec(db, "PRAGMA user_version", [](void* out, int, char** values, char**) {
+      *static_cast<int*>(out) = std::atoi(values[0]);
+      return 0;
+    }, &version, nullptr);
+  sqlite3_close(db);
+  return version;
+}
+
+// The write that starts a long log again keeps the user version a later program gave the ledger.
+TEST(LedgerTest, StartingTheLogAgainKeepsALaterVersion) {
+  TempDir dir;
+  { Ledger ledger(dir.path + "/"); }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open((dir.path + "/" + kLedgerName).c_str(), &db));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  {
+    Ledger ledger(dir.path + "/");
+    for (int i = 0; i < 100; ++i) {
+      LedgerPass pass = ledger.BeginPass(Pass("run", "FILE." + std::to_string(i)));
+      ledger.CommitPass(pass);
+    }
+  }
+  EXPECT_EQ(1, LogFrames(dir));
+  EXPECT_EQ(99, UserVersion(dir));
 }
 
 // A ledger written before the passes named their work directory keeps its messages and open
