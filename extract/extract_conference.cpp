@@ -36,8 +36,9 @@ class MessageFile {
     if (!stream_) {
       file_.emplace(source.Path);
       size_ = file_->Size();
-      // A small messages.dat needs no more: the window's bytes are zeroed, page by page.
-      window_.resize(static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_)));
+      // A small messages.dat needs no more; not zeroed, so that only the pages read into are
+      // touched.
+      file_window_ = std::make_unique_for_overwrite<char[]>(std::min<uint64_t>(kWindowSize, size_));
     }
   }
 
@@ -60,9 +61,9 @@ class MessageFile {
         window_offset_ = offset;
         window_length_ = count;
       }
-      file_->ReadAt(window_offset_, window_.data(), window_length_);
+      file_->ReadAt(window_offset_, file_window_.get(), window_length_);
     }
-    return window_.data() + (offset - window_offset_);
+    return file_window_.get() + (offset - window_offset_);
   }
 
  private:
@@ -94,7 +95,8 @@ class MessageFile {
   MemberStream* stream_;
   std::optional<InputFile> file_;
   uint64_t size_;
-  std::string window_;
+  std::unique_ptr<char[]> file_window_;  // of a file
+  std::string window_;                   // of a stream
   uint64_t window_offset_ = 0;
   size_t window_length_ = 0;
   uint64_t keep_from_ = 0;

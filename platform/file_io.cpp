@@ -437,9 +437,9 @@ void InputFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
 }
 
 bool InputFile::Refill() {
-  if (buffer_.empty()) buffer_.resize(kBlockSize);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
   for (;;) {
-    ssize_t n = read(fd_.Get(), buffer_.data(), buffer_.size());
+    ssize_t n = read(fd_.Get(), buffer_.get(), kBlockSize);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno, IoOp::kRead, path_);
@@ -456,7 +456,7 @@ size_t InputFile::Read(void* buffer, size_t count) {
   while (done < count) {
     if (buffer_pos_ == buffer_end_ && !Refill()) break;
     size_t take = std::min(count - done, buffer_end_ - buffer_pos_);
-    std::memcpy(out + done, buffer_.data() + buffer_pos_, take);
+    std::memcpy(out + done, buffer_.get() + buffer_pos_, take);
     buffer_pos_ += take;
     done += take;
   }

@@ -43,7 +43,9 @@ class InputFile {
 
   std::string path_;
   UniqueFd fd_;
-  std::string buffer_;
+  // Not zeroed: a page of it that no read reaches is never touched (a short file's buffer costs
+  // the process one page, not sixteen).
+  std::unique_ptr<char[]> buffer_;
   size_t buffer_pos_ = 0;
   size_t buffer_end_ = 0;
 };
