@@ -67,12 +67,12 @@ constexpr int kRecentMessages = 250'000;
 // it: the log is kept short. A commit that leaves more than kLongLog frames in it copies them into
 // the database, as SQLite's own rule would; a run that leaves more than kShortLog copies them as it
 // closes (its two syncs come once in many small runs), and the next run writes the log from its
-// start again. The log file keeps its length: a sync of frames written over old ones need not
-// commit the file system's journal as a sync of a longer file does. Beyond kLogFileLimit (after
-// a long run) it is cut back to that once the log starts again.
+// start again. The log file keeps its length, up to kLogFileKept: a sync of frames written over
+// old ones need not commit the file system's journal as a sync of a longer file does. A longer
+// one (a long run's) is emptied.
 constexpr int kLongLog = 8192;
 constexpr int kShortLog = 128;
-constexpr char kLogFileLimit[] = "PRAGMA journal_size_limit=1048576";
+constexpr off_t kLogFileKept = 1024 * 1024;
 
 int OnLogCommit(void* log_frames, sqlite3* db, const char*, int frames) {
   *static_cast<int*>(log_frames) = frames;
@@ -214,7 +214,6 @@ Ledger::Ledger(const std::string& output_dir, bool must_exist)
     Check(rc);
   }
   Exec("PRAGMA synchronous=NORMAL");
-  Exec(kLogFileLimit);
   sqlite3_wal_hook(db_, OnLogCommit, &log_frames_);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   if (!set_up) CreateSchema();
@@ -230,7 +229,10 @@ Ledger::~Ledger() {
   if (log_frames_ > kShortLog) {
     // Only when no other run is using the log: one that is copies it in later.
     sqlite3_busy_timeout(db_, 0);
-    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) == SQLITE_OK) {
+    struct stat log;
+    if (stat(LogPath().c_str(), &log) == 0 && log.st_size > kLogFileKept) {
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    } else if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) == SQLITE_OK) {
       // The log starts again in the file only with a write (the next run would otherwise index
       // the frames copied in as its own): the user version, set to what it is, writes one frame.
       // Busy or failed, the log just goes on.

@@ -51,7 +51,7 @@ int LogFrames(const TempDir& dir) {
 // Each run reads the whole log as it opens the ledger, so a run that has made the log long copies
 // it in and starts it again, unless another run is reading it then: that run is not waited for,
 // and the log stays whole. The file keeps its length (frames are written over old ones, whose
-// syncs cost less), up to a limit that a long run's log is cut back to.
+// syncs cost less), up to a limit: a long run's log is emptied.
 TEST(LedgerTest, ARunStartsALongLogAgainUnlessAnotherRunIsUsingIt) {
   for (bool other_reading : {false, true}) {
     SCOPED_TRACE(other_reading ? "another run reading" : "alone");
@@ -91,8 +91,7 @@ TEST(LedgerTest, ARunStartsALongLogAgainUnlessAnotherRunIsUsingIt) {
     ledger.CommitPass(pass);
     ASSERT_GT(LogSize(dir), 1024u * 1024);
   }
-  EXPECT_EQ(1024u * 1024, LogSize(dir));
-  EXPECT_EQ(1, LogFrames(dir));
+  EXPECT_EQ(0u, LogSize(dir));
   EXPECT_EQ(40000u, Ledger(dir.path + "/").MessageCount("FILE"));
 }
 
