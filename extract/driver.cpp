@@ -757,13 +757,11 @@ void RunConferencePass(DriverState* state) {
   }
 }
 
-void RunDriver(const CommandLine& command_line) {
+void RunDriver(const CommandLine& command_line, BackgroundTask* ledger_library) {
   if (command_line.List) {
     ListPackets(command_line);
     return;
   }
-  // SQLite starts on a side thread while the run sets up; that thread then opens the ledger.
-  BackgroundTask ledger_library(StartLedgerLibrary);
   std::vector<std::string> args = command_line.Args;
   const bool many = command_line.Conference.has_value();
   if (many && args.empty())
@@ -793,7 +791,7 @@ void RunDriver(const CommandLine& command_line) {
   // Its ledger opens while the work directory is taken and the packet unpacks.
   OutputRun output_run(state.Run.OutputDir, state.Run.WorkDir + kJournalName);
   state.Run.Output = &output_run;
-  output_run.OpenLedgerAhead(&ledger_library);
+  output_run.OpenLedgerAhead(ledger_library);
   lock = TakeWorkDir(state, command_line.Wait);
   EmptyWorkDir(state.Run.WorkDir);
   output_run.WorkDirTaken();

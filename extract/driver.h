@@ -60,8 +60,9 @@ struct DriverState {
 // each one unpacked, passed and emptied in turn under the one lock; a packet that fails gets its
 // line on stderr, the run goes on and ends with the first failure's exit code. With List
 // (qwkx --list PACKET...) each packet is unpacked into a private directory and its conferences
-// listed: no marbex2.cfg, work directory or lock.
-void RunDriver(const CommandLine& command_line);
+// listed: no marbex2.cfg, work directory or lock. `ledger_library`, when given: SQLite starting
+// on a side thread (StartLedgerLibrary), on which the ledger then opens.
+void RunDriver(const CommandLine& command_line, BackgroundTask* ledger_library = nullptr);
 
 // Deletes what a packet leaves in `work_dir`: its normal files named *.dat or *.ndx, DOOR.ID or
 // TOREADER.EXT, in any case (read-only ones end the program with error 5). Other files, and the

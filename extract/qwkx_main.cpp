@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "extract/options.h"
 #include "extract/version.h"
 #include "picklist/pick_list.h"
+#include "platform/background_task.h"
+#include "platform/ledger.h"
 #include "platform/run_time_error.h"
 #include "platform/signals.h"
 #include "toolkit/line_input.h"
@@ -152,6 +155,10 @@ bool NeedsDialog(const CommandLine& command_line) {
 int Run(const CommandLine& command_line) {
   // The terminal is restored before an ending is reported; the signal handlers stay to the exit.
   try {
+    // SQLite starts on a side thread while the process sets up, and a run then opens its ledger
+    // on that thread; listing packets needs neither.
+    std::optional<BackgroundTask> ledger_library;
+    if (!command_line.List) ledger_library.emplace(StartLedgerLibrary);
     SignalGuard signals(SignalGuard::kForTheProcess);
     // The units start in their fixed order. The session is screen mode on a terminal (restored,
     // and the console lines since the last clear printed again, when it ends) or plain mode.
@@ -160,7 +167,7 @@ int Run(const CommandLine& command_line) {
     LineStart();
     DirMenuStart();
     PickStart();
-    RunDriver(command_line);
+    RunDriver(command_line, ledger_library ? &*ledger_library : nullptr);
     return 0;
   } catch (const RunTimeError& error) {
     std::fprintf(stderr, "%s\n", FormatRunTimeError(error).c_str());
