@@ -17,7 +17,6 @@
 #include "platform/escaped_text.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
-#include "platform/ledger.h"
 #include "platform/private_dir.h"
 #include "platform/run_time_error.h"
 #include "platform/unpack.h"

@@ -164,16 +164,16 @@ class OutputRun {
 // (0666 less the umask), waits for the lock, checks that the path still names the locked file,
 // and settles the passes the ledger still holds open for it, which can only be of runs that are
 // gone or done with it: an appending one is put back (RecoveredBefore), a done one of this boot
-// made durable and kept, a done one of an earlier boot kept when its text is there whole (its
-// end and hash as its row says) and otherwise put back. Begin records the pass in the ledger
-// (with the bytes it cuts from the end) before the file is touched. Admit asks the ledger whether a message is new to the file and records it;
-// Commit is the pass's commit point. The pass writes over the cut bytes, and Commit cuts those it
-// did not write over, so the file never gets shorter than it was. Destroyed without a successful
-// Commit, and on every ending signal but SIGKILL, the file is put back exactly as it was (cut
-// back and the cut bytes written back, which a file-size limit below the file's size does not
-// stop; removed when this pass created it, also where a dangling symbolic link pointed) and the
-// pass dropped from the ledger (after a signal, by whoever settles it next). One at a time in a
-// process.
+// made durable and kept, a done one of an earlier boot kept when its text is there whole (its end
+// and hash as its row says) and otherwise put back. Begin records the pass in the ledger (with
+// the bytes it cuts from the end) before the file is touched. Admit asks the ledger whether a
+// message is new to the file and records it; Commit is the pass's commit point. The pass writes
+// over the cut bytes, and Commit cuts those it did not write over, so the file never gets shorter
+// than it was. Destroyed without a successful Commit, and on every ending signal but SIGKILL, the
+// file is put back exactly as it was (cut back and the cut bytes written back, which a file-size
+// limit below the file's size does not stop; removed when this pass created it, also where a
+// dangling symbolic link pointed) and the pass dropped from the ledger (after a signal, by
+// whoever settles it next). One at a time in a process.
 // Errors: the file not writable, a directory or not a regular file 5, its directory missing 3,
 // writing 101 (short writes, ENOSPC, EDQUOT, EFBIG, sync errors), the ledger as it says.
 struct PassTextHash;
