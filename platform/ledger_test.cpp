@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include <iterator>
@@ -34,19 +33,21 @@ uintmax_t LogSize(const TempDir& dir) {
   return error ? 0 : size;
 }
 
-// The frames of the log as a new run finds them (its index of the log is rebuilt from the file).
-int LogFrames(const TempDir& dir) {
+// Column `column` of the first row that `sql` gives on a connection of its own (-1: none).
+int FirstRowValue(const TempDir& dir, const char* sql, int column) {
   sqlite3* db = nullptr;
-  sqlite3_stmt* checkpoint = nullptr;
-  int frames = -1;
+  sqlite3_stmt* statement = nullptr;
+  int value = -1;
   if (sqlite3_open((dir.path + "/" + kLedgerName).c_str(), &db) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint(PASSIVE)", -1, &checkpoint, nullptr) == SQLITE_OK &&
-      sqlite3_step(checkpoint) == SQLITE_ROW)
-    frames = sqlite3_column_int(checkpoint, 1);
-  sqlite3_finalize(checkpoint);
+      sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+    value = sqlite3_column_int(statement, column);
+  sqlite3_finalize(statement);
   sqlite3_close(db);
-  return frames;
+  return value;
 }
+
+// The frames of the log as a new run finds them (its index of the log is rebuilt from the file).
+int LogFrames(const TempDir& dir) { return FirstRowValue(dir, "PRAGMA wal_checkpoint(PASSIVE)", 1); }
 
 // Each run reads the whole log as it opens the ledger, so a run that has made the log long copies
 // it in and starts it again, unless another run is reading it then: that run is not waited for,
@@ -95,18 +96,6 @@ TEST(LedgerTest, ARunStartsALongLogAgainUnlessAnotherRunIsUsingIt) {
   EXPECT_EQ(40000u, Ledger(dir.path + "/").MessageCount("FILE"));
 }
 
-int UserVersion(const TempDir& dir) {
-  sqlite3* db = nullptr;
-  int version = -1;
-  if (sqlite3_open((dir.path + "/" + kLedgerName).c_str(), &db) == SQLITE_OK)
-    sqlite3_exec(db, "PRAGMA user_version", [](void* out, int, char** values, char**) {
-      *static_cast<int*>(out) = std::atoi(values[0]);
-      return 0;
-    }, &version, nullptr);
-  sqlite3_close(db);
-  return version;
-}
-
 // The write that starts a long log again keeps the user version a later program gave the ledger.
 TEST(LedgerTest, StartingTheLogAgainKeepsALaterVersion) {
   TempDir dir;
@@ -123,7 +112,7 @@ TEST(LedgerTest, StartingTheLogAgainKeepsALaterVersion) {
     }
   }
   EXPECT_EQ(1, LogFrames(dir));
-  EXPECT_EQ(99, UserVersion(dir));
+  EXPECT_EQ(99, FirstRowValue(dir, "PRAGMA user_version", 0));
 }
 
 // A ledger written before the passes named their work directory keeps its messages and open
