@@ -73,6 +73,12 @@ struct WorkerPool {
   std::mutex mutex;
   std::vector<BackgroundTask::Worker*> idle;
   std::vector<BackgroundTask::Worker*> ended;  // kept, as their threads cannot be joined
+  // Threads waiting busily, and how many may at once. Each needs a processor of its own, and the
+  // thread it waits for needs one too: on one processor a busy wait keeps that thread from running
+  // until the scheduler takes the processor back, a millisecond or more later. So: the processors
+  // the process may use, less one; -1 until counted, once a process.
+  std::atomic<int> busy_waiters{0};
+  std::atomic<int> busy_waiters_allowed{-1};
 };
 
 WorkerPool& Pool() {
@@ -82,6 +88,8 @@ WorkerPool& Pool() {
     pthread_atfork([] { Pool().mutex.lock(); }, [] { Pool().mutex.unlock(); },
                    [] {
                      Pool().idle.clear();
+                     Pool().busy_waiters = 0;
+                     Pool().busy_waiters_allowed = -1;  // the child may have been given other processors
                      Pool().mutex.unlock();
                    });
     return made;
@@ -95,13 +103,29 @@ void Relax() {
 #endif
 }
 
-// Waits until `done()` holds: busily for about kBusyWait, then asleep on `value`, which changes
-// whenever `done()` may have come to hold.
+bool TakeBusyWait() {
+  WorkerPool& pool = Pool();
+  int allowed = pool.busy_waiters_allowed.load(std::memory_order_relaxed);
+  if (allowed < 0) {
+    cpu_set_t processors;
+    allowed = sched_getaffinity(0, sizeof processors, &processors) == 0 ? CPU_COUNT(&processors) - 1 : 0;
+    pool.busy_waiters_allowed.store(allowed, std::memory_order_relaxed);
+  }
+  for (int now = pool.busy_waiters.load(std::memory_order_relaxed); now < allowed;)
+    if (pool.busy_waiters.compare_exchange_weak(now, now + 1, std::memory_order_relaxed)) return true;
+  return false;
+}
+
+// Waits until `done()` holds: busily for about kBusyWait while a processor is free for it, then
+// asleep on `value`, which changes whenever `done()` may have come to hold.
 template <typename Done, typename Value>
 void AwaitChange(const Done& done, const std::atomic<Value>& value) {
-  const auto until = std::chrono::steady_clock::now() + kBusyWait;
-  for (unsigned spins = 1; !done() && (spins % 64 != 0 || std::chrono::steady_clock::now() <= until); ++spins)
-    Relax();
+  if (!done() && TakeBusyWait()) {
+    const auto until = std::chrono::steady_clock::now() + kBusyWait;
+    for (unsigned spins = 1; !done() && (spins % 64 != 0 || std::chrono::steady_clock::now() <= until); ++spins)
+      Relax();
+    Pool().busy_waiters.fetch_sub(1, std::memory_order_relaxed);
+  }
   for (Value seen = value.load(std::memory_order_acquire); !done(); seen = value.load(std::memory_order_acquire))
     value.wait(seen, std::memory_order_acquire);
 }

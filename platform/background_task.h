@@ -41,8 +41,9 @@ class SideThread {
 // Work on a side thread. A side thread whose work has ended waits for the next BackgroundTask,
 // busily for about a millisecond and then asleep, and takes it: on a virtual machine a thread
 // asleep on an idle processor takes about as long to wake as a new one takes to start, and the
-// tasks of a run come a few hundred microseconds apart. The threads stay until the process ends;
-// there are never more of them than tasks that were under way at once.
+// tasks of a run come a few hundred microseconds apart. A thread waits busily only while a
+// processor is free for it and for the thread it waits for (on one processor, never). The threads
+// stay until the process ends; there are never more of them than tasks that were under way at once.
 class BackgroundTask {
  public:
   // Starts `work`; with no thread to be had, runs it here and now. `after` (not yet waited for):

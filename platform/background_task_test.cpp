@@ -7,6 +7,7 @@
 #include <sched.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,6 +158,29 @@ TEST(BackgroundTaskTest, AChildOfForkRunsItsTasks) {
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// On one processor no thread waits busily: a busy wait there would take the processor from the
+// thread it waits for, for a millisecond or more of processor time at every task.
+TEST(BackgroundTaskTest, OnOneProcessorNoWaitIsBusy) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(2);
+    constexpr int kTasks = 20;
+    for (int i = 0; i < kTasks; ++i) BackgroundTask([] {}).Wait();
+    rusage used;
+    getrusage(RUSAGE_SELF, &used);
+    const long micros = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1'000'000L + used.ru_utime.tv_usec +
+                        used.ru_stime.tv_usec;
+    _exit(micros < kTasks * 500 ? 0 : 1);  // each task's waits: far less than half a millisecond
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit status " << WEXITSTATUS(status);
 }
 
 }  // namespace
