@@ -389,6 +389,9 @@ void RunPacket(DriverState* state) {
     RefusePacketInWorkDir(*state, state->PacketPath);
   }
   Unpack(state);
+  // The run's only packet, given its conference, makes one pass: the sync of its file starts as
+  // soon as the pass has written its text.
+  if (state->Label.empty() && !args.empty() && !state->AllConferences) state->Run.Output->NextPassIsLast();
   while (!state->Finished) RunConferencePass(state);
   // The run's only packet is done: its syncs go on while the work directory is emptied, unless
   // the packet left many files there (their removals would wait, one by one, for those syncs).

@@ -654,17 +654,25 @@ void OutputRun::Touched(int fd) {
   for (const TouchedFile& file : touched_) on_device += file.Device == device;
   if (on_device + 1 < kFilesSyncedEach) {
     touched_.push_back({device, inode, false, std::move(other)});
+    if (next_pass_is_last_) StartFilesSyncing();
     return;
   }
   std::erase_if(touched_, [device](const TouchedFile& file) { return file.Device == device; });
   touched_.push_back({device, inode, true, std::move(other)});
+  if (next_pass_is_last_) StartFilesSyncing();
 }
 
 void OutputRun::StartFinish() {
-  if (!journal_written_ || !has_done_passes_ || files_syncing_) return;
-  // The texts and the done passes' rows, in either order: a row whose text did not reach the disk
-  // whole is put back, and "Done." waits for both. The texts, which take longer, go first, to the
-  // thread that synced the last pass's row.
+  if (!journal_written_ || !has_done_passes_ || finish_started_) return;
+  finish_started_ = true;
+  if (!files_syncing_) StartFilesSyncing();
+  ledger().StartSync();
+}
+
+// The texts and the done passes' rows, in either order: a row whose text did not reach the disk
+// whole is put back, and "Done." waits for both. The texts, which take longer, go first, to the
+// thread that synced the last pass's row.
+void OutputRun::StartFilesSyncing() {
   files_syncing_ = std::make_unique<BackgroundTask>([this] {
     for (const TouchedFile& file : touched_) {
       if (!file.Fd.IsOpen()) continue;
@@ -672,7 +680,6 @@ void OutputRun::StartFinish() {
         ThrowErrno(errno, IoOp::kClose, output_dir_);
     }
   });
-  ledger().StartSync();
 }
 
 void OutputRun::Finish() {
@@ -694,7 +701,7 @@ void OutputRun::Finish() {
   // Once the passes are durable the journal names nothing to do: its removal needs no sync.
   unlink(journal_path_.c_str());
   journal_written_ = false;
-  has_done_passes_ = has_unhashed_passes_ = false;
+  has_done_passes_ = has_unhashed_passes_ = next_pass_is_last_ = finish_started_ = false;
 }
 
 AppendingFile::AppendingFile(OutputRun* run, const std::string& name)

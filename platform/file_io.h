@@ -121,6 +121,9 @@ class OutputRun {
   // Records the pass `record` on the file open as `fd` (its lock held): its planned row when the
   // file is still as planned, else a row of its own, synced.
   LedgerPass BeginFilePass(const PassRecord& record, int fd);
+  // The run's next pass is its last: the sync of the file it writes starts once its text is there
+  // (Touched), while the pass commits in the ledger, instead of in StartFinish.
+  void NextPassIsLast() { next_pass_is_last_ = true; }
   // Remembers the file system of a file a pass wrote to, for Finish.
   void Touched(int fd);
   // Starts Finish's syncs on threads of their own, so that what the caller does meanwhile (the
@@ -133,6 +136,7 @@ class OutputRun {
   void SettleRunsGone();  // of this work directory
   enum class WorkDir { kNotYetTaken, kTaken, kLeft };
   void TellOpening(WorkDir work_dir);  // the thread of OpenLedgerAhead, once
+  void StartFilesSyncing();
 
   std::string output_dir_;
   std::string journal_path_;
@@ -143,6 +147,8 @@ class OutputRun {
   bool journal_written_ = false;
   bool has_done_passes_ = false;
   bool has_unhashed_passes_ = false;
+  bool next_pass_is_last_ = false;
+  bool finish_started_ = false;
   struct TouchedFile {
     uint64_t Device;
     uint64_t Inode;

@@ -416,6 +416,50 @@ TEST(AppendingFileTest, PassesOnOneFileTakeTurns) {
   }
 }
 
+// A run told that its next pass is its last syncs that pass's file as it commits; should it make
+// more passes after all (on the same file or another), each still stands once the run finishes,
+// and a pass taken back after another's sync began is put back.
+TEST(AppendingFileTest, ARunWhoseNextPassIsLastStillFinishesEveryPass) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> passes;  // the files, in turn
+    bool last_taken_back = false;
+  } cases[] = {
+      {"one pass", {"A.1"}},
+      {"two passes on one file", {"A.1", "A.1"}},
+      {"two files", {"A.1", "A.2"}},
+      {"the second taken back", {"A.1", "A.2"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppendDirs d;
+    std::map<std::string, std::string> expected;
+    {
+      auto run = d.Run();
+      run->NextPassIsLast();
+      for (size_t i = 0; i < c.passes.size(); ++i) {
+        const std::string text = "pass " + std::to_string(i) + "\n";
+        AppendingFile out(run.get(), c.passes[i]);
+        out.Begin(0);
+        out.Write(text);
+        if (c.last_taken_back && i + 1 == c.passes.size()) continue;
+        out.Commit();
+        expected[c.passes[i]] += text;
+      }
+      run->Finish();
+      EXPECT_FALSE(d.JournalLeft());
+      EXPECT_TRUE(run->ledger().OpenPassesOfRun(run->Id()).empty());
+    }
+    for (const char* name : {"A.1", "A.2"}) {
+      if (expected.contains(name)) {
+        EXPECT_EQ(expected[name], ReadFileBytes(d.Out(name))) << name;
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(d.Out(name))) << name;
+      }
+    }
+  }
+}
+
 // SIGKILL in the middle of a pass leaves the old text and a prefix of the new one, the pass open
 // in the ledger and the run's journal, which the next run uses to put the file back; SIGTERM puts
 // it back at once. A pass killed after its commit stands.
