@@ -663,7 +663,8 @@ void OutputRun::Touched(int fd) {
 }
 
 void OutputRun::StartFinish() {
-  if (!journal_written_ || !has_done_passes_ || finish_started_) return;
+  // Started already, unless a Finish that failed took the files' syncs: then again.
+  if (!journal_written_ || !has_done_passes_ || (finish_started_ && files_syncing_)) return;
   finish_started_ = true;
   if (!files_syncing_) StartFilesSyncing();
   ledger().StartSync();
