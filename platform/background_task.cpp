@@ -68,6 +68,7 @@ struct BackgroundTask::Worker {
 namespace {
 
 constexpr auto kBusyWait = std::chrono::microseconds(1000);
+constexpr size_t kIdleReserved = 16;  // more workers than a run has tasks under way at once
 
 struct WorkerPool {
   std::mutex mutex;
@@ -85,6 +86,10 @@ WorkerPool& Pool() {
   // Never destroyed: the workers wait on past main's end. A child of fork has none of them.
   static WorkerPool* pool = [] {
     auto* made = new WorkerPool;
+    // A worker joins `idle` on its own thread once its task has ended: a vector that grew there
+    // would be the first allocation of a thread that may have made none, and glibc then sets up
+    // a heap for the thread (some 60 microseconds, with the caller waiting for the task's end).
+    made->idle.reserve(kIdleReserved);
     pthread_atfork([] { Pool().mutex.lock(); }, [] { Pool().mutex.unlock(); },
                    [] {
                      Pool().idle.clear();
