@@ -652,13 +652,10 @@ void OutputRun::Touched(int fd) {
   // other programs have pending there, so it is kept for the runs that write many files).
   size_t on_device = 0;
   for (const TouchedFile& file : touched_) on_device += file.Device == device;
-  if (on_device + 1 < kFilesSyncedEach) {
-    touched_.push_back({device, inode, false, std::move(other)});
-    if (next_pass_is_last_) StartFilesSyncing();
-    return;
-  }
-  std::erase_if(touched_, [device](const TouchedFile& file) { return file.Device == device; });
-  touched_.push_back({device, inode, true, std::move(other)});
+  const bool whole_file_system = on_device + 1 >= kFilesSyncedEach;
+  if (whole_file_system)
+    std::erase_if(touched_, [device](const TouchedFile& file) { return file.Device == device; });
+  touched_.push_back({device, inode, whole_file_system, std::move(other)});
   if (next_pass_is_last_) StartFilesSyncing();
 }
 
